@@ -1,0 +1,10 @@
+#pragma once
+// Waiting in tests: run the event loop until a condition holds or a deadline passes. Never
+// sleep for a fixed time.
+#include <functional>
+
+// Processes events until cond() is true or timeoutMs has passed; returns cond()'s last value.
+bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+
+// Processes the events that are due now, without waiting for new ones.
+void PumpPending();
