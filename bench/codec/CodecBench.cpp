@@ -1,0 +1,118 @@
+// Speed of the hex codec on blocks the size the pages handle, against the "%02X " per byte
+// conversion the table replaces. Prints the harness table, then one line per figure.
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/HexCodec.h"
+
+namespace {
+
+// The largest block whose hex text fits a page's 204800-character display buffer.
+constexpr int kBlockBytes = (204800 - 1) / 3;
+
+std::vector<unsigned char> MakeBlock() {
+    std::vector<unsigned char> block(kBlockBytes);
+    unsigned state = 12345;
+    for (auto& b : block) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(state >> 16);
+    }
+    return block;
+}
+
+const std::vector<unsigned char>& Block() {
+    static const std::vector<unsigned char> block = MakeBlock();
+    return block;
+}
+
+void BM_BytesToHexText(benchmark::State& state) {
+    const auto& block = Block();
+    std::vector<char> text(3 * block.size() + 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BytesToHexText(block.data(), text.data(), kBlockBytes));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kBlockBytes);
+}
+
+void BM_SnprintfPerByte(benchmark::State& state) {
+    const auto& block = Block();
+    std::vector<char> text(3 * block.size() + 1);
+    for (auto _ : state) {
+        for (int i = 0; i < kBlockBytes; ++i) {
+            std::snprintf(text.data() + 3 * i, 4, "%02X ", block[static_cast<std::size_t>(i)]);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kBlockBytes);
+}
+
+void BM_HexTextToBytesSpacedPairs(benchmark::State& state) {
+    const auto& block = Block();
+    std::vector<char> text(3 * block.size() + 1);
+    const int nLength = BytesToHexText(block.data(), text.data(), kBlockBytes);
+    std::vector<unsigned char> bytes((static_cast<std::size_t>(nLength) + 1) / 2);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            HexTextToBytes(text.data(), bytes.data(), static_cast<std::uint32_t>(nLength)));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * nLength);
+}
+
+BENCHMARK(BM_BytesToHexText);
+BENCHMARK(BM_SnprintfPerByte);
+BENCHMARK(BM_HexTextToBytesSpacedPairs);
+
+// Keeps each benchmark's input rate while the console table is printed.
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("bytes_per_second");
+            if (!run.error_occurred && it != run.counters.end()) {
+                m_gbPerSecond[run.benchmark_name()] = it->second.value / 1e9;
+            }
+        }
+    }
+
+    double GbPerSecond(const std::string& name) const {
+        const auto it = m_gbPerSecond.find(name);
+        return it == m_gbPerSecond.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_gbPerSecond;
+};
+
+void PrintFigure(const char* name, double value, const char* unit) {
+    std::printf("figure: %s %.3f %s\n", name, value, unit);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double table = reporter.GbPerSecond("BM_BytesToHexText");
+    const double printf = reporter.GbPerSecond("BM_SnprintfPerByte");
+    const double parse = reporter.GbPerSecond("BM_HexTextToBytesSpacedPairs");
+    std::fflush(stdout);
+    PrintFigure("BytesToHexText", table, "GB/s");
+    PrintFigure("snprintf_per_byte", printf, "GB/s");
+    PrintFigure("HexTextToBytes_spaced_pairs", parse, "GB/s");
+    if (printf > 0.0) {
+        std::printf("ratio: BytesToHexText_vs_snprintf %.1f\n", table / printf);
+    }
+    return 0;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Time from a start mark to a stop mark on the performance counter; each page owns one to show
+// the time from its latest manual send to its latest reception.
+#include "platform/WinTypes.h"
+
+class CStopwatch {
+public:
+    CStopwatch();
+    virtual ~CStopwatch() {}
+
+    void Start();
+    void Stop();
+
+    // Seconds from the start mark to the stop mark, negative while a start is newer than the
+    // stop; 0 when the counter has no frequency. Reading changes nothing.
+    double GetElapsedSeconds() const;
+
+private:
+    BOOL m_bValid;
+    LARGE_INTEGER m_liStart;
+    LARGE_INTEGER m_liStop;
+    LARGE_INTEGER m_liFrequency;
+};
