@@ -1,6 +1,7 @@
 #include "common/HexCodec.h"
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -8,7 +9,7 @@
 namespace {
 
 // Each entry is a byte's three characters plus a zero, so one four-byte store writes a whole
-// group; the next group overwrites the zero and the last one leaves it as the terminator.
+// group; the next group overwrites the zero.
 using HexGroup = std::array<char, 4>;
 
 constexpr std::array<HexGroup, 256> MakeGroupTable() {
@@ -63,6 +64,27 @@ void WriteGroup(char* pOut, unsigned char b) {
     std::memcpy(pOut, kGroups[b].data(), 4);
 }
 
+std::uint64_t GroupWord(unsigned char b) {
+    std::uint32_t word;
+    std::memcpy(&word, kGroups[b].data(), 4);
+    return word;
+}
+
+// Eight groups are 24 characters: three 64-bit stores instead of eight overlapping ones, with
+// the third and sixth group split across words. The shifts place characters in memory order
+// only on a little-endian machine.
+void WriteEightGroups(char* pOut, const unsigned char* pIn) {
+    const std::uint64_t g0 = GroupWord(pIn[0]), g1 = GroupWord(pIn[1]), g2 = GroupWord(pIn[2]),
+                        g3 = GroupWord(pIn[3]), g4 = GroupWord(pIn[4]), g5 = GroupWord(pIn[5]),
+                        g6 = GroupWord(pIn[6]), g7 = GroupWord(pIn[7]);
+    const std::uint64_t w0 = g0 | g1 << 24 | g2 << 48;
+    const std::uint64_t w1 = g2 >> 16 | g3 << 8 | g4 << 32 | g5 << 56;
+    const std::uint64_t w2 = g5 >> 8 | g6 << 16 | g7 << 40;
+    std::memcpy(pOut, &w0, 8);
+    std::memcpy(pOut + 8, &w1, 8);
+    std::memcpy(pOut + 16, &w2, 8);
+}
+
 } // namespace
 
 int BytesToHexText(const unsigned char* pBytes, char* pText, int nCount) {
@@ -72,15 +94,15 @@ int BytesToHexText(const unsigned char* pBytes, char* pText, int nCount) {
     }
     const auto n = static_cast<std::size_t>(nCount);
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        WriteGroup(pText + 3 * i, pBytes[i]);
-        WriteGroup(pText + 3 * i + 3, pBytes[i + 1]);
-        WriteGroup(pText + 3 * i + 6, pBytes[i + 2]);
-        WriteGroup(pText + 3 * i + 9, pBytes[i + 3]);
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            WriteEightGroups(pText + 3 * i, pBytes + i);
+        }
     }
     for (; i < n; ++i) {
         WriteGroup(pText + 3 * i, pBytes[i]);
     }
+    pText[3 * n] = '\0';
     return 3 * nCount;
 }
 

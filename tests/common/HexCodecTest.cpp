@@ -118,7 +118,7 @@ TEST(BytesToHexText, EveryByteValueMatchesPrintf) {
 TEST(BytesToHexText, EveryLengthEndsExactlyAfterItsLastGroup) {
     // Lengths around the block size the conversion works in, so every tail is covered.
     Bytes bytes;
-    for (int n = 0; n <= 17; ++n) {
+    for (int n = 0; n <= 25; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(Format(bytes), PrintfHex(bytes));
         bytes.push_back(static_cast<unsigned char>(0xF0 - 7 * n));
