@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -125,12 +126,16 @@ TEST(BytesToHexText, EveryLengthEndsExactlyAfterItsLastGroup) {
     }
 }
 
-TEST(BytesToHexText, NegativeCountGivesEmptyText) {
+TEST(BytesToHexText, CountWithoutAnIntResultGivesEmptyText) {
+    // Nothing is read for these counts, so one byte stands in for the block.
     const unsigned char bytes[] = {0x41};
-    char text[8] = "#######";
-    EXPECT_EQ(BytesToHexText(bytes, text, -1), 0);
-    EXPECT_EQ(text[0], '\0');
-    EXPECT_EQ(text[1], '#');
+    for (int nCount : {-1, INT_MIN, INT_MAX / 3 + 1, INT_MAX}) {
+        SCOPED_TRACE(nCount);
+        char text[8] = "#######";
+        EXPECT_EQ(BytesToHexText(bytes, text, nCount), 0);
+        EXPECT_EQ(text[0], '\0');
+        EXPECT_EQ(text[1], '#');
+    }
 }
 
 TEST(HexCodec, TextOfABlockParsesBackToTheBlock) {
