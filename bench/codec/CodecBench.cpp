@@ -2,8 +2,10 @@
 // conversion the table replaces. Prints the harness table, then one line per figure.
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "common/HexCodec.h"
@@ -67,9 +69,12 @@ BENCHMARK(BM_BytesToHexText);
 BENCHMARK(BM_SnprintfPerByte);
 BENCHMARK(BM_HexTextToBytesSpacedPairs);
 
-// Keeps each benchmark's input rate while the console table is printed.
+// Keeps each benchmark's input rate while the console table is printed. The table is coloured
+// only on a terminal, so a script reading the figure lines sees no escape codes.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
+    RateReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -80,6 +85,7 @@ public:
         }
     }
 
+    // 0 for a benchmark that did not run (filtered out, or failed).
     double GbPerSecond(const std::string& name) const {
         const auto it = m_gbPerSecond.find(name);
         return it == m_gbPerSecond.end() ? 0.0 : it->second;
@@ -90,7 +96,9 @@ private:
 };
 
 void PrintFigure(const char* name, double value, const char* unit) {
-    std::printf("figure: %s %.3f %s\n", name, value, unit);
+    if (value > 0.0) {
+        std::printf("figure: %s %.3f %s\n", name, value, unit);
+    }
 }
 
 } // namespace
@@ -107,11 +115,12 @@ int main(int argc, char** argv) {
     const double table = reporter.GbPerSecond("BM_BytesToHexText");
     const double printf = reporter.GbPerSecond("BM_SnprintfPerByte");
     const double parse = reporter.GbPerSecond("BM_HexTextToBytesSpacedPairs");
-    std::fflush(stdout);
+    // The table went through std::cout; the figures must come after all of it.
+    std::cout.flush();
     PrintFigure("BytesToHexText", table, "GB/s");
     PrintFigure("snprintf_per_byte", printf, "GB/s");
     PrintFigure("HexTextToBytes_spaced_pairs", parse, "GB/s");
-    if (printf > 0.0) {
+    if (table > 0.0 && printf > 0.0) {
         std::printf("ratio: BytesToHexText_vs_snprintf %.1f\n", table / printf);
     }
     return 0;
