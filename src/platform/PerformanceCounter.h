@@ -3,7 +3,8 @@
 // the clock's origin (an unspecified point before the program started, often the boot).
 #include "platform/WinTypes.h"
 
-// Ticks per second, 1000000000; FALSE with 0 when there is no counter.
+// Ticks per second: always 1000000000 here, where Windows reports its timer's own rate;
+// FALSE with 0 when there is no counter.
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 
 // The current tick count; FALSE with 0 when there is no counter.
