@@ -28,6 +28,7 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
+using INT_PTR = std::intptr_t;
 using COLORREF = DWORD;
 using SOCKET = std::intptr_t;
 

@@ -1,6 +1,6 @@
 // Entry point of every test program: a headless Qt application whose per-user state lives in
 // a private temporary directory, so no test reads or writes the user's own profile.
-#include <QApplication>
+#include "platform/PlatformApp.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", home.Path().c_str(), 1);
     setenv("HOME", home.Path().c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    CPlatformApp app(argc, argv);
     QApplication::setApplicationName("tarvex-tests");
     return RUN_ALL_TESTS();
 }

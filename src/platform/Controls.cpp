@@ -1,0 +1,378 @@
+// The standard controls: buttons, single-line edits, static texts. The multi-line edit has
+// a file of its own (MultiLineEdit.cpp).
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/ControlImpl.h"
+#include "platform/QtText.h"
+#include "platform/Styles.h"
+#include "platform/Wnd.h"
+
+std::unique_ptr<CControlImpl> CreateMultiLineEditImpl(DWORD style, QWidget* parent);
+
+void CControlImpl::NotifyParent(UINT code) const {
+    CWnd* owner = Owner();
+    CWnd* parent = owner ? owner->GetParent() : nullptr;
+    if (parent == nullptr)
+        return;
+    parent->SendMessage(WM_COMMAND,
+                        MAKEWPARAM(static_cast<WORD>(owner->GetDlgCtrlID()), static_cast<WORD>(code)),
+                        reinterpret_cast<LPARAM>(owner->m_hWnd));
+}
+
+namespace {
+
+// Copies text into a WM_GETTEXT buffer of n bytes, cut on a character boundary.
+LRESULT CopyText(const QString& text, WPARAM n, LPARAM buf) {
+    if (n == 0 || buf == 0)
+        return 0;
+    QByteArray bytes = text.toUtf8();
+    auto len = static_cast<std::size_t>(bytes.size());
+    if (len > n - 1) {
+        len = n - 1;
+        while (len > 0 && (static_cast<unsigned char>(bytes[static_cast<int>(len)]) & 0xC0) == 0x80)
+            --len;
+    }
+    std::memcpy(reinterpret_cast<char*>(buf), bytes.constData(), len);
+    reinterpret_cast<char*>(buf)[len] = '\0';
+    return static_cast<LRESULT>(len);
+}
+
+// '&' marks a mnemonic in control texts; "&&" is a literal ampersand.
+QString StripMnemonic(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i] == '&' && i + 1 < s.size()) {
+            ++i;
+            out += s[i];
+        } else if (s[i] != '&') {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// Text messages common to every control whose text is one string.
+template <class GetFn, class SetFn>
+bool HandleText(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, GetFn get, SetFn set) {
+    switch (message) {
+    case WM_SETTEXT:
+        set(ToQ(reinterpret_cast<LPCTSTR>(lParam)));
+        result = TRUE;
+        return true;
+    case WM_GETTEXT:
+        result = CopyText(get(), wParam, lParam);
+        return true;
+    case WM_GETTEXTLENGTH:
+        result = get().toUtf8().size();
+        return true;
+    default:
+        return false;
+    }
+}
+
+class CButtonImpl : public CControlImpl {
+public:
+    CButtonImpl(DWORD style, QWidget* parent) : m_type(style & BS_TYPEMASK) {
+        switch (m_type) {
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE:
+            m_check = new QCheckBox(parent);
+            m_check->setTristate(m_type == BS_3STATE || m_type == BS_AUTO3STATE);
+            m_button = m_check;
+            break;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+            m_radio = new QRadioButton(parent);
+            m_radio->setAutoExclusive(false); // groups follow the dialog's WS_GROUP marks
+            m_button = m_radio;
+            break;
+        case BS_GROUPBOX:
+            m_group = new QGroupBox(parent);
+            m_group->setFocusPolicy(Qt::NoFocus);
+            break;
+        default: {
+            auto* push = new QPushButton(parent);
+            push->setAutoDefault(false);
+            push->setDefault(m_type == BS_DEFPUSHBUTTON);
+            m_button = push;
+            break;
+        }
+        }
+        if (m_button) {
+            m_button->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+            QObject::connect(m_button, &QAbstractButton::clicked, m_button, [this] { Clicked(); });
+        }
+    }
+
+    QWidget* Widget() const override { return m_group ? static_cast<QWidget*>(m_group) : m_button; }
+
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        if (HandleText(message, wParam, lParam, result, [this] { return m_text; },
+                       [this](const QString& s) { SetText(s); }))
+            return true;
+        switch (message) {
+        case BM_GETCHECK:
+            result = GetCheck();
+            return true;
+        case BM_SETCHECK:
+            SetCheck(static_cast<int>(wParam));
+            result = 0;
+            return true;
+        case BM_CLICK:
+            if (m_button && m_button->isEnabled())
+                m_button->click();
+            result = 0;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    UINT DlgCode() const override {
+        if (m_radio)
+            return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        if (m_type == BS_DEFPUSHBUTTON)
+            return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        if (m_type == BS_PUSHBUTTON)
+            return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        if (m_group)
+            return DLGC_STATIC;
+        return DLGC_BUTTON;
+    }
+
+    bool IsRadio() const { return m_radio != nullptr; }
+
+private:
+    void SetText(const QString& s) {
+        m_text = s;
+        if (m_group)
+            m_group->setTitle(StripMnemonic(s));
+        else
+            m_button->setText(s); // Qt reads '&' as the same mnemonic mark
+    }
+
+    int GetCheck() const {
+        if (m_check)
+            return m_check->checkState() == Qt::Checked ? 1 : m_check->checkState() == Qt::PartiallyChecked ? 2 : 0;
+        if (m_radio)
+            return m_radio->isChecked() ? 1 : 0;
+        return 0;
+    }
+
+    void SetCheck(int state) {
+        if (m_check)
+            m_check->setCheckState(state == 1 ? Qt::Checked : state == 2 && m_check->isTristate() ? Qt::PartiallyChecked : Qt::Unchecked);
+        else if (m_radio)
+            m_radio->setChecked(state == 1);
+    }
+
+    void Clicked() {
+        // A plain (non-automatic) box keeps its state: the program sets it. Qt has toggled
+        // it already, so put it back.
+        if (m_type == BS_CHECKBOX)
+            m_check->setChecked(!m_check->isChecked());
+        if (m_type == BS_RADIOBUTTON)
+            m_radio->setChecked(!m_radio->isChecked());
+        if (m_type == BS_AUTORADIOBUTTON)
+            CheckInGroup();
+        NotifyParent(BN_CLICKED);
+    }
+
+    // An automatic radio button unchecks the others of its group: the buttons from the
+    // previous WS_GROUP mark up to the next.
+    void CheckInGroup();
+
+    DWORD m_type;
+    QString m_text;
+    QAbstractButton* m_button = nullptr;
+    QCheckBox* m_check = nullptr;
+    QRadioButton* m_radio = nullptr;
+    QGroupBox* m_group = nullptr;
+};
+
+void CButtonImpl::CheckInGroup() {
+    m_radio->setChecked(true);
+    CWnd* self = Owner();
+    CWnd* parent = self ? self->GetParent() : nullptr;
+    if (parent == nullptr)
+        return;
+    const auto siblings = parent->m_hWnd->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    // Find the group: walk back to the WS_GROUP that starts it, forward to the next.
+    std::vector<CWnd*> order;
+    for (QWidget* w : siblings)
+        if (CWnd* c = CWnd::FromHandle(w))
+            order.push_back(c);
+    auto pos = std::find(order.begin(), order.end(), self);
+    if (pos == order.end())
+        return;
+    auto first = pos;
+    while (first != order.begin() && !((*first)->GetStyle() & WS_GROUP))
+        --first;
+    for (auto it = first; it != order.end(); ++it) {
+        if (it != first && ((*it)->GetStyle() & WS_GROUP))
+            break;
+        if (*it == self)
+            continue;
+        auto* impl = dynamic_cast<CButtonImpl*>((*it)->GetControlImpl());
+        if (impl && impl->IsRadio())
+            (*it)->SendMessage(BM_SETCHECK, 0);
+    }
+}
+
+class CLineEditImpl : public CControlImpl {
+public:
+    CLineEditImpl(DWORD style, QWidget* parent) : m_edit(new QLineEdit(parent)) {
+        m_edit->setReadOnly((style & ES_READONLY) != 0);
+        m_edit->setFrame((style & WS_BORDER) != 0);
+        m_edit->setMaxLength(32767); // the Windows default text limit
+        m_edit->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        if (style & ES_CENTER)
+            m_edit->setAlignment(Qt::AlignHCenter);
+        else if (style & ES_RIGHT)
+            m_edit->setAlignment(Qt::AlignRight);
+        if (style & ES_PASSWORD)
+            m_edit->setEchoMode(QLineEdit::Password);
+        QObject::connect(m_edit, &QLineEdit::textEdited, m_edit, [this] { NotifyParent(EN_CHANGE); });
+    }
+
+    QWidget* Widget() const override { return m_edit; }
+
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        if (HandleText(message, wParam, lParam, result, [this] { return m_edit->text(); },
+                       [this](const QString& s) { SetTextIgnoringLimit(s); }))
+            return true;
+        switch (message) {
+        case EM_LIMITTEXT:
+            m_edit->setMaxLength(wParam == 0 ? 0x7FFFFFFE : static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)));
+            result = 0;
+            return true;
+        case EM_GETLIMITTEXT:
+            result = m_edit->maxLength();
+            return true;
+        case EM_SETSEL: {
+            const int n = static_cast<int>(m_edit->text().size());
+            int s = static_cast<int>(wParam), e = static_cast<int>(lParam);
+            if (s < 0) {
+                m_edit->deselect();
+            } else {
+                if (e < 0 || e > n)
+                    e = n;
+                s = std::min(s, n);
+                m_edit->setSelection(s, e - s);
+            }
+            result = 0;
+            return true;
+        }
+        case EM_GETSEL: {
+            int s = m_edit->selectionStart(), e = s + static_cast<int>(m_edit->selectedText().size());
+            if (s < 0)
+                s = e = m_edit->cursorPosition();
+            if (wParam)
+                *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(s);
+            if (lParam)
+                *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(e);
+            result = static_cast<LRESULT>(MAKELPARAM(static_cast<WORD>(s), static_cast<WORD>(e)));
+            return true;
+        }
+        case EM_REPLACESEL:
+            m_edit->insert(ToQ(reinterpret_cast<LPCTSTR>(lParam)));
+            result = 0;
+            return true;
+        case EM_SETREADONLY:
+            m_edit->setReadOnly(wParam != 0);
+            result = TRUE;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    UINT DlgCode() const override { return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS; }
+
+private:
+    // WM_SETTEXT is not bound by the text limit, as on Windows.
+    void SetTextIgnoringLimit(const QString& s) {
+        const int limit = m_edit->maxLength();
+        if (s.size() > limit)
+            m_edit->setMaxLength(static_cast<int>(s.size()));
+        m_edit->setText(s);
+        m_edit->setMaxLength(limit);
+        m_edit->setCursorPosition(0);
+    }
+
+    QLineEdit* m_edit;
+};
+
+class CStaticImpl : public CControlImpl {
+public:
+    CStaticImpl(DWORD style, QWidget* parent) : m_label(new QLabel(parent)), m_style(style) {
+        m_label->setTextFormat(Qt::PlainText);
+        const DWORD type = style & SS_TYPEMASK;
+        Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+        if (type == SS_CENTER)
+            align = Qt::AlignHCenter | Qt::AlignTop;
+        else if (type == SS_RIGHT)
+            align = Qt::AlignRight | Qt::AlignTop;
+        else if (type == SS_ICON)
+            align = Qt::AlignLeft | Qt::AlignTop;
+        if (style & SS_CENTERIMAGE)
+            align = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+        m_label->setAlignment(align);
+        m_label->setWordWrap(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
+        m_label->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
+    }
+
+    QWidget* Widget() const override { return m_label; }
+
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        return HandleText(message, wParam, lParam, result, [this] { return m_text; },
+                          [this](const QString& s) { SetText(s); });
+    }
+
+    UINT DlgCode() const override { return DLGC_STATIC; }
+    DWORD Style() const { return m_style; }
+
+private:
+    void SetText(const QString& s) {
+        m_text = s;
+        if ((m_style & SS_TYPEMASK) == SS_ICON)
+            return; // the text of an icon control names its icon resource
+        m_label->setText((m_style & SS_NOPREFIX) ? s : StripMnemonic(s));
+    }
+
+    QLabel* m_label;
+    DWORD m_style;
+    QString m_text;
+};
+
+} // namespace
+
+std::unique_ptr<CControlImpl> CreateControlImpl(LPCTSTR className, DWORD style, DWORD, LPCTSTR text,
+                                                QWidget* parent) {
+    if (className == nullptr)
+        return nullptr;
+    std::unique_ptr<CControlImpl> impl;
+    if (strcasecmp(className, "BUTTON") == 0)
+        impl = std::make_unique<CButtonImpl>(style, parent);
+    else if (strcasecmp(className, "EDIT") == 0)
+        impl = (style & ES_MULTILINE) ? CreateMultiLineEditImpl(style, parent)
+                                      : std::make_unique<CLineEditImpl>(style, parent);
+    else if (strcasecmp(className, "STATIC") == 0)
+        impl = std::make_unique<CStaticImpl>(style, parent);
+    if (impl && text && *text) {
+        LRESULT ignored = 0;
+        impl->Handle(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), ignored);
+    }
+    return impl;
+}

@@ -1,0 +1,303 @@
+#include "platform/LogTextView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+
+namespace {
+constexpr int kMargin = 1; // pixels between the frame and the text
+}
+
+CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    setAccessibleName(QStringLiteral("Receive log"));
+    UpdateScrollRanges();
+}
+
+int CLogTextView::LineHeight() const { return std::max(1, fontMetrics().height()); }
+
+int CLogTextView::VisibleLineCount() const {
+    return std::max(1, (viewport()->height() - 2 * kMargin) / LineHeight());
+}
+
+void CLogTextView::ScrollToTop() {
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+}
+
+int CLogTextView::FirstVisibleLine() const { return verticalScrollBar()->value(); }
+
+void CLogTextView::ScrollLines(int lines) {
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
+}
+
+void CLogTextView::ScrollColumns(int chars) {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + chars * fontMetrics().averageCharWidth());
+}
+
+void CLogTextView::UpdateScrollRanges() {
+    const int lines = m_model.LineCount();
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, std::max(0, lines - VisibleLineCount()));
+    v->setPageStep(VisibleLineCount());
+    v->setSingleStep(1);
+    // Estimated from the longest line's length, so no line needs laying out; lines that turn
+    // out wider when painted widen the range.
+    const int estimate = m_model.LongestLine() * fontMetrics().averageCharWidth();
+    const int width = std::max(estimate, m_widestSeen) + 2 * kMargin;
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, std::max(0, width - viewport()->width()));
+    h->setPageStep(std::max(1, viewport()->width()));
+    h->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
+}
+
+void CLogTextView::TextChanged() {
+    const int n = m_model.Length();
+    m_anchor = std::min(m_anchor, n);
+    m_caret = std::min(m_caret, n);
+    if (m_model.LongestLine() == 0)
+        m_widestSeen = 0;
+    UpdateScrollRanges();
+    if (m_redraw)
+        viewport()->update();
+}
+
+void CLogTextView::SetRedraw(bool on) {
+    m_redraw = on;
+    viewport()->setUpdatesEnabled(on);
+    if (on)
+        viewport()->update();
+}
+
+void CLogTextView::SetSelection(int anchor, int caret) {
+    const int n = m_model.Length();
+    m_anchor = std::clamp(anchor, 0, n);
+    m_caret = std::clamp(caret, 0, n);
+    if (m_redraw)
+        viewport()->update();
+}
+
+QString CLogTextView::SelectedText() const {
+    const int s = std::min(m_anchor, m_caret), e = std::max(m_anchor, m_caret);
+    return m_model.Text().mid(s, e - s);
+}
+
+int CLogTextView::XOfPos(int line, int pos) const {
+    const int start = m_model.LineStart(line);
+    return fontMetrics().horizontalAdvance(m_model.Text().mid(start, pos - start));
+}
+
+void CLogTextView::ScrollCaretIntoView() {
+    UpdateScrollRanges();
+    const int line = m_model.LineFromPos(m_caret);
+    const int first = FirstVisibleLine();
+    const int visible = VisibleLineCount();
+    if (line < first)
+        verticalScrollBar()->setValue(line);
+    else if (line >= first + visible)
+        verticalScrollBar()->setValue(line - visible + 1);
+    const int x = XOfPos(line, m_caret);
+    QScrollBar* h = horizontalScrollBar();
+    const int w = viewport()->width() - 2 * kMargin;
+    if (x < h->value())
+        h->setValue(std::max(0, x - w / 4));
+    else if (x > h->value() + w - 2) {
+        h->setMaximum(std::max(h->maximum(), x - w / 2));
+        h->setValue(x - w + w / 4);
+    }
+}
+
+void CLogTextView::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), palette().base());
+    const QFontMetrics fm = fontMetrics();
+    const int lh = LineHeight();
+    const int first = FirstVisibleLine();
+    const int last = std::min(m_model.LineCount(), first + VisibleLineCount() + 1);
+    const int x0 = kMargin - horizontalScrollBar()->value();
+    const int selStart = std::min(m_anchor, m_caret), selEnd = std::max(m_anchor, m_caret);
+    const QString& text = m_model.Text();
+    int widest = m_widestSeen;
+    for (int line = first; line < last; ++line) {
+        const int y = kMargin + (line - first) * lh;
+        const int start = m_model.LineStart(line);
+        const int len = m_model.LineLength(line);
+        const QString s = text.mid(start, len);
+        const int lineWidth = fm.horizontalAdvance(s);
+        widest = std::max(widest, lineWidth);
+        const int a = std::clamp(selStart - start, 0, len), b = std::clamp(selEnd - start, 0, len);
+        if (a < b || (selStart < start + len + 2 && selEnd > start + len)) {
+            const int xa = x0 + fm.horizontalAdvance(s.left(a));
+            const int xb = b < len || selEnd <= start + len ? x0 + fm.horizontalAdvance(s.left(b))
+                                                              : x0 + lineWidth + fm.averageCharWidth();
+            p.fillRect(QRect(xa, y, xb - xa, lh), palette().highlight());
+        }
+        p.setPen(palette().text().color());
+        p.drawText(x0, y + fm.ascent(), s.left(a));
+        if (a < b) {
+            p.setPen(palette().highlightedText().color());
+            p.drawText(x0 + fm.horizontalAdvance(s.left(a)), y + fm.ascent(), s.mid(a, b - a));
+        }
+        p.setPen(palette().text().color());
+        if (b < len)
+            p.drawText(x0 + fm.horizontalAdvance(s.left(b)), y + fm.ascent(), s.mid(b));
+    }
+    if (hasFocus()) {
+        const int line = m_model.LineFromPos(m_caret);
+        if (line >= first && line < last) {
+            const int x = x0 + XOfPos(line, m_caret);
+            p.fillRect(QRect(x, kMargin + (line - first) * lh, 1, lh), palette().text());
+        }
+    }
+    if (widest > m_widestSeen) {
+        m_widestSeen = widest;
+        UpdateScrollRanges();
+    }
+}
+
+void CLogTextView::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    UpdateScrollRanges();
+}
+
+void CLogTextView::scrollContentsBy(int, int) {
+    if (m_redraw)
+        viewport()->update();
+}
+
+int CLogTextView::PosFromPoint(QPoint pt) const {
+    const int line = std::clamp(FirstVisibleLine() + (pt.y() - kMargin) / LineHeight(), 0, m_model.LineCount() - 1);
+    const int start = m_model.LineStart(line);
+    const int len = m_model.LineLength(line);
+    const int x = pt.x() - kMargin + horizontalScrollBar()->value();
+    const QString s = m_model.Text().mid(start, len);
+    const QFontMetrics fm = fontMetrics();
+    // The nearest boundary: binary search on the advance of the prefix.
+    int lo = 0, hi = len;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(s.left(mid)) - fm.horizontalAdvance(s.mid(mid - 1, 1)) / 2 <= x)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return start + lo;
+}
+
+void CLogTextView::MoveCaret(int pos, bool extend) {
+    pos = std::clamp(pos, 0, m_model.Length());
+    if (!extend)
+        m_anchor = pos;
+    m_caret = pos;
+    ScrollCaretIntoView();
+    viewport()->update();
+}
+
+void CLogTextView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(e);
+    setFocus(Qt::MouseFocusReason);
+    MoveCaret(PosFromPoint(e->position().toPoint()), e->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void CLogTextView::mouseMoveEvent(QMouseEvent* e) {
+    if (e->buttons() & Qt::LeftButton)
+        MoveCaret(PosFromPoint(e->position().toPoint()), true);
+}
+
+void CLogTextView::mouseDoubleClickEvent(QMouseEvent* e) {
+    // A double click selects the word under the pointer.
+    const int pos = PosFromPoint(e->position().toPoint());
+    const int line = m_model.LineFromPos(pos);
+    const int start = m_model.LineStart(line), end = start + m_model.LineLength(line);
+    const QString& t = m_model.Text();
+    int a = pos, b = pos;
+    while (a > start && !t[a - 1].isSpace())
+        --a;
+    while (b < end && !t[b].isSpace())
+        ++b;
+    m_anchor = a;
+    MoveCaret(b, true);
+}
+
+void CLogTextView::keyPressEvent(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Copy))
+        return Copy();
+    if (e->matches(QKeySequence::SelectAll))
+        return SelectAll();
+    const bool shift = e->modifiers().testFlag(Qt::ShiftModifier);
+    const bool ctrl = e->modifiers().testFlag(Qt::ControlModifier);
+    const int line = m_model.LineFromPos(m_caret);
+    const int col = m_caret - m_model.LineStart(line);
+    auto toLine = [this, col](int l) {
+        l = std::clamp(l, 0, m_model.LineCount() - 1);
+        return m_model.LineStart(l) + std::min(col, m_model.LineLength(l));
+    };
+    switch (e->key()) {
+    case Qt::Key_Left: {
+        int p = m_caret - 1;
+        if (p > 0 && m_model.Text()[p] == u'\n' && m_model.Text()[p - 1] == u'\r')
+            --p; // CR LF is one step
+        return MoveCaret(p, shift);
+    }
+    case Qt::Key_Right: {
+        int p = m_caret + 1;
+        if (m_caret + 1 < m_model.Length() && m_model.Text()[m_caret] == u'\r' && m_model.Text()[m_caret + 1] == u'\n')
+            ++p;
+        return MoveCaret(p, shift);
+    }
+    case Qt::Key_Up:
+        return MoveCaret(toLine(line - 1), shift);
+    case Qt::Key_Down:
+        return MoveCaret(toLine(line + 1), shift);
+    case Qt::Key_PageUp:
+        return MoveCaret(toLine(line - VisibleLineCount()), shift);
+    case Qt::Key_PageDown:
+        return MoveCaret(toLine(line + VisibleLineCount()), shift);
+    case Qt::Key_Home:
+        return MoveCaret(ctrl ? 0 : m_model.LineStart(line), shift);
+    case Qt::Key_End:
+        return MoveCaret(ctrl ? m_model.Length() : m_model.LineStart(line) + m_model.LineLength(line), shift);
+    default:
+        e->ignore(); // read-only: typing changes nothing and goes to the dialog
+    }
+}
+
+void CLogTextView::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(tr("&Copy"), this, [this] { Copy(); });
+    copy->setEnabled(m_anchor != m_caret);
+    menu.addSeparator();
+    menu.addAction(tr("Select &All"), this, [this] { SelectAll(); });
+    menu.exec(e->globalPos());
+}
+
+void CLogTextView::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    viewport()->update();
+}
+
+void CLogTextView::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    viewport()->update();
+}
+
+void CLogTextView::Copy() const {
+    if (m_anchor != m_caret)
+        QApplication::clipboard()->setText(SelectedText());
+}
+
+void CLogTextView::SelectAll() {
+    m_anchor = 0;
+    m_caret = m_model.Length();
+    viewport()->update();
+}

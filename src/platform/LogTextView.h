@@ -1,0 +1,57 @@
+#pragma once
+// Platform-internal: the widget of a multi-line read-only edit control. It paints only the
+// lines in view, straight from the text model, so a long log costs nothing to keep.
+#include <QAbstractScrollArea>
+
+#include "platform/EditText.h"
+
+class CLogTextView : public QAbstractScrollArea {
+public:
+    explicit CLogTextView(QWidget* parent);
+
+    CEditText& Model() { return m_model; }
+    const CEditText& Model() const { return m_model; }
+
+    // Selection as the control keeps it: the anchor and the caret (the active end).
+    int Anchor() const { return m_anchor; }
+    int Caret() const { return m_caret; }
+    void SetSelection(int anchor, int caret);
+
+    int FirstVisibleLine() const;
+    void ScrollLines(int lines);
+    void ScrollColumns(int chars);
+    void ScrollCaretIntoView();
+    void ScrollToTop();
+    int VisibleLineCount() const;
+    int LineHeight() const;
+    // Call after the model changed.
+    void TextChanged();
+    void SetRedraw(bool on);
+    QString SelectedText() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void UpdateScrollRanges();
+    int PosFromPoint(QPoint p) const;
+    int XOfPos(int line, int pos) const;
+    void MoveCaret(int pos, bool extend);
+    void Copy() const;
+    void SelectAll();
+
+    CEditText m_model;
+    int m_anchor = 0;
+    int m_caret = 0;
+    int m_widestSeen = 0; // pixels; the widest line painted so far
+    bool m_redraw = true;
+};
