@@ -1,0 +1,23 @@
+#pragma once
+// Turns a host text into an IPv4 address for the socket classes: a dotted address is parsed, a
+// name is asked of the system's resolver (or of the replacement a test has installed), so that
+// tests never depend on the machine's DNS.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Answers one name: true with the address in network byte order, or false.
+using ResolverFunction = std::function<bool(const std::string& host, std::uint32_t& ipv4)>;
+
+// A name the system takes longer than this to answer counts as not found, so that a silent
+// DNS server cannot keep the window waiting.
+constexpr int kResolveTimeoutMs = 5000;
+
+// Resolves host (dotted or a name) into ipv4, in network byte order. While a name is being
+// looked up the window is only repainted (see CBlockingHold). Returns false for an empty
+// text, a name that does not resolve, or one whose answer does not come in time.
+bool ResolveIpv4(const std::string& host, std::uint32_t& ipv4);
+
+// Replaces the lookup of names (dotted addresses are still parsed); an empty function puts
+// the system's resolver back.
+void SetResolverForTest(ResolverFunction resolver);

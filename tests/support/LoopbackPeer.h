@@ -1,0 +1,77 @@
+#pragma once
+// Peers for socket tests, made of plain POSIX sockets on 127.0.0.1 only. Waits run the event
+// loop (PumpUntil), so the socket under test keeps working while a peer waits for it.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Owns one file descriptor.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    int Release();
+    void Reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
+// The local port a socket is bound to (0 on failure).
+std::uint16_t LocalPort(int fd);
+
+// A TCP listener on 127.0.0.1; port 0 takes any free port.
+class LoopbackListener {
+public:
+    explicit LoopbackListener(int backlog = 16, std::uint16_t port = 0);
+    std::uint16_t Port() const { return LocalPort(m_fd.Get()); }
+    int Fd() const { return m_fd.Get(); }
+    // Waits up to timeoutMs for a client; an invalid fd when none came.
+    UniqueFd Accept(int timeoutMs = 5000);
+
+private:
+    UniqueFd m_fd;
+};
+
+// A TCP connection to 127.0.0.1:port. Non-blocking ones return while still connecting.
+UniqueFd ConnectLoopback(std::uint16_t port);
+UniqueFd ConnectLoopbackNonBlocking(std::uint16_t port);
+
+// Sends all of data (the fd may be non-blocking; waits pump the event loop).
+bool SendAll(int fd, const std::string& data, int timeoutMs = 5000);
+// Reads until count bytes have come, the peer closes, or the deadline passes.
+std::string ReadCount(int fd, std::size_t count, int timeoutMs = 5000);
+// Reads what is waiting now, without waiting.
+std::string ReadWaiting(int fd);
+// Closes the connection with a reset instead of an orderly close.
+void CloseWithReset(UniqueFd& fd);
+// Sets SO_SNDBUF / SO_RCVBUF (the system may round the value up).
+void SetBufferSizes(int fd, int sendBytes, int receiveBytes);
+
+struct Datagram {
+    std::string bytes;
+    std::string address;
+    std::uint16_t port = 0;
+};
+
+// A UDP socket bound to 127.0.0.1 on a free port.
+class UdpPeer {
+public:
+    UdpPeer();
+    std::uint16_t Port() const { return LocalPort(m_fd.Get()); }
+    int Fd() const { return m_fd.Get(); }
+    bool SendTo(std::uint16_t port, const std::string& bytes);
+    // Waits up to timeoutMs for one datagram.
+    std::optional<Datagram> Receive(int timeoutMs = 5000);
+
+private:
+    UniqueFd m_fd;
+};
