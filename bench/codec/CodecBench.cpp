@@ -65,12 +65,15 @@ void BM_HexTextToBytesSpacedPairs(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * nLength);
 }
 
-BENCHMARK(BM_BytesToHexText);
-BENCHMARK(BM_SnprintfPerByte);
-BENCHMARK(BM_HexTextToBytesSpacedPairs);
+// Other programs share the machine; the median of several runs keeps one slow run out of the
+// figures.
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_BytesToHexText)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SnprintfPerByte)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HexTextToBytesSpacedPairs)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's input rate while the console table is printed. The table is coloured
-// only on a terminal, so a script reading the figure lines sees no escape codes.
+// Keeps each benchmark's median input rate (or its only run's) while the table is printed. The
+// table is coloured only on a terminal, so a script reading the figure lines sees no escape codes.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
     RateReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
@@ -79,8 +82,13 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto it = run.counters.find("bytes_per_second");
-            if (!run.error_occurred && it != run.counters.end()) {
-                m_gbPerSecond[run.benchmark_name()] = it->second.value / 1e9;
+            if (run.error_occurred || it == run.counters.end()) {
+                continue;
+            }
+            const bool bMedian =
+                run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (bMedian || run.run_type == Run::RT_Iteration) {
+                m_gbPerSecond[run.run_name.function_name] = it->second.value / 1e9;
             }
         }
     }
