@@ -1,6 +1,6 @@
 #pragma once
 // The high-resolution performance counter, on the monotonic clock: ticks are nanoseconds since
-// the clock's origin (an unspecified point before the program started, often the boot).
+// the clock's origin (some fixed point before the program started, often the boot).
 #include "platform/WinTypes.h"
 
 // Ticks per second: always 1000000000 here, where Windows reports its timer's own rate;
