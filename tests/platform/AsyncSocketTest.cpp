@@ -183,11 +183,13 @@ TEST(AsyncSocketReceive, NotificationIsNotRepeatedUntilTheProgramReads) {
     EXPECT_EQ(pair.conn.Count(Ev::Close), 0);
 }
 
+namespace {
 struct PeerEnding {
     const char* name;
     bool reset;
     int expectedError;
 };
+} // namespace
 
 class AsyncSocketPeerEnds : public ::testing::TestWithParam<PeerEnding> {};
 
@@ -240,11 +242,13 @@ TEST(AsyncSocketReceive, ClosedSocketSendsNothingMore) {
     pair.conn.Close(); // closing again does nothing
 }
 
+namespace {
 struct HandlerEnding {
     const char* name;
     Ev on;
     bool deleteSocket; // else Close()
 };
+} // namespace
 
 class AsyncSocketHandlerEnds : public ::testing::TestWithParam<HandlerEnding> {};
 
@@ -326,11 +330,13 @@ TEST(AsyncSocketSend, FullBufferIsWouldBlockThenOneWriteNotificationWhenItDrains
     EXPECT_TRUE(PumpUntil([&] { return pair.conn.Count(Ev::Send) == 2; }));
 }
 
+namespace {
 struct ConnectCase {
     const char* name;
     bool listening;
     int expectedError;
 };
+} // namespace
 
 class AsyncSocketConnect : public ::testing::TestWithParam<ConnectCase> {};
 
@@ -384,6 +390,7 @@ TEST(AsyncSocketBind, StreamPortHeldOnlyByClosedConnectionsCanBeBoundAgain) {
     EXPECT_EQ(listen(again.m_hSocket, 5), 0);
 }
 
+namespace {
 struct BindRefusal {
     const char* name;
     int type;
@@ -391,6 +398,7 @@ struct BindRefusal {
     UINT portOffset;   // added to the held port
     int expectedError;
 };
+} // namespace
 
 class AsyncSocketBindRefused : public ::testing::TestWithParam<BindRefusal> {};
 
@@ -486,11 +494,13 @@ TEST_F(AsyncSocketDatagram, DatagramTooLargeForTheBufferFails) {
     EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
 }
 
+namespace {
 struct SendToCase {
     const char* name;
     const char* host;
     bool delivered;
 };
+} // namespace
 
 class AsyncSocketSendTo : public AsyncSocketDatagram,
                           public ::testing::WithParamInterface<SendToCase> {};
