@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -72,7 +73,7 @@ bool HandleText(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, Get
         result = CopyText(get(), wParam, lParam);
         return true;
     case WM_GETTEXTLENGTH:
-        result = get().toUtf8().size();
+        result = get().size();
         return true;
     default:
         return false;
@@ -230,12 +231,31 @@ void CButtonImpl::CheckInGroup() {
     }
 }
 
+// The text limit binds what the user types, not what the program sets: an entry longer
+// than the limit refuses only growing.
+class CLimitValidator : public QValidator {
+public:
+    CLimitValidator(QLineEdit* edit, int limit) : QValidator(edit), m_limit(limit) {
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { m_length = t.size(); });
+    }
+    State validate(QString& input, int&) const override {
+        return input.size() > m_limit && input.size() > m_length ? Invalid : Acceptable;
+    }
+    void SetLimit(int limit) { m_limit = limit; }
+    int Limit() const { return m_limit; }
+
+private:
+    int m_limit;
+    qsizetype m_length = 0; // of the text last accepted
+};
+
 class CLineEditImpl : public CControlImpl {
 public:
     CLineEditImpl(DWORD style, QWidget* parent) : m_edit(new QLineEdit(parent)) {
         m_edit->setReadOnly((style & ES_READONLY) != 0);
         m_edit->setFrame((style & WS_BORDER) != 0);
-        m_edit->setMaxLength(32767); // the Windows default text limit
+        m_limit = new CLimitValidator(m_edit, 32767); // the Windows default text limit
+        m_edit->setValidator(m_limit);
         m_edit->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         if (style & ES_CENTER)
             m_edit->setAlignment(Qt::AlignHCenter);
@@ -254,11 +274,11 @@ public:
             return true;
         switch (message) {
         case EM_LIMITTEXT:
-            m_edit->setMaxLength(wParam == 0 ? 0x7FFFFFFE : static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)));
+            m_limit->SetLimit(wParam == 0 ? 0x7FFFFFFE : static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)));
             result = 0;
             return true;
         case EM_GETLIMITTEXT:
-            result = m_edit->maxLength();
+            result = m_limit->Limit();
             return true;
         case EM_SETSEL: {
             const int n = static_cast<int>(m_edit->text().size());
@@ -286,7 +306,7 @@ public:
             return true;
         }
         case EM_REPLACESEL:
-            m_edit->insert(ToQ(reinterpret_cast<LPCTSTR>(lParam)));
+            ReplaceSel(ToQ(reinterpret_cast<LPCTSTR>(lParam)));
             result = 0;
             return true;
         case EM_SETREADONLY:
@@ -303,15 +323,27 @@ public:
 private:
     // WM_SETTEXT is not bound by the text limit, as on Windows.
     void SetTextIgnoringLimit(const QString& s) {
-        const int limit = m_edit->maxLength();
-        if (s.size() > limit)
-            m_edit->setMaxLength(static_cast<int>(s.size()));
         m_edit->setText(s);
-        m_edit->setMaxLength(limit);
         m_edit->setCursorPosition(0);
     }
 
+    // What does not fit under the limit is cut off and reported.
+    void ReplaceSel(QString s) {
+        const int room = m_limit->Limit() - (static_cast<int>(m_edit->text().size()) - static_cast<int>(m_edit->selectedText().size()));
+        const bool cut = s.size() > std::max(0, room);
+        if (cut)
+            s.truncate(std::max(0, room));
+        QString t = m_edit->text();
+        const int start = m_edit->hasSelectedText() ? m_edit->selectionStart() : m_edit->cursorPosition();
+        t.replace(start, static_cast<int>(m_edit->selectedText().size()), s);
+        m_edit->setText(t);
+        m_edit->setCursorPosition(start + static_cast<int>(s.size()));
+        if (cut)
+            NotifyParent(EN_MAXTEXT);
+    }
+
     QLineEdit* m_edit;
+    CLimitValidator* m_limit;
 };
 
 class CStaticImpl : public CControlImpl {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/BlockingHold.h"
@@ -283,7 +284,16 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             m_hWnd->setWindowTitle(ToQ(reinterpret_cast<LPCTSTR>(lParam)));
         return TRUE;
     case WM_GETTEXTLENGTH:
-        return m_hWnd ? FromQ(m_hWnd->windowTitle()).GetLength() : 0;
+        return m_hWnd ? m_hWnd->windowTitle().size() : 0;
+    case WM_GETTEXT:
+        if (m_hWnd && wParam > 0) {
+            const CString t = FromQ(m_hWnd->windowTitle());
+            const int n = std::min(t.GetLength(), static_cast<int>(wParam) - 1);
+            std::memcpy(reinterpret_cast<char*>(lParam), static_cast<LPCTSTR>(t), static_cast<std::size_t>(n));
+            reinterpret_cast<char*>(lParam)[n] = '\0';
+            return n;
+        }
+        return 0;
     case WM_SETREDRAW:
         if (m_hWnd)
             m_hWnd->setUpdatesEnabled(wParam != 0);
@@ -386,7 +396,8 @@ void CWnd::SetWindowText(LPCTSTR text) { SendMessage(WM_SETTEXT, 0, reinterpret_
 
 void CWnd::GetWindowText(CString& text) const {
     auto* self = const_cast<CWnd*>(this);
-    const int n = static_cast<int>(self->SendMessage(WM_GETTEXTLENGTH));
+    // The length counts characters; one UTF-16 unit takes at most three bytes.
+    const int n = static_cast<int>(self->SendMessage(WM_GETTEXTLENGTH)) * 3;
     char* buf = text.GetBuffer(n + 1);
     const LRESULT got = self->SendMessage(WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(buf));
     text.ReleaseBuffer(static_cast<int>(got));

@@ -1,0 +1,82 @@
+// Data exchange: what each binding reads and writes, and how a rejected entry stops the
+// exchange with a message, the focus on the control and FALSE.
+#include "TestDialog.h"
+#include "UiFixture.h"
+#include "platform/QtText.h"
+
+namespace {
+
+class DataExchangeTest : public UiTest {
+protected:
+    void SetUp() override {
+        RegisterTestDialog();
+        ASSERT_TRUE(m_dlg.Create(IDD_TEST, &m_host));
+        ShowAndActivate(&m_host);
+    }
+    void SetText(int id, const char* text) { m_dlg.GetDlgItem(id)->SetWindowText(text); }
+    CTestHost m_host;
+    CTestDialog m_dlg;
+};
+
+struct Rejected {
+    int id;
+    const char* text;
+    const char* message;
+};
+
+TEST_F(DataExchangeTest, RejectedEntriesStopTheExchangeAtTheirControl) {
+    const Rejected cases[] = {
+        {IDC_T_NUMBER, "abc", kDdxParseInt},        {IDC_T_NUMBER, "12x", kDdxParseInt},
+        {IDC_T_NUMBER, "", kDdxParseInt},           {IDC_T_NUMBER, "2147483648", kDdxParseInt},
+        {IDC_T_UNSIGNED, "-1", kDdxParseUInt},      {IDC_T_UNSIGNED, "+1", kDdxParseUInt},
+        {IDC_T_UNSIGNED, "4294967296", kDdxParseUInt}, {IDC_T_TEXT, "toolong", "Please enter no more than 5 characters."},
+    };
+    for (const Rejected& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_boxes.Clear();
+        m_dlg.UpdateData(FALSE);
+        SetText(c.id, c.text);
+        m_dlg.GetDlgItem(IDC_T_CHECK)->SendMessage(BM_SETCHECK, BST_UNCHECKED);
+        m_dlg.m_bCheck = 1;
+        EXPECT_FALSE(m_dlg.UpdateData(TRUE));
+        ASSERT_EQ(m_boxes.Texts().size(), 1u);
+        EXPECT_EQ(m_boxes.Texts()[0], c.message);
+        EXPECT_EQ(FocusedControlId(), c.id);
+        EXPECT_EQ(m_dlg.m_bCheck, 1) << "a control after the rejected one was read";
+    }
+}
+
+TEST_F(DataExchangeTest, AcceptedNumbersAndTexts) {
+    SetText(IDC_T_NUMBER, " -42 ");
+    SetText(IDC_T_UNSIGNED, "4294967295");
+    SetText(IDC_T_TEXT, "测试测试测"); // five characters, fifteen bytes
+    ASSERT_TRUE(m_dlg.UpdateData(TRUE));
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    EXPECT_EQ(m_dlg.m_nNumber, -42);
+    EXPECT_EQ(m_dlg.m_nUnsigned, 4294967295u);
+    EXPECT_EQ(m_dlg.m_text, "测试测试测");
+}
+
+TEST_F(DataExchangeTest, MaxCharsLimitsTheBoxWhenFieldsGoToControls) {
+    m_dlg.UpdateData(FALSE);
+    EXPECT_EQ(m_dlg.GetDlgItem(IDC_T_TEXT)->SendMessage(EM_GETLIMITTEXT), 5);
+    TypeIntoControl(&m_dlg, IDC_T_TEXT, "abcdefgh");
+    EXPECT_EQ(WindowText(&m_dlg, IDC_T_TEXT), "abcde");
+}
+
+TEST_F(DataExchangeTest, RadioAndCheckRoundTrip) {
+    m_dlg.m_nRadio = 1;
+    m_dlg.m_bCheck = 0;
+    m_dlg.UpdateData(FALSE);
+    m_dlg.m_nRadio = 5;
+    m_dlg.m_bCheck = 5;
+    ASSERT_TRUE(m_dlg.UpdateData(TRUE));
+    EXPECT_EQ(m_dlg.m_nRadio, 1);
+    EXPECT_EQ(m_dlg.m_bCheck, 0);
+    m_dlg.m_nRadio = -1; // no button of the group
+    m_dlg.UpdateData(FALSE);
+    ASSERT_TRUE(m_dlg.UpdateData(TRUE));
+    EXPECT_EQ(m_dlg.m_nRadio, -1);
+}
+
+} // namespace
