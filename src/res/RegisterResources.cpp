@@ -1,0 +1,16 @@
+#include "res/RegisterResources.h"
+
+#include "res/StringTable.h"
+#include <iterator>
+
+#include "res/Templates.h"
+
+void RegisterTarvexResources() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static const DialogTemplate* const dialogs[] = {&kTcpPageTemplate, &kUdpPageTemplate};
+    RegisterDialogTemplates(dialogs, static_cast<int>(std::size(dialogs)));
+    RegisterStringResources(kStringTable, kStringTableSize);
+}

@@ -1,0 +1,5 @@
+#pragma once
+#include "platform/Resources.h"
+
+extern const StringResource kStringTable[];
+extern const int kStringTableSize;

@@ -1,0 +1,45 @@
+#pragma once
+// Resource and control ids of the program.
+
+// Dialog templates.
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_TCP_PAGE = 130;
+inline constexpr int IDD_UDP_PAGE = 131;
+
+// Menu, accelerators, tool bar, icon and template string of the main frame.
+inline constexpr int IDR_MAINFRAME = 128;
+
+// Controls of both test pages; the pages give the same roles the same numbers.
+inline constexpr int IDC_CLIENT = 1000;          // TCP: mode 0
+inline constexpr int IDC_SERVER = 1001;          // TCP: mode 1
+inline constexpr int IDC_REMOTE_HOST = 1002;
+inline constexpr int IDC_PORT = 1003;
+inline constexpr int IDC_CONNECT = 1004;         // TCP: Connect / Listen / Stop; UDP: Start
+inline constexpr int IDC_CLOSE_CONNECT = 1005;   // TCP: Close Connect; UDP: Stop
+inline constexpr int IDC_SEND_DATA = 1006;
+inline constexpr int IDC_SEND = 1008;
+inline constexpr int IDC_INTERVAL = 1009;
+inline constexpr int IDC_LOG = 1010;
+inline constexpr int IDC_HEX_VIEW = 1012;
+inline constexpr int IDC_TO_FILE = 1013;
+inline constexpr int IDC_RXTX = 1014;
+inline constexpr int IDC_CLEAR = 1015;
+inline constexpr int IDC_REMOTE_HOST_LABEL = 1016;
+inline constexpr int IDC_PEER = 1017;
+inline constexpr int IDC_STATUS = 1018;
+inline constexpr int IDC_TIME = 1019;
+inline constexpr int IDC_AUTOACK = 1020;
+inline constexpr int IDC_NO_VIEW = 1021;
+inline constexpr int IDC_BIND = 1022;            // UDP: mode 0
+inline constexpr int IDC_AUTO = 1023;
+inline constexpr int IDC_HEX_SEND = 1027;
+inline constexpr int IDC_SEND_DIRECT = 1029;     // UDP: mode 1
+inline constexpr int IDC_STATIC = -1;
+
+// The About box.
+inline constexpr int IDC_LINK_MAIL = 1024;
+inline constexpr int IDC_LINK_WEB = 1025;
+
+// Timers of the pages.
+inline constexpr unsigned kTcpSendTimer = 123;
+inline constexpr unsigned kUdpSendTimer = 12241;
