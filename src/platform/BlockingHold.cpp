@@ -66,7 +66,8 @@ bool IsUserInput(const QEvent* ev) {
 class HoldState;
 HoldState& State();
 
-// Swallows input aimed at any window or widget while a hold is active and keeps a copy.
+// Swallows input while a hold is active and keeps a copy. Any receiver: a shortcut goes to
+// its action or shortcut object, not to a widget.
 class InputFilter : public QObject {
 public:
     using QObject::QObject;
@@ -175,8 +176,6 @@ HoldState& State() {
 bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
     if (!State().IsActive() || !IsUserInput(event))
         return false;
-    if (!watched->isWidgetType() && !watched->isWindowType())
-        return false;
     State().Hold(watched, event);
     return true;
 }
@@ -223,8 +222,10 @@ int CBlockingHold::WaitFd(int fd, short pollEvents, int timeoutMs) {
             return revents;
         if (deadline.hasExpired())
             return 0;
+        // Socket notifiers are not excluded: the socket classes hold their own notifications
+        // (Defer), which keeps them in order with the input, and the display connection of
+        // some platforms is itself a socket that painting depends on.
         if (QCoreApplication::instance() != nullptr)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                            QEventLoop::ExcludeSocketNotifiers);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }

@@ -169,7 +169,20 @@ TEST_F(SocketTest, ConnectToAPeerThatNeverAnswersGivesUpAtTheBound) {
     EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
 }
 
-TEST_F(SocketTest, InputAndNotificationsDuringABlockedConnectComeAfterItInOrder) {
+namespace {
+struct HeldOrderCase {
+    const char* name;
+    int clickAtMs;
+    int dataAtMs;
+    std::vector<std::string> expected;
+};
+} // namespace
+
+class SocketHeldDuringConnect : public SocketTest,
+                                public ::testing::WithParamInterface<HeldOrderCase> {};
+
+TEST_P(SocketHeldDuringConnect, InputAndNotificationsComeAfterItInOrder) {
+    const HeldOrderCase c = GetParam();
     CSocket::SetTimeoutsForTest({400, SocketTimeouts::kDefaultSendStallMs});
     SilentListener silent;
     ConnectedPair other;
@@ -190,9 +203,9 @@ TEST_F(SocketTest, InputAndNotificationsDuringABlockedConnectComeAfterItInOrder)
         order.push_back("receive");
         handledDuringHold |= CBlockingHold::IsActive();
     };
-    QTimer::singleShot(30, &button, [&] { PostClick(&button); });
-    QTimer::singleShot(60, &button, [&] { SendAll(other.peer.Get(), "during"); });
-    QTimer::singleShot(90, &edit, [&] {
+    QTimer::singleShot(c.clickAtMs, &button, [&] { PostClick(&button); });
+    QTimer::singleShot(c.dataAtMs, &button, [&] { SendAll(other.peer.Get(), "during"); });
+    QTimer::singleShot(150, &edit, [&] {
         QCoreApplication::postEvent(
             &edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k"));
     });
@@ -204,9 +217,15 @@ TEST_F(SocketTest, InputAndNotificationsDuringABlockedConnectComeAfterItInOrder)
     EXPECT_EQ(edit.text(), "");
 
     EXPECT_TRUE(PumpUntil([&] { return order.size() == 2 && edit.text() == "k"; }));
-    EXPECT_EQ(order, (std::vector<std::string>{"click", "receive"}));
+    EXPECT_EQ(order, c.expected);
     EXPECT_FALSE(handledDuringHold);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, SocketHeldDuringConnect,
+    ::testing::Values(HeldOrderCase{"ClickThenData", 30, 90, {"click", "receive"}},
+                      HeldOrderCase{"DataThenClick", 90, 30, {"receive", "click"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SocketTest, SendDeliversEveryByteWhileThePeerDrainsDuringTheWait) {
     ConnectedPair pair(16 * 1024);
