@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -559,6 +560,14 @@ BOOL CAsyncSocket::IOCtl(long lCommand, DWORD* lpArgument) {
     if (!m_channel)
         return Failed(WSAENOTSOCK);
     return IoctlOnFd(m_channel->Fd(), true, lCommand, lpArgument) == 0;
+}
+
+BOOL CAsyncSocket::WaitUntilSendable(int nTimeoutMs) {
+    if (!m_channel)
+        return Failed(WSAENOTSOCK);
+    if (CBlockingHold::WaitFd(m_channel->Fd(), POLLOUT, nTimeoutMs) == 0)
+        return Failed(WSAETIMEDOUT);
+    return TRUE;
 }
 
 int CAsyncSocket::GetLastError() { return WSAGetLastError(); }

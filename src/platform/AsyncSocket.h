@@ -57,6 +57,9 @@ public:
     BOOL GetPeerName(CString& rPeerAddress, UINT& rPeerPort);
     BOOL GetSockName(CString& rSocketAddress, UINT& rSocketPort);
     BOOL IOCtl(long lCommand, DWORD* lpArgument);
+    // Not in the original: waits, with only painting going on (see CBlockingHold), until a
+    // send would not block, at most nTimeoutMs; FALSE when the time ran out or on no handle.
+    BOOL WaitUntilSendable(int nTimeoutMs);
 
     static int GetLastError();
 

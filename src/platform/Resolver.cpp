@@ -17,9 +17,27 @@
 
 namespace {
 
-ResolverFunction& TestResolver() {
-    static ResolverFunction resolver;
-    return resolver;
+struct ResolverSetting {
+    ResolverFunction replacement;
+    int timeoutMs = kResolveTimeoutMs;
+};
+
+ResolverSetting& Setting() {
+    static ResolverSetting setting;
+    return setting;
+}
+
+bool AskSystem(const std::string& host, std::uint32_t& ipv4) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    bool found = ::getaddrinfo(host.c_str(), nullptr, &hints, &result) == 0 && result != nullptr;
+    if (found)
+        ipv4 = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+    if (result != nullptr)
+        ::freeaddrinfo(result);
+    return found;
 }
 
 // The pipe's write end wakes the waiting UI thread. Shared with the lookup thread, so that a
@@ -27,7 +45,8 @@ ResolverFunction& TestResolver() {
 // sides are done.
 class Lookup {
 public:
-    explicit Lookup(std::string host) : m_host(std::move(host)) {
+    Lookup(std::string host, ResolverFunction lookup)
+        : m_host(std::move(host)), m_lookup(std::move(lookup)) {
         if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
             m_pipe[0] = m_pipe[1] = -1;
     }
@@ -44,17 +63,7 @@ public:
     int ReadyFd() const { return m_pipe[0]; }
 
     void Run() {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* result = nullptr;
-        if (::getaddrinfo(m_host.c_str(), nullptr, &hints, &result) == 0 && result != nullptr) {
-            const auto* sin = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-            m_address = sin->sin_addr.s_addr;
-            m_found = true;
-        }
-        if (result != nullptr)
-            ::freeaddrinfo(result);
+        m_found = m_lookup(m_host, m_address);
         m_done.store(true, std::memory_order_release);
         char byte = 1;
         [[maybe_unused]] ssize_t n = ::write(m_pipe[1], &byte, 1);
@@ -69,6 +78,7 @@ public:
 
 private:
     std::string m_host;
+    ResolverFunction m_lookup;
     int m_pipe[2] = {-1, -1};
     std::atomic<bool> m_done{false};
     bool m_found = false;
@@ -77,12 +87,14 @@ private:
 
 // getaddrinfo cannot be given a deadline, so it runs on its own thread and the UI thread
 // waits for it with one.
-bool SystemResolve(const std::string& host, std::uint32_t& ipv4) {
-    auto lookup = std::make_shared<Lookup>(host);
+bool ResolveName(const std::string& host, std::uint32_t& ipv4) {
+    const ResolverSetting& setting = Setting();
+    auto lookup = std::make_shared<Lookup>(host, setting.replacement ? setting.replacement
+                                                                     : ResolverFunction(AskSystem));
     if (!lookup->Valid())
         return false;
     std::thread([lookup] { lookup->Run(); }).detach();
-    if (CBlockingHold::WaitFd(lookup->ReadyFd(), POLLIN, kResolveTimeoutMs) == 0)
+    if (CBlockingHold::WaitFd(lookup->ReadyFd(), POLLIN, setting.timeoutMs) == 0)
         return false;
     return lookup->Result(ipv4);
 }
@@ -102,9 +114,9 @@ bool ResolveIpv4(const std::string& host, std::uint32_t& ipv4) {
         return false;
     if (ParseDotted(host, ipv4))
         return true;
-    if (TestResolver())
-        return TestResolver()(host, ipv4);
-    return SystemResolve(host, ipv4);
+    return ResolveName(host, ipv4);
 }
 
-void SetResolverForTest(ResolverFunction resolver) { TestResolver() = std::move(resolver); }
+void SetResolverForTest(ResolverFunction resolver, int timeoutMs) {
+    Setting() = ResolverSetting{std::move(resolver), timeoutMs};
+}

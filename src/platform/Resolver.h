@@ -6,7 +6,8 @@
 #include <functional>
 #include <string>
 
-// Answers one name: true with the address in network byte order, or false.
+// Answers one name: true with the address in network byte order, or false. It runs on a
+// thread of its own, so that the wait for it can be bounded.
 using ResolverFunction = std::function<bool(const std::string& host, std::uint32_t& ipv4)>;
 
 // A name the system takes longer than this to answer counts as not found, so that a silent
@@ -18,6 +19,6 @@ constexpr int kResolveTimeoutMs = 5000;
 // text, a name that does not resolve, or one whose answer does not come in time.
 bool ResolveIpv4(const std::string& host, std::uint32_t& ipv4);
 
-// Replaces the lookup of names (dotted addresses are still parsed); an empty function puts
-// the system's resolver back.
-void SetResolverForTest(ResolverFunction resolver);
+// Replaces the lookup of names (dotted addresses are still parsed) and the bound of the wait;
+// an empty function puts the system's resolver back.
+void SetResolverForTest(ResolverFunction resolver, int timeoutMs = kResolveTimeoutMs);

@@ -324,9 +324,11 @@ TEST(AsyncSocketSend, FullBufferIsWouldBlockThenOneWriteNotificationWhenItDrains
     }
     ASSERT_EQ(result, SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    EXPECT_FALSE(pair.conn.WaitUntilSendable(50));
 
     std::string got = ReadCount(pair.client.Get(), sent);
     EXPECT_EQ(got.size(), sent);
+    EXPECT_TRUE(pair.conn.WaitUntilSendable(5000));
     EXPECT_TRUE(PumpUntil([&] { return pair.conn.Count(Ev::Send) == 2; }));
 }
 

@@ -11,7 +11,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -88,6 +90,25 @@ struct ConnectedPair {
         peer = listener.Accept();
         EXPECT_TRUE(peer.Valid());
     }
+};
+
+// Keeps a lookup waiting until the test lets it go (or a few seconds have passed).
+class Gate {
+public:
+    void Wait() {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait_for(lock, std::chrono::seconds(5), [this] { return m_open; });
+    }
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
 };
 
 std::string Pattern(std::size_t size) {
@@ -265,4 +286,21 @@ TEST_F(SocketTest, SendOnAResetConnectionFailsAtOnceWithoutSigpipe) {
         result = pair.socket.Send(data.data(), static_cast<int>(data.size()));
     EXPECT_EQ(result, SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+}
+
+TEST_F(SocketTest, NameWhoseAnswerDoesNotComeInTimeFailsAtTheBound) {
+    auto gate = std::make_shared<Gate>();
+    SetResolverForTest(
+        [gate](const std::string&, std::uint32_t& ipv4) {
+            gate->Wait();
+            ipv4 = htonl(INADDR_LOOPBACK);
+            return true;
+        },
+        200);
+    LoopbackListener listener;
+    CSocket socket;
+    ASSERT_TRUE(socket.Create());
+    EXPECT_FALSE(socket.Connect("slow.test", listener.Port()));
+    EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+    gate->Open();
 }
