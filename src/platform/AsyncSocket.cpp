@@ -127,7 +127,9 @@ std::unordered_map<SOCKET, SocketChannel*>& Registry() {
     return registry;
 }
 
-std::size_t Index(Watch watch) { return static_cast<std::size_t>(watch); }
+std::size_t Index(Watch watch) {
+    return static_cast<std::size_t>(watch);
+}
 
 } // namespace
 
@@ -165,7 +167,9 @@ void SocketChannel::MakeNotifier(Watch watch, QSocketNotifier::Type type) {
     m_notifiers[Index(watch)] = std::move(notifier);
 }
 
-void SocketChannel::Enable(Watch watch, bool on) { m_notifiers[Index(watch)]->setEnabled(on); }
+void SocketChannel::Enable(Watch watch, bool on) {
+    m_notifiers[Index(watch)]->setEnabled(on);
+}
 
 void SocketChannel::StartConnecting() {
     m_phase = Phase::Connecting;
@@ -326,7 +330,9 @@ int IoctlOnFd(int fd, bool asynchronous, long cmd, ULONG* argp) {
     return FailWithCode(WSAEINVAL);
 }
 
-bool FitsFd(SOCKET s) { return s >= 0 && s <= INT32_MAX; }
+bool FitsFd(SOCKET s) {
+    return s >= 0 && s <= INT32_MAX;
+}
 
 } // namespace
 
@@ -348,7 +354,9 @@ int ioctlsocket(SOCKET s, long cmd, ULONG* argp) {
 
 CAsyncSocket::CAsyncSocket() = default;
 
-CAsyncSocket::~CAsyncSocket() { CAsyncSocket::Close(); }
+CAsyncSocket::~CAsyncSocket() {
+    CAsyncSocket::Close();
+}
 
 BOOL CAsyncSocket::Create(UINT nSocketPort, int nSocketType, long lEvent,
                           LPCTSTR lpszSocketAddress) {
@@ -485,8 +493,8 @@ int CAsyncSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
     return FailWithErrno(err);
 }
 
-int CAsyncSocket::ReceiveFrom(void* lpBuf, int nBufLen, CString& rSocketAddress,
-                              UINT& rSocketPort, int nFlags) {
+int CAsyncSocket::ReceiveFrom(void* lpBuf, int nBufLen, CString& rSocketAddress, UINT& rSocketPort,
+                              int nFlags) {
     if (!m_channel)
         return FailWithCode(WSAENOTSOCK);
     if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0))
@@ -570,7 +578,9 @@ BOOL CAsyncSocket::WaitUntilSendable(int nTimeoutMs) {
     return TRUE;
 }
 
-int CAsyncSocket::GetLastError() { return WSAGetLastError(); }
+int CAsyncSocket::GetLastError() {
+    return WSAGetLastError();
+}
 
 void CAsyncSocket::OnReceive(int) {}
 void CAsyncSocket::OnSend(int) {}

@@ -203,11 +203,17 @@ int PollOnce(int fd, short pollEvents, int timeoutMs) {
 
 } // namespace
 
-CBlockingHold::CBlockingHold() { State().Enter(); }
+CBlockingHold::CBlockingHold() {
+    State().Enter();
+}
 
-CBlockingHold::~CBlockingHold() { State().Leave(); }
+CBlockingHold::~CBlockingHold() {
+    State().Leave();
+}
 
-bool CBlockingHold::IsActive() { return State().IsActive(); }
+bool CBlockingHold::IsActive() {
+    return State().IsActive();
+}
 
 void CBlockingHold::Defer(const void* key, std::function<void()> fn) {
     State().Defer(key, std::move(fn));

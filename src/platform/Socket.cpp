@@ -34,9 +34,13 @@ CSocket::CSocket() = default;
 
 CSocket::~CSocket() = default;
 
-void CSocket::SetTimeoutsForTest(SocketTimeouts timeouts) { CurrentTimeouts() = timeouts; }
+void CSocket::SetTimeoutsForTest(SocketTimeouts timeouts) {
+    CurrentTimeouts() = timeouts;
+}
 
-SocketTimeouts CSocket::Timeouts() { return CurrentTimeouts(); }
+SocketTimeouts CSocket::Timeouts() {
+    return CurrentTimeouts();
+}
 
 bool CSocket::WaitWritable(int timeoutMs) {
     int fd = static_cast<int>(m_hSocket);

@@ -69,10 +69,18 @@ int FailWithCode(int wsaCode) {
     return SOCKET_ERROR;
 }
 
-int FailWithErrno(int err) { return FailWithCode(WsaErrorFromErrno(err)); }
+int FailWithErrno(int err) {
+    return FailWithCode(WsaErrorFromErrno(err));
+}
 
-int WSAGetLastError() { return t_lastError; }
+int WSAGetLastError() {
+    return t_lastError;
+}
 
-void WSASetLastError(int code) { t_lastError = code; }
+void WSASetLastError(int code) {
+    t_lastError = code;
+}
 
-BOOL AfxSocketInit() { return TRUE; }
+BOOL AfxSocketInit() {
+    return TRUE;
+}

@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -121,12 +121,12 @@ std::string Pattern(std::size_t size) {
 void PostClick(QWidget* target) {
     QPointF at(target->width() / 2.0, target->height() / 2.0);
     QPointF global = target->mapToGlobal(at);
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, global,
-                                                        Qt::LeftButton, Qt::LeftButton,
-                                                        Qt::NoModifier));
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
-                                                        Qt::LeftButton, Qt::NoButton,
-                                                        Qt::NoModifier));
+    QCoreApplication::postEvent(target,
+                                new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(target,
+                                new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
 } // namespace
@@ -141,7 +141,8 @@ struct BlockingConnectCase {
 };
 } // namespace
 
-class SocketConnect : public SocketTest, public ::testing::WithParamInterface<BlockingConnectCase> {};
+class SocketConnect : public SocketTest,
+                      public ::testing::WithParamInterface<BlockingConnectCase> {};
 
 TEST_P(SocketConnect, WaitsForTheOutcome) {
     const BlockingConnectCase c = GetParam();
@@ -177,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlockingConnectCase{"Dotted", "127.0.0.1", true, 0, 0},
                       BlockingConnectCase{"Name", "peer.test", true, 0, 0},
                       BlockingConnectCase{"ClosedPort", "127.0.0.1", false, 0, WSAECONNREFUSED},
-                      BlockingConnectCase{"UnknownName", "nowhere.test", true, 0, WSAHOST_NOT_FOUND},
+                      BlockingConnectCase{"UnknownName", "nowhere.test", true, 0,
+                                          WSAHOST_NOT_FOUND},
                       BlockingConnectCase{"PortAbove65535", "127.0.0.1", true, 65536, WSAEINVAL}),
     [](const auto& info) { return std::string(info.param.name); });
 

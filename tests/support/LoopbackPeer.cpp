@@ -78,16 +78,20 @@ UniqueFd LoopbackListener::Accept(int timeoutMs) {
     return UniqueFd(::accept4(m_fd.Get(), nullptr, nullptr, SOCK_CLOEXEC));
 }
 
-UniqueFd ConnectLoopback(std::uint16_t port) { return Connect(port, 0); }
+UniqueFd ConnectLoopback(std::uint16_t port) {
+    return Connect(port, 0);
+}
 
-UniqueFd ConnectLoopbackNonBlocking(std::uint16_t port) { return Connect(port, SOCK_NONBLOCK); }
+UniqueFd ConnectLoopbackNonBlocking(std::uint16_t port) {
+    return Connect(port, SOCK_NONBLOCK);
+}
 
 bool SendAll(int fd, const std::string& data, int timeoutMs) {
     std::size_t done = 0;
     auto step = [&] {
         while (done < data.size()) {
-            ssize_t n = ::send(fd, data.data() + done, data.size() - done,
-                               MSG_DONTWAIT | MSG_NOSIGNAL);
+            ssize_t n =
+                ::send(fd, data.data() + done, data.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n <= 0)
                 return n < 0 && errno != EAGAIN;
             done += static_cast<std::size_t>(n);
