@@ -1,0 +1,103 @@
+#pragma once
+// The settings store: typed keys in a text file of INI syntax (reading and key writing).
+//
+// Free functions on the C library's stdio, with no state between calls and no Qt, so the store
+// can be used and tested on its own. Results are integer status codes: the count of values read;
+// -1 for a bad type code or a failed write; -2 for a file that cannot be opened. A function that
+// cannot open a file prints "Can't open %s\n" with the path on standard output.
+//
+// Where this store differs from the classic store it replaces, it is to mend a fault:
+//  1. A final line without a line end is read like any other line, and a rewrite keeps it,
+//     ending it with a line end.
+//  2. IniWriteValue replaces the settings file atomically: the new content is complete (written,
+//     flushed, closed) in the temporary file before rename() gives it the file's name in one
+//     step; the old file is never deleted first.
+//  3. A line break in a value (CR LF, a lone CR or a lone LF) is written as one space, so no value
+//     can start a new line, key or section.
+//  4. Every line the writer writes fits one line of the reader with its line end: a value too
+//     long for it together with its key and " = " is cut on a UTF-8 character boundary.
+//  5. Text (0) and list (8) destinations carry their capacity; what does not fit is dropped. A path
+//     whose temporary path does not fit the 260-byte buffer gives -2.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// The line buffer: at most 10239 characters of a line and the terminator.
+inline constexpr std::size_t kIniLineSize = 10240;
+// The longest line the writer writes, so that the line and its line feed are read as one line.
+inline constexpr std::size_t kIniMaxWrittenLine = kIniLineSize - 2;
+// The temporary-path buffer: the platform's longest path, terminator included.
+inline constexpr std::size_t kIniPathSize = 260;
+
+// One entry of a read table; an entry whose name is absent or empty ends the table.
+//  type 0  text: dest is char[capacity]; at most capacity - 1 bytes are stored, cut on a UTF-8
+//          character boundary, and always a terminator (nothing at all when capacity is 0)
+//  type 1  std::uint8_t: the low 8 bits of the decimal value
+//  type 2-5 std::int32_t: the decimal value (2 and 3 are "int", 4 and 5 the platform's 32-bit long)
+//  type 6  double: the decimal floating-point value
+//  type 7  std::int32_t flag: 1 if the value starts with y, Y, t or T, else 0
+//  type 8  std::int32_t[capacity]: one integer per token of " ,\t"; tokens past capacity dropped
+// capacity counts bytes for type 0 and integers for type 8; the other types ignore it. A match
+// counts as a value stored even when its destination has no room for it; an entry whose dest is
+// nullptr is passed over and not counted.
+// Numbers that do not fit 32 bits are saturated to INT32_MIN or INT32_MAX (type 1 takes the low
+// 8 bits of that). Conversions do not depend on the process's locale.
+struct IniKeyEntry {
+    const char* name;
+    void* dest;
+    int type;
+    std::size_t capacity = 0;
+};
+
+// --- Reading ---
+
+// Reads the keys of the table from one section (name without brackets) of the file, in one pass.
+// Returns the number of values stored; -1 as soon as a key whose entry has a type code outside
+// 0 to 8 is met; -2 if the file cannot be opened or a read error is flagged on it.
+int IniReadKeys(const char* path, const char* section, const IniKeyEntry* table);
+
+// Reads one key: IniReadKeys with a table of this one entry.
+int IniReadValue(const char* path, const char* section, const char* key, void* dest, int type,
+                 std::size_t capacity = 0);
+
+// fopen(path, mode); on failure prints "Can't open %s\n" with the path and returns nullptr.
+std::FILE* IniOpenFile(const char* path, const char* mode);
+
+// Reads the next line (at most 10239 characters) into buffer[kIniLineSize], with its trailing
+// line feeds and carriage returns removed; returns its length, or -1 with an empty buffer at the
+// end of the file or on a read error. A final line without a line end is returned too (mend 1).
+int IniReadLine(std::FILE* file, char* buffer);
+
+// Classifies a line for the wanted header ("[" + section + "]") and the current section, which is
+// a kIniLineSize buffer overwritten by every header line: 0 blank, 1 comment, 2 key line of the
+// wanted section, 3 key line of another section, 4 header of another section outside the wanted
+// one, 5 header of the wanted section, 6 header of another section that ends the wanted one.
+int IniClassifyLine(const char* line, const char* wantedHeader, char* currentSection);
+
+// Splits a key line into key and value (both kIniLineSize buffers) by the rules of the syntax above.
+void IniSplitKeyValue(const char* line, char* key, char* value);
+
+// The first character that is not white space (the terminator if there is none); nullptr for an
+// absent or empty text.
+const char* IniSkipSpace(const char* text);
+char* IniSkipSpace(char* text);
+
+// Removes trailing white space in place and returns the text; nullptr for an absent or empty text.
+char* IniTrimRight(char* text);
+
+// 1 if both names have the same length and bytes, ASCII letters compared without case; else 0.
+int IniNameEquals(const char* a, const char* b);
+
+// --- Writing ---
+
+// Sets one key of one section to value, through a rewrite of the whole file into its temporary
+// file (extension "tmp") and an atomic rename. Returns 0; -2 if the file can neither be opened nor
+// created, or the temporary path does not fit 260 bytes, or the temporary file cannot be created;
+// -1 on a read or write error, a failed rename, or a key or section name that cannot be written
+// as one line that reads back as itself. On -1 and -2 the settings file is as it was.
+int IniWriteValue(const char* path, const char* section, const char* key, const char* value);
+
+// Replaces the text after the last "." of path by extension (its leading dots dropped), or appends
+// "." and the extension when path has no "." or a "/" follows the last one; in place. Returns
+// path, or nullptr with path unchanged when the result would not fit capacity bytes.
+char* IniReplaceExtension(char* path, const char* extension, std::size_t capacity = kIniPathSize);
