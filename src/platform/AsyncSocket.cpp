@@ -104,6 +104,7 @@ private:
     void Fired(Watch watch);
     void Deliver(Watch watch);
     void DeliverReadable();
+    void DeliverWaiting(long event);
     void DeliverStreamReadable();
     void DeliverWritable();
     void DeliverConnectResult();
@@ -246,19 +247,34 @@ void SocketChannel::Deliver(Watch watch) {
 void SocketChannel::DeliverReadable() {
     switch (m_phase) {
     case Phase::Listening:
-        if (Wants(FD_ACCEPT))
-            m_owner.OnAccept(0);
+        DeliverWaiting(FD_ACCEPT);
         return;
     case Phase::Connected:
         DeliverStreamReadable();
         return;
     case Phase::Bound:
-        if (!IsStream() && Wants(FD_READ))
-            m_owner.OnReceive(0);
+        if (!IsStream())
+            DeliverWaiting(FD_READ);
         return;
     default:
         return;
     }
+}
+
+// A delivery held during a blocking call may come after the program has taken what was
+// waiting; then it is dropped and the notifier watches again.
+void SocketChannel::DeliverWaiting(long event) {
+    pollfd pfd{m_fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLIN) == 0) {
+        Enable(Watch::Read, true);
+        return;
+    }
+    if (!Wants(event))
+        return;
+    if (event == FD_ACCEPT)
+        m_owner.OnAccept(0);
+    else
+        m_owner.OnReceive(0);
 }
 
 // Peeking tells data from the end of the stream without taking anything.

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <QAbstractEventDispatcher>
@@ -20,6 +21,7 @@
 #include "LoopbackPeer.h"
 #include "Pump.h"
 #include "platform/AsyncSocket.h"
+#include "platform/BlockingHold.h"
 #include "platform/Resolver.h"
 
 namespace {
@@ -484,6 +486,38 @@ TEST_F(AsyncSocketDatagram, ReceiveFromGivesEachDatagramAndItsSender) {
     EXPECT_EQ(socket.ReceiveFrom(buf, sizeof buf, address, from), 0) << "the empty datagram";
     EXPECT_EQ(from, peer.Port());
     EXPECT_EQ(socket.ReceiveFrom(buf, sizeof buf, address, from), SOCKET_ERROR);
+}
+
+// Lets the socket's notifier fire inside a hold (so its delivery is held), then runs what
+// the program does before the hold ends.
+void HoldUntilNotified(int fd, const std::function<void()>& beforeTheHoldEnds) {
+    CBlockingHold hold;
+    CBlockingHold::WaitFd(fd, POLLIN, 5000);
+    PumpPending();
+    beforeTheHoldEnds();
+}
+
+TEST_F(AsyncSocketDatagram, HeldNotificationIsDroppedWhenTheProgramReadMeanwhile) {
+    ASSERT_TRUE(peer.SendTo(port, "early"));
+    HoldUntilNotified(static_cast<int>(socket.m_hSocket), [&] {
+        char buf[16];
+        CString address;
+        UINT from = 0;
+        EXPECT_EQ(socket.ReceiveFrom(buf, sizeof buf, address, from), 5);
+    });
+    WakeupsDuring(100);
+    EXPECT_EQ(socket.Count(Ev::Receive), 0);
+
+    ASSERT_TRUE(peer.SendTo(port, "later"));
+    EXPECT_TRUE(PumpUntil([&] { return socket.Count(Ev::Receive) == 1; }));
+}
+
+TEST_F(AsyncSocketDatagram, HeldNotificationOfASocketClosedMeanwhileIsDropped) {
+    ASSERT_TRUE(peer.SendTo(port, "unread"));
+    HoldUntilNotified(static_cast<int>(socket.m_hSocket), [&] { socket.Close(); });
+    ASSERT_TRUE(socket.Create(port, SOCK_DGRAM)) << "the port is free again";
+    WakeupsDuring(100);
+    EXPECT_EQ(socket.Count(Ev::Receive), 0);
 }
 
 TEST_F(AsyncSocketDatagram, DatagramTooLargeForTheBufferFails) {
