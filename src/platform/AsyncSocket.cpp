@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,6 +63,42 @@ BOOL FailedErrno(int err) {
     return FALSE;
 }
 
+// Readable once per client that arrives on a listening socket: an edge-triggered epoll set
+// holding only that socket.
+class ArrivalWatch {
+public:
+    explicit ArrivalWatch(int listenFd) : m_fd(::epoll_create1(EPOLL_CLOEXEC)) {
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLET;
+        if (m_fd >= 0 && ::epoll_ctl(m_fd, EPOLL_CTL_ADD, listenFd, &ev) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~ArrivalWatch() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ArrivalWatch(const ArrivalWatch&) = delete;
+    ArrivalWatch& operator=(const ArrivalWatch&) = delete;
+
+    int Fd() const { return m_fd; }
+    // Takes the arrivals seen so far, so the set is readable again only for the next one.
+    void Drain() {
+        epoll_event ev{};
+        while (::epoll_wait(m_fd, &ev, 1, 0) > 0) {
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+bool InputWaiting(int fd) {
+    pollfd pfd{fd, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
+}
+
 } // namespace
 
 // A socket handle with its notifiers. Each notifier is switched off when it fires and is
@@ -99,7 +136,9 @@ private:
         std::array<char, kWatchCount> keys;
     };
 
-    void MakeNotifier(Watch watch, QSocketNotifier::Type type);
+    void MakeNotifier(Watch watch, QSocketNotifier::Type type, int fd);
+    void WatchArrivals();
+    void DeliverLater(Watch watch);
     void Enable(Watch watch, bool on);
     void Fired(Watch watch);
     void Deliver(Watch watch);
@@ -117,6 +156,7 @@ private:
     Phase m_phase = Phase::Bound;
     bool m_writeArmed = false;
     std::shared_ptr<Life> m_life;
+    std::unique_ptr<ArrivalWatch> m_arrivals;
     std::array<std::unique_ptr<QSocketNotifier>, kWatchCount> m_notifiers;
 };
 
@@ -137,9 +177,9 @@ std::size_t Index(Watch watch) {
 SocketChannel::SocketChannel(CAsyncSocket& owner, int fd, int type, long events)
     : m_owner(owner), m_fd(fd), m_type(type), m_events(events),
       m_life(std::make_shared<Life>(Life{this, {}})) {
-    MakeNotifier(Watch::Read, QSocketNotifier::Read);
-    MakeNotifier(Watch::Write, QSocketNotifier::Write);
-    MakeNotifier(Watch::Oob, QSocketNotifier::Exception);
+    MakeNotifier(Watch::Read, QSocketNotifier::Read, fd);
+    MakeNotifier(Watch::Write, QSocketNotifier::Write, fd);
+    MakeNotifier(Watch::Oob, QSocketNotifier::Exception, fd);
     Registry()[fd] = this;
     // A bound datagram socket can receive at once; a stream waits to connect or listen.
     if (!IsStream())
@@ -152,6 +192,7 @@ SocketChannel::~SocketChannel() {
     // The notifiers go before the handle, so none of them ever watches a closed descriptor.
     for (auto& notifier : m_notifiers)
         notifier.reset();
+    m_arrivals.reset();
     ::close(m_fd);
 }
 
@@ -160,8 +201,8 @@ SocketChannel* SocketChannel::Find(SOCKET s) {
     return it == Registry().end() ? nullptr : it->second;
 }
 
-void SocketChannel::MakeNotifier(Watch watch, QSocketNotifier::Type type) {
-    auto notifier = std::make_unique<QSocketNotifier>(m_fd, type);
+void SocketChannel::MakeNotifier(Watch watch, QSocketNotifier::Type type, int fd) {
+    auto notifier = std::make_unique<QSocketNotifier>(fd, type);
     notifier->setEnabled(false);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
                      [this, watch] { Fired(watch); });
@@ -188,7 +229,21 @@ void SocketChannel::BecomeConnected() {
 
 void SocketChannel::BecomeListening() {
     m_phase = Phase::Listening;
+    WatchArrivals();
     Enable(Watch::Read, Wants(FD_ACCEPT));
+}
+
+// Windows Sockets gives no accept notification after one the program left unanswered until
+// it calls Accept, so a server that declines a client would never hear of another one.
+// Watching arrivals instead gives one notification per arriving client, and none while a
+// client merely waits.
+void SocketChannel::WatchArrivals() {
+    auto arrivals = std::make_unique<ArrivalWatch>(m_fd);
+    if (arrivals->Fd() < 0)
+        return; // the accept notification then follows the Windows rule alone
+    m_notifiers[Index(Watch::Read)].reset();
+    m_arrivals = std::move(arrivals);
+    MakeNotifier(Watch::Read, QSocketNotifier::Read, m_arrivals->Fd());
 }
 
 void SocketChannel::RearmRead() {
@@ -202,8 +257,12 @@ void SocketChannel::RearmOob() {
 }
 
 void SocketChannel::RearmAccept() {
-    if (m_phase == Phase::Listening)
+    if (m_phase != Phase::Listening)
+        return;
+    if (!m_arrivals)
         Enable(Watch::Read, Wants(FD_ACCEPT));
+    else if (InputWaiting(m_fd))
+        DeliverLater(Watch::Read); // those already waiting bring no arrival of their own
 }
 
 void SocketChannel::ArmWrite() {
@@ -216,11 +275,19 @@ void SocketChannel::ArmWrite() {
 // While a blocking call waits, what fired is delivered after it; the delivery then looks
 // again at the socket, since the program may have read or closed it meanwhile.
 void SocketChannel::Fired(Watch watch) {
-    Enable(watch, false);
+    if (watch == Watch::Read && m_arrivals)
+        m_arrivals->Drain();
+    else
+        Enable(watch, false);
     if (!CBlockingHold::IsActive()) {
         Deliver(watch);
         return;
     }
+    DeliverLater(watch);
+}
+
+// From the event loop, after any hold has ended; one pending delivery per socket and event.
+void SocketChannel::DeliverLater(Watch watch) {
     std::shared_ptr<Life> life = m_life;
     CBlockingHold::Defer(&life->keys[Index(watch)], [life, watch] {
         if (life->channel != nullptr)
@@ -264,8 +331,7 @@ void SocketChannel::DeliverReadable() {
 // A delivery held during a blocking call may come after the program has taken what was
 // waiting; then it is dropped and the notifier watches again.
 void SocketChannel::DeliverWaiting(long event) {
-    pollfd pfd{m_fd, POLLIN, 0};
-    if (::poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLIN) == 0) {
+    if (!InputWaiting(m_fd)) {
         Enable(Watch::Read, true);
         return;
     }

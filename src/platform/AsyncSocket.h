@@ -36,7 +36,9 @@ public:
     BOOL Connect(LPCTSTR lpszHostAddress, UINT nHostPort);
     BOOL Listen(int nConnectionBacklog = 5);
     // rConnectedSocket must hold no handle. lpSockAddr receives a sockaddr_in if *lpSockAddrLen
-    // is large enough.
+    // is large enough. Differs from the original: a client that arrives while an accept
+    // notification is unanswered brings one more, so a server that declined one still hears
+    // of the next.
     virtual BOOL Accept(CAsyncSocket& rConnectedSocket, void* lpSockAddr = nullptr,
                         int* lpSockAddrLen = nullptr);
 

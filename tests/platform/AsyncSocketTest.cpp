@@ -139,11 +139,16 @@ TEST(AsyncSocketAccept, AcceptingReenablesTheNotificationForTheNextClient) {
     ListenOnFreePort(server);
     UniqueFd first = ConnectLoopback(BoundPort(server));
     UniqueFd second = ConnectLoopback(BoundPort(server));
-    ASSERT_TRUE(PumpUntil([&] { return server.Count(Ev::Accept) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return server.Count(Ev::Accept) >= 1; }));
+    EXPECT_LT(WakeupsDuring(200), kIdleWakeups);
+    int beforeAccept = server.Count(Ev::Accept);
 
+    // The second client was already waiting: accepting the first brings its notification.
     RecordingSocket conn;
     ASSERT_TRUE(server.Accept(conn));
-    EXPECT_TRUE(PumpUntil([&] { return server.Count(Ev::Accept) == 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return server.Count(Ev::Accept) == beforeAccept + 1; }));
+    EXPECT_LT(WakeupsDuring(200), kIdleWakeups);
+    EXPECT_EQ(server.Count(Ev::Accept), beforeAccept + 1);
 
     // The target of an accept must hold no handle.
     EXPECT_FALSE(server.Accept(conn));
@@ -154,6 +159,26 @@ TEST(AsyncSocketAccept, AcceptingReenablesTheNotificationForTheNextClient) {
     ASSERT_TRUE(conn.GetPeerName(peer, peerPort));
     EXPECT_EQ(peer, "127.0.0.1");
     EXPECT_EQ(peerPort, LocalPort(first.Get()));
+}
+
+TEST(AsyncSocketAccept, ClientArrivingWhileAnotherWaitsUnacceptedBringsOneMore) {
+    RecordingSocket server;
+    ListenOnFreePort(server);
+    UniqueFd waiting = ConnectLoopback(BoundPort(server));
+    ASSERT_TRUE(PumpUntil([&] { return server.Count(Ev::Accept) == 1; }));
+
+    UniqueFd next = ConnectLoopback(BoundPort(server));
+    EXPECT_TRUE(PumpUntil([&] { return server.Count(Ev::Accept) == 2; }));
+    EXPECT_LT(WakeupsDuring(200), kIdleWakeups);
+    EXPECT_EQ(server.Count(Ev::Accept), 2);
+
+    // Both are still there to be accepted, oldest first.
+    RecordingSocket conn;
+    ASSERT_TRUE(server.Accept(conn));
+    CString peer;
+    UINT peerPort = 0;
+    ASSERT_TRUE(conn.GetPeerName(peer, peerPort));
+    EXPECT_EQ(peerPort, LocalPort(waiting.Get()));
 }
 
 TEST(AsyncSocketAccept, AcceptedConnectionGetsOneWriteNotification) {
