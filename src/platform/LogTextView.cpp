@@ -18,46 +18,102 @@ CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::IBeamCursor);
+    CacheFontMetrics();
     viewport()->setBackgroundRole(QPalette::Base);
     setAccessibleName(QStringLiteral("Receive log"));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (!m_bSyncing) { // the user moved the bar
+            m_first = v;
+            Repaint();
+        }
+    });
     UpdateScrollRanges();
+    SyncVerticalScrollBar();
 }
 
-int CLogTextView::LineHeight() const { return std::max(1, fontMetrics().height()); }
+int CLogTextView::LineHeight() const { return m_lineHeight; }
+
+void CLogTextView::CacheFontMetrics() {
+    // Asking the font for its metrics is costly; they change only with the font.
+    const QFontMetrics fm = fontMetrics();
+    m_lineHeight = std::max(1, fm.height());
+    m_charWidth = std::max(1, m_charWidth);
+}
+
+void CLogTextView::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) {
+        CacheFontMetrics();
+        UpdateScrollRanges();
+    }
+    QAbstractScrollArea::changeEvent(e);
+}
+
+void CLogTextView::Repaint() {
+    // One request per frame is enough; the paint clears the flag.
+    if (m_redraw && !m_bUpdatePending) {
+        m_bUpdatePending = true;
+        viewport()->update();
+    }
+}
 
 int CLogTextView::VisibleLineCount() const {
     return std::max(1, (viewport()->height() - 2 * kMargin) / LineHeight());
 }
 
 void CLogTextView::ScrollToTop() {
-    verticalScrollBar()->setValue(0);
+    SetFirstLine(0);
     horizontalScrollBar()->setValue(0);
 }
 
-int CLogTextView::FirstVisibleLine() const { return verticalScrollBar()->value(); }
+int CLogTextView::FirstVisibleLine() const { return m_first; }
+
+void CLogTextView::SetFirstLine(int line) {
+    m_first = std::clamp(line, 0, std::max(0, m_model.LineCount() - VisibleLineCount()));
+    // The scroll bar follows at the next paint: one update per frame however many appends.
+    m_bVertSyncPending = true;
+    Repaint();
+}
+
+void CLogTextView::SyncVerticalScrollBar() {
+    m_bVertSyncPending = false;
+    QScrollBar* v = verticalScrollBar();
+    const int visible = VisibleLineCount();
+    const int vMax = std::max(0, m_model.LineCount() - visible);
+    m_bSyncing = true;
+    if (v->maximum() != vMax || v->minimum() != 0)
+        v->setRange(0, vMax);
+    if (v->pageStep() != visible)
+        v->setPageStep(visible);
+    if (v->value() != m_first)
+        v->setValue(m_first);
+    m_bSyncing = false;
+}
 
 void CLogTextView::ScrollLines(int lines) {
-    verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
+    SetFirstLine(m_first + lines);
 }
 
 void CLogTextView::ScrollColumns(int chars) {
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + chars * fontMetrics().averageCharWidth());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + chars * m_charWidth);
 }
 
 void CLogTextView::UpdateScrollRanges() {
-    const int lines = m_model.LineCount();
-    QScrollBar* v = verticalScrollBar();
-    v->setRange(0, std::max(0, lines - VisibleLineCount()));
-    v->setPageStep(VisibleLineCount());
-    v->setSingleStep(1);
+    // Scroll bars are costly to touch: set only what changed.
+    m_first = std::min(m_first, std::max(0, m_model.LineCount() - VisibleLineCount()));
+    m_bVertSyncPending = true;
     // Estimated from the longest line's length, so no line needs laying out; lines that turn
     // out wider when painted widen the range.
-    const int estimate = m_model.LongestLine() * fontMetrics().averageCharWidth();
+    const int estimate = m_model.LongestLine() * m_charWidth;
     const int width = std::max(estimate, m_widestSeen) + 2 * kMargin;
+    const int page = std::max(1, viewport()->width());
+    const int hMax = std::max(0, width - page);
     QScrollBar* h = horizontalScrollBar();
-    h->setRange(0, std::max(0, width - viewport()->width()));
-    h->setPageStep(std::max(1, viewport()->width()));
-    h->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
+    if (h->maximum() != hMax || h->minimum() != 0)
+        h->setRange(0, hMax);
+    if (h->pageStep() != page)
+        h->setPageStep(page);
+    if (h->singleStep() != m_charWidth)
+        h->setSingleStep(m_charWidth);
 }
 
 void CLogTextView::TextChanged() {
@@ -67,8 +123,7 @@ void CLogTextView::TextChanged() {
     if (m_model.LongestLine() == 0)
         m_widestSeen = 0;
     UpdateScrollRanges();
-    if (m_redraw)
-        viewport()->update();
+    Repaint();
 }
 
 void CLogTextView::SetRedraw(bool on) {
@@ -82,8 +137,7 @@ void CLogTextView::SetSelection(int anchor, int caret) {
     const int n = m_model.Length();
     m_anchor = std::clamp(anchor, 0, n);
     m_caret = std::clamp(caret, 0, n);
-    if (m_redraw)
-        viewport()->update();
+    Repaint();
 }
 
 QString CLogTextView::SelectedText() const {
@@ -102,11 +156,25 @@ void CLogTextView::ScrollCaretIntoView() {
     const int first = FirstVisibleLine();
     const int visible = VisibleLineCount();
     if (line < first)
-        verticalScrollBar()->setValue(line);
+        SetFirstLine(line);
     else if (line >= first + visible)
-        verticalScrollBar()->setValue(line - visible + 1);
-    const int x = XOfPos(line, m_caret);
+        SetFirstLine(line - visible + 1);
+    // Finding the caret's x means laying out its line: leave it to the next paint, so a burst
+    // of appends lays out only the line the caret ends on.
+    m_bHorzPending = true;
+    Repaint();
+}
+
+void CLogTextView::ScrollCaretIntoViewHorizontally() {
+    m_bHorzPending = false;
+    const int line = m_model.LineFromPos(m_caret);
+    const int col = m_caret - m_model.LineStart(line);
     QScrollBar* h = horizontalScrollBar();
+    if (col == 0) {
+        h->setValue(0);
+        return;
+    }
+    const int x = XOfPos(line, m_caret);
     const int w = viewport()->width() - 2 * kMargin;
     if (x < h->value())
         h->setValue(std::max(0, x - w / 4));
@@ -117,6 +185,11 @@ void CLogTextView::ScrollCaretIntoView() {
 }
 
 void CLogTextView::paintEvent(QPaintEvent*) {
+    m_bUpdatePending = false;
+    if (m_bVertSyncPending)
+        SyncVerticalScrollBar();
+    if (m_bHorzPending)
+        ScrollCaretIntoViewHorizontally();
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().base());
     const QFontMetrics fm = fontMetrics();
@@ -138,7 +211,7 @@ void CLogTextView::paintEvent(QPaintEvent*) {
         if (a < b || (selStart < start + len + 2 && selEnd > start + len)) {
             const int xa = x0 + fm.horizontalAdvance(s.left(a));
             const int xb = b < len || selEnd <= start + len ? x0 + fm.horizontalAdvance(s.left(b))
-                                                              : x0 + lineWidth + fm.averageCharWidth();
+                                                              : x0 + lineWidth + m_charWidth;
             p.fillRect(QRect(xa, y, xb - xa, lh), palette().highlight());
         }
         p.setPen(palette().text().color());
@@ -170,8 +243,7 @@ void CLogTextView::resizeEvent(QResizeEvent* e) {
 }
 
 void CLogTextView::scrollContentsBy(int, int) {
-    if (m_redraw)
-        viewport()->update();
+    Repaint();
 }
 
 int CLogTextView::PosFromPoint(QPoint pt) const {

@@ -40,9 +40,15 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void UpdateScrollRanges();
+    void CacheFontMetrics();
+    void SetFirstLine(int line);
+    void SyncVerticalScrollBar();
+    void Repaint();
+    void ScrollCaretIntoViewHorizontally();
     int PosFromPoint(QPoint p) const;
     int XOfPos(int line, int pos) const;
     void MoveCaret(int pos, bool extend);
@@ -54,4 +60,11 @@ private:
     int m_caret = 0;
     int m_widestSeen = 0; // pixels; the widest line painted so far
     bool m_redraw = true;
+    bool m_bUpdatePending = false;
+    int m_first = 0;                 // the topmost visible line; the scroll bar follows it
+    bool m_bVertSyncPending = false;
+    bool m_bSyncing = false;
+    int m_lineHeight = 1;
+    int m_charWidth = 1;
+    bool m_bHorzPending = false; // the caret's column still to be scrolled into view
 };

@@ -1,0 +1,124 @@
+// The receive log held at the pages' limit (60000 characters, reserve 300): appends per second
+// for short and long lines, with the caret at the end and with the user scrolled up, and the
+// cost of one trim of the older half.
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/LogEdit.h"
+#include "platform/DataExchange.h"
+#include "platform/Dialog.h"
+#include "platform/PlatformApp.h"
+#include "platform/Resources.h"
+
+namespace {
+
+constexpr int IDD_BENCH = 9300;
+constexpr int IDC_BENCH_LOG = 1010;
+constexpr DlgItemTemplate kItems[] = {
+    {IDC_BENCH_LOG, "EDIT", "", 1, 1, 362, 140,
+     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
+     0},
+};
+constexpr DialogTemplate kTemplate = {IDD_BENCH, WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 365, 145, "bench", "System", 10, kItems, 1};
+
+class CBenchDialog : public CDialog {
+public:
+    CBenchDialog() : CDialog(IDD_BENCH) {}
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_BENCH_LOG, m_log); }
+    CLogEdit m_log;
+};
+
+struct Log {
+    CBenchDialog dlg;
+    Log() {
+        dlg.Create(IDD_BENCH);
+        dlg.m_log.SendMessage(EM_LIMITTEXT, 60000);
+        dlg.m_log.SetTrimReserve(300);
+    }
+    void FillTo(const std::string& line) {
+        while (dlg.m_log.GetWindowTextLength() < 59000)
+            dlg.m_log.AppendLine(line.c_str());
+    }
+    void ScrollUp() {
+        dlg.m_log.SetSel(10, 10, TRUE);
+        dlg.m_log.LineScroll(-50);
+    }
+};
+
+std::string Line(int n) { return std::string(static_cast<std::size_t>(n), 'A'); }
+
+void BM_AppendLine(benchmark::State& state) {
+    Log log;
+    const std::string line = Line(static_cast<int>(state.range(0)));
+    log.FillTo(line);
+    if (state.range(1))
+        log.ScrollUp();
+    for (auto _ : state)
+        log.dlg.m_log.AppendLine(line.c_str());
+    state.SetItemsProcessed(state.iterations());
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_AppendLine)->ArgsProduct({{64, 600}, {0, 1}})->ArgNames({"chars", "scrolledUp"});
+
+// Appends per second, measured over at least half a second of appends (trims included).
+double AppendsPerSecond(int chars, bool scrolledUp) {
+    Log log;
+    const std::string line = Line(chars);
+    log.FillTo(line);
+    if (scrolledUp)
+        log.ScrollUp();
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    long n = 0;
+    while (Clock::now() - start < std::chrono::milliseconds(500) && n < 50'000'000) {
+        for (int i = 0; i < 1000; ++i)
+            log.dlg.m_log.AppendLine(line.c_str());
+        n += 1000;
+        QCoreApplication::processEvents(); // the repaints the appends asked for
+    }
+    return static_cast<double>(n) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The cost of one trim: an append to a log just past the reserve.
+double TrimMicroseconds(int chars) {
+    Log log;
+    const std::string line = Line(chars);
+    double total = 0;
+    const int rounds = 20;
+    for (int r = 0; r < rounds; ++r) {
+        log.dlg.m_log.SetWindowText("");
+        log.FillTo(line);
+        while (60000 - log.dlg.m_log.GetWindowTextLength() >= 300 + chars + 2)
+            log.dlg.m_log.AppendLine(line.c_str());
+        log.dlg.m_log.AppendLine(line.c_str()); // the last append before the trim
+        const auto start = std::chrono::steady_clock::now();
+        log.dlg.m_log.AppendLine(line.c_str());
+        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    }
+    return total / rounds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    CPlatformApp app(argc, argv);
+    static const DialogTemplate* const table[] = {&kTemplate};
+    RegisterDialogTemplates(table, 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (int chars : {64, 600}) {
+        const double atEnd = AppendsPerSecond(chars, false);
+        const double up = AppendsPerSecond(chars, true);
+        std::printf("figure: logedit_append_%d_at_end %.0f appends/s\n", chars, atEnd);
+        std::printf("figure: logedit_append_%d_scrolled_up %.0f appends/s\n", chars, up);
+        std::printf("ratio: logedit_append_%d_at_end_over_scrolled_up %.2f\n", chars, atEnd / up);
+        std::printf("figure: logedit_trim_%d %.1f us\n", chars, TrimMicroseconds(chars));
+    }
+    benchmark::Shutdown();
+    return 0;
+}
