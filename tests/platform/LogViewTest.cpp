@@ -1,0 +1,79 @@
+// What the log control draws: the lines in view, the scroll bars that follow them, and real
+// glyphs for Chinese text on the offscreen platform.
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QScrollBar>
+#include <QTextLayout>
+
+#include "TestDialog.h"
+#include "UiFixture.h"
+
+namespace {
+
+class LogViewTest : public UiTest {
+protected:
+    void SetUp() override {
+        RegisterTestDialog();
+        ASSERT_TRUE(m_dlg.Create(IDD_TEST, &m_host));
+        ShowAndActivate(&m_host);
+        ASSERT_TRUE(m_edit.SubclassDlgItem(IDC_T_LOG, &m_dlg));
+    }
+    void TearDown() override { m_edit.UnsubclassWindow(); }
+    QAbstractScrollArea* View() const { return static_cast<QAbstractScrollArea*>(m_edit.m_hWnd); }
+    void Append(const char* text) {
+        const int n = m_edit.GetWindowTextLength();
+        m_edit.SetSel(n, n, TRUE);
+        m_edit.ReplaceSel(text);
+    }
+    CTestHost m_host;
+    CTestDialog m_dlg;
+    CEdit m_edit;
+};
+
+TEST_F(LogViewTest, TheScrollBarFollowsTheLinesInViewOncePainted) {
+    for (int i = 0; i < 300; ++i)
+        Append("a line of the log\r\n");
+    const int first = m_edit.GetFirstVisibleLine();
+    EXPECT_GT(first, 250);
+    QScrollBar* v = View()->verticalScrollBar();
+    EXPECT_TRUE(PumpUntil([&] { return v->value() == first; }, 2000)) << "the next frame syncs the bar";
+    EXPECT_EQ(v->value(), first);
+    EXPECT_EQ(v->maximum(), first);
+    v->setValue(10); // the user drags the bar
+    EXPECT_EQ(m_edit.GetFirstVisibleLine(), 10);
+    Append("one more\r\n");
+    EXPECT_GT(m_edit.GetFirstVisibleLine(), 250) << "the caret at the end pulls the view along";
+}
+
+// The glyph the font draws for a character it lacks: a box, the same for every such one.
+QImage Render(const QFont& font, const QString& text) {
+    QImage img(64, 32, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(2, 24, text);
+    return img;
+}
+
+TEST_F(LogViewTest, ChineseTextIsDrawnWithRealGlyphs) {
+    const QFont font = View()->font();
+    const QImage missing = Render(font, QString(QChar(0xE000))); // private use: no font has it
+    const char16_t samples[] = {u'测', u'试', u'已', u'连', u'接'};
+    for (char16_t c : samples) {
+        const QImage drawn = Render(font, QString(QChar(c)));
+        EXPECT_NE(drawn, missing) << "no glyph for U+" << std::hex << static_cast<int>(c);
+        EXPECT_NE(drawn, Render(font, QString())) << "nothing drawn";
+    }
+    m_edit.SetWindowText("测试 test");
+    const QImage shot = View()->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 20) << "the log painted no text";
+}
+
+} // namespace
