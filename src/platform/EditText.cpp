@@ -15,6 +15,7 @@ int CEditText::LineFromPos(int pos) const {
 }
 
 void CEditText::SetText(const QString& text) {
+    ++m_generation;
     m_text = text;
     m_starts.assign(1, 0);
     IndexFrom(0);
@@ -57,6 +58,7 @@ void CEditText::Replace(int start, int end, const QString& text) {
             // Dropping whole lines from the top: one move of the text, one of the index.
             m_text.remove(0, end);
             m_starts.erase(m_starts.begin(), m_starts.begin() + line);
+            m_firstNumber += line;
             for (int& s : m_starts)
                 s -= end;
             RecomputeLongest();
@@ -64,6 +66,7 @@ void CEditText::Replace(int start, int end, const QString& text) {
         }
     }
     const int line = LineFromPos(std::max(0, start - 1));
+    ++m_generation;
     m_text.replace(start, end - start, text);
     IndexFrom(std::max(0, line));
     RecomputeLongest();

@@ -16,6 +16,11 @@ public:
     int LineLength(int line) const;
     int LineFromPos(int pos) const;
     int LongestLine() const { return m_longest; }
+    // Every line keeps its number for life: line 0 is number FirstLineNumber(). A line other
+    // than the last keeps its text until Generation() changes, so what is made of it (its
+    // layout) may be kept that long.
+    long long FirstLineNumber() const { return m_firstNumber; }
+    unsigned Generation() const { return m_generation; }
 
     void SetText(const QString& text);
     // Replaces [start, end) with text. Appending at the end and deleting from the start are
@@ -29,4 +34,6 @@ private:
     QString m_text;
     std::vector<int> m_starts; // start of every line; the first is 0
     int m_longest = 0;         // length of the longest line, in units
+    long long m_firstNumber = 0;
+    unsigned m_generation = 0;
 };

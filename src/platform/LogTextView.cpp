@@ -37,7 +37,7 @@ void CLogTextView::CacheFontMetrics() {
     // Asking the font for its metrics is costly; they change only with the font.
     const QFontMetrics fm = fontMetrics();
     m_lineHeight = std::max(1, fm.height());
-    m_charWidth = std::max(1, m_charWidth);
+    m_charWidth = std::max(1, fm.averageCharWidth());
 }
 
 void CLogTextView::changeEvent(QEvent* e) {
@@ -197,33 +197,14 @@ void CLogTextView::paintEvent(QPaintEvent*) {
     const int first = FirstVisibleLine();
     const int last = std::min(m_model.LineCount(), first + VisibleLineCount() + 1);
     const int x0 = kMargin - horizontalScrollBar()->value();
-    const int selStart = std::min(m_anchor, m_caret), selEnd = std::max(m_anchor, m_caret);
-    const QString& text = m_model.Text();
     int widest = m_widestSeen;
-    for (int line = first; line < last; ++line) {
-        const int y = kMargin + (line - first) * lh;
-        const int start = m_model.LineStart(line);
-        const int len = m_model.LineLength(line);
-        const QString s = text.mid(start, len);
-        const int lineWidth = fm.horizontalAdvance(s);
-        widest = std::max(widest, lineWidth);
-        const int a = std::clamp(selStart - start, 0, len), b = std::clamp(selEnd - start, 0, len);
-        if (a < b || (selStart < start + len + 2 && selEnd > start + len)) {
-            const int xa = x0 + fm.horizontalAdvance(s.left(a));
-            const int xb = b < len || selEnd <= start + len ? x0 + fm.horizontalAdvance(s.left(b))
-                                                              : x0 + lineWidth + m_charWidth;
-            p.fillRect(QRect(xa, y, xb - xa, lh), palette().highlight());
-        }
-        p.setPen(palette().text().color());
-        p.drawText(x0, y + fm.ascent(), s.left(a));
-        if (a < b) {
-            p.setPen(palette().highlightedText().color());
-            p.drawText(x0 + fm.horizontalAdvance(s.left(a)), y + fm.ascent(), s.mid(a, b - a));
-        }
-        p.setPen(palette().text().color());
-        if (b < len)
-            p.drawText(x0 + fm.horizontalAdvance(s.left(b)), y + fm.ascent(), s.mid(b));
+    if (m_layoutGeneration != m_model.Generation()) {
+        m_layouts.clear();
+        m_layoutGeneration = m_model.Generation();
     }
+    for (int line = first; line < last; ++line)
+        widest = std::max(widest, PaintLine(p, line, x0, kMargin + (line - first) * lh));
+    TrimLayoutCache(first, last);
     if (hasFocus()) {
         const int line = m_model.LineFromPos(m_caret);
         if (line >= first && line < last) {
@@ -235,6 +216,59 @@ void CLogTextView::paintEvent(QPaintEvent*) {
         m_widestSeen = widest;
         UpdateScrollRanges();
     }
+}
+
+int CLogTextView::PaintLine(QPainter& p, int line, int x0, int y) {
+    const QFontMetrics fm = fontMetrics();
+    const int lh = LineHeight();
+    const int start = m_model.LineStart(line);
+    const int len = m_model.LineLength(line);
+    const int selStart = std::min(m_anchor, m_caret), selEnd = std::max(m_anchor, m_caret);
+    const bool selected = selStart < selEnd && selStart < start + len + 2 && selEnd > start;
+    const bool complete = line + 1 < m_model.LineCount();
+    if (!selected && complete) {
+        // A finished line never changes: lay it out once while it stays in view.
+        const long long number = m_model.FirstLineNumber() + line;
+        auto it = m_layouts.find(number);
+        if (it == m_layouts.end()) {
+            QStaticText st(m_model.Text().mid(start, len));
+            st.setTextFormat(Qt::PlainText);
+            st.prepare(QTransform(), font());
+            const int width = fm.horizontalAdvance(st.text());
+            it = m_layouts.emplace(number, CachedLine{st, width}).first;
+        }
+        p.setPen(palette().text().color());
+        p.drawStaticText(x0, y, it->second.text); // placed by its top left corner
+        return it->second.width;
+    }
+    const QString s = m_model.Text().mid(start, len);
+    const int lineWidth = fm.horizontalAdvance(s);
+    const int a = std::clamp(selStart - start, 0, len), b = std::clamp(selEnd - start, 0, len);
+    if (selected) {
+        const int xa = x0 + fm.horizontalAdvance(s.left(a));
+        const int xb = selEnd <= start + len ? x0 + fm.horizontalAdvance(s.left(b)) : x0 + lineWidth + m_charWidth;
+        p.fillRect(QRect(xa, y, xb - xa, lh), palette().highlight());
+    }
+    p.setPen(palette().text().color());
+    p.drawText(x0, y + fm.ascent(), s.left(a));
+    if (a < b) {
+        p.setPen(palette().highlightedText().color());
+        p.drawText(x0 + fm.horizontalAdvance(s.left(a)), y + fm.ascent(), s.mid(a, b - a));
+    }
+    p.setPen(palette().text().color());
+    if (b < len)
+        p.drawText(x0 + fm.horizontalAdvance(s.left(b)), y + fm.ascent(), s.mid(b));
+    return lineWidth;
+}
+
+void CLogTextView::TrimLayoutCache(int first, int last) {
+    const int keep = 3 * VisibleLineCount() + 8;
+    if (static_cast<int>(m_layouts.size()) <= keep)
+        return;
+    const long long lo = m_model.FirstLineNumber() + first - VisibleLineCount();
+    const long long hi = m_model.FirstLineNumber() + last + VisibleLineCount();
+    for (auto it = m_layouts.begin(); it != m_layouts.end();)
+        it = (it->first < lo || it->first > hi) ? m_layouts.erase(it) : std::next(it);
 }
 
 void CLogTextView::resizeEvent(QResizeEvent* e) {

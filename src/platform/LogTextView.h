@@ -2,6 +2,8 @@
 // Platform-internal: the widget of a multi-line read-only edit control. It paints only the
 // lines in view, straight from the text model, so a long log costs nothing to keep.
 #include <QAbstractScrollArea>
+#include <QStaticText>
+#include <unordered_map>
 
 #include "platform/EditText.h"
 
@@ -46,6 +48,9 @@ private:
     void UpdateScrollRanges();
     void CacheFontMetrics();
     void SetFirstLine(int line);
+    // Draws one line; returns its width in pixels.
+    int PaintLine(QPainter& p, int line, int x, int y);
+    void TrimLayoutCache(int first, int last);
     void SyncVerticalScrollBar();
     void Repaint();
     void ScrollCaretIntoViewHorizontally();
@@ -61,6 +66,13 @@ private:
     int m_widestSeen = 0; // pixels; the widest line painted so far
     bool m_redraw = true;
     bool m_bUpdatePending = false;
+    // Laid-out text of complete lines in view, by line number, for the model's generation.
+    struct CachedLine {
+        QStaticText text;
+        int width;
+    };
+    std::unordered_map<long long, CachedLine> m_layouts;
+    unsigned m_layoutGeneration = 0;
     int m_first = 0;                 // the topmost visible line; the scroll bar follows it
     bool m_bVertSyncPending = false;
     bool m_bSyncing = false;
