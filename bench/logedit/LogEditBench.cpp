@@ -2,6 +2,9 @@
 // for short and long lines, with the caret at the end and with the user scrolled up, and the
 // cost of one trim of the older half.
 #include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -102,6 +105,38 @@ double TrimMicroseconds(int chars) {
     return total / rounds;
 }
 
+// The same load on a stock Qt plain-text editor, which lays out every line it is given: the
+// figure the log control is compared with.
+double PlainTextAppendsPerSecond(int chars) {
+    QPlainTextEdit edit;
+    edit.resize(730, 280);
+    edit.show();
+    edit.setReadOnly(true);
+    const QString line = QString(chars, QChar('A'));
+    auto trim = [&] {
+        if (edit.document()->characterCount() < 59700)
+            return;
+        QTextCursor c(edit.document());
+        c.movePosition(QTextCursor::Start);
+        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, edit.document()->blockCount() / 2);
+        c.removeSelectedText();
+    };
+    while (edit.document()->characterCount() < 59000)
+        edit.appendPlainText(line);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    long n = 0;
+    while (Clock::now() - start < std::chrono::milliseconds(500) && n < 10'000'000) {
+        for (int i = 0; i < 100; ++i) {
+            trim();
+            edit.appendPlainText(line);
+        }
+        n += 100;
+        QCoreApplication::processEvents();
+    }
+    return static_cast<double>(n) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +153,9 @@ int main(int argc, char** argv) {
         std::printf("figure: logedit_append_%d_scrolled_up %.0f appends/s\n", chars, up);
         std::printf("ratio: logedit_append_%d_at_end_over_scrolled_up %.2f\n", chars, atEnd / up);
         std::printf("figure: logedit_trim_%d %.1f us\n", chars, TrimMicroseconds(chars));
+        const double plain = PlainTextAppendsPerSecond(chars);
+        std::printf("figure: plaintextedit_append_%d %.0f appends/s\n", chars, plain);
+        std::printf("ratio: logedit_over_plaintextedit_%d %.1f\n", chars, atEnd / plain);
     }
     benchmark::Shutdown();
     return 0;
