@@ -1,0 +1,371 @@
+#include "pages/udp/UdpPage.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+
+#include "common/HexCodec.h"
+#include "platform/DataExchange.h"
+#include "platform/MessageBox.h"
+#include "platform/WinSock.h"
+#include "res/resource.h"
+
+namespace {
+
+// Every datagram is read here; the bytes of a hex send are converted here.
+unsigned char s_udpRecvBuffer[kUdpReceiveSize];
+unsigned char s_udpHexSendBuffer[kUdpHexSendBufferSize];
+
+constexpr long kAllSocketEvents = 63; // read, write, out-of-band, accept, connect, close
+constexpr double kMillisecondsPerSecond = 1000.0;
+
+constexpr const char* kHexTooLong = "Show Error:Too long to convert to HEX";
+constexpr const char* kPeerIdle = "空闲状态";
+constexpr const char* kPeerListening = "正在监听端口：%d";
+constexpr const char* kPeerConnected = "已连接：%s:%d";
+
+// Adds as a 32-bit counter does: past 2^31 - 1 the count goes on from -2^31.
+void AddToCounter(int& counter, int n) {
+    counter = static_cast<int>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(n));
+}
+
+enum class PeerText { Idle, Listening, Connected };
+enum class HostBox { ByMode, Off };
+
+// What RefreshControls shows in one state.
+struct ControlLooks {
+    int state;
+    bool startEnabled;
+    bool stopEnabled;
+    HostBox remoteHost;
+    bool portEnabled;
+    bool modeEnabled;
+    bool sendEnabled;
+    PeerText peer;
+};
+
+constexpr ControlLooks kLooks[] = {
+    {0, true, false, HostBox::ByMode, true, true, false, PeerText::Idle},
+    {1, false, true, HostBox::Off, false, false, false, PeerText::Listening},
+    {2, false, true, HostBox::Off, false, false, true, PeerText::Connected},
+};
+
+const ControlLooks& LooksFor(int state) {
+    for (const ControlLooks& looks : kLooks) {
+        if (looks.state == state)
+            return looks;
+    }
+    return kLooks[0];
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CUdpPage, CPropertyViewPage)
+ON_BN_CLICKED(IDC_CONNECT, &CUdpPage::OnStart)
+ON_BN_CLICKED(IDC_CLOSE_CONNECT, &CUdpPage::OnStop)
+ON_BN_CLICKED(IDC_BIND, &CUdpPage::OnModeChange)
+ON_BN_CLICKED(IDC_SEND_DIRECT, &CUdpPage::OnModeChange)
+ON_BN_CLICKED(IDC_HEX_VIEW, &CUdpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_TO_FILE, &CUdpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_AUTOACK, &CUdpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_NO_VIEW, &CUdpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_HEX_SEND, &CUdpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_SEND, &CUdpPage::OnSend)
+ON_BN_CLICKED(IDC_AUTO, &CUdpPage::OnAuto)
+ON_BN_CLICKED(IDC_CLEAR, &CUdpPage::OnClear)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CUdpPage::CUdpPage(CWnd*)
+    : CPropertyViewPage(IDD_UDP_PAGE, 0), m_nState(0), m_nRx(0), m_nTx(0), m_nPeerPort(0),
+      m_nUdpType(0), m_remoteIp("127.0.0.1"), m_nPort(2400), m_bHexView(TRUE),
+      m_bAutoClear(TRUE), m_bContinuous(FALSE), m_nSendInterval(100), m_bAutoAck(FALSE),
+      m_bHexSend(FALSE), m_bNoView(FALSE) {}
+
+CUdpPage::~CUdpPage() = default;
+
+void CUdpPage::DoDataExchange(CDataExchange* pDX) {
+    DDX_Control(pDX, IDC_LOG, m_editLog);
+    DDX_Radio(pDX, IDC_BIND, m_nUdpType);
+    DDX_Text(pDX, IDC_REMOTE_HOST, m_remoteIp);
+    DDX_Text(pDX, IDC_PORT, m_nPort);
+    DDX_Check(pDX, IDC_HEX_VIEW, m_bHexView);
+    DDX_Check(pDX, IDC_TO_FILE, m_bAutoClear);
+    DDX_Text(pDX, IDC_SEND_DATA, m_sendData);
+    DDV_MaxChars(pDX, m_sendData, kUdpMaxSendChars);
+    DDX_Check(pDX, IDC_AUTO, m_bContinuous);
+    DDX_Text(pDX, IDC_INTERVAL, m_nSendInterval);
+    DDX_Check(pDX, IDC_AUTOACK, m_bAutoAck);
+    DDX_Check(pDX, IDC_HEX_SEND, m_bHexSend);
+    DDX_Check(pDX, IDC_NO_VIEW, m_bNoView);
+}
+
+// --- Life cycle ---
+
+void CUdpPage::OnInitialUpdate() {
+    CPropertyViewPage::OnInitialUpdate();
+    // A repeated initial update replaces the socket of the first (mend 5).
+    if (m_pSocket) {
+        KillTimer(kUdpAutoSendTimer);
+        m_pSocket.reset();
+        m_nState = 0;
+    }
+    m_pSocket = std::make_unique<CUdpSocket>();
+    m_pSocket->SetPage(this);
+    m_editLog.SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(60000));
+    m_editLog.SetTrimReserve(300);
+    LoadSettings();
+    UpdateData(FALSE);
+    RefreshControls();
+    m_stopwatch.Start();
+    if (m_bContinuous)
+        SetTimer(kUdpAutoSendTimer, static_cast<UINT>(m_nSendInterval), nullptr);
+}
+
+void CUdpPage::OnDestroy() {
+    CPropertyViewPage::OnDestroy();
+    KillTimer(kUdpAutoSendTimer);
+    m_pSocket.reset();
+    UpdateData(TRUE);
+    SaveSettings();
+}
+
+// The eleven keys, in the order of reading and of writing.
+void CUdpPage::PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]) {
+    // The port is an unsigned field kept as a 32-bit number, as the file holds it.
+    int* port = reinterpret_cast<int*>(&m_nPort);
+    const PersistedField table[kUdpPersistedFieldCount] = {
+        {"m_nUdpType", &m_nUdpType, nullptr},
+        {"m_nPort", port, nullptr},
+        {"m_bHexView", &m_bHexView, nullptr},
+        {"m_bAutoClear", &m_bAutoClear, nullptr},
+        {"m_bContinuous", &m_bContinuous, nullptr},
+        {"m_nSendInterval", &m_nSendInterval, nullptr},
+        {"m_bAutoAck", &m_bAutoAck, nullptr},
+        {"m_bHexSend", &m_bHexSend, nullptr},
+        {"m_bNoView", &m_bNoView, nullptr},
+        {"m_remoteIp", nullptr, &m_remoteIp},
+        {"m_sendData", nullptr, &m_sendData},
+    };
+    std::memcpy(fields, table, sizeof table);
+}
+
+void CUdpPage::LoadSettings() {
+    PersistedField fields[kUdpPersistedFieldCount];
+    PersistedTable(fields);
+    LoadPersistedFields(kConfigFile, kUdpSettingsSection, fields, kUdpPersistedFieldCount);
+}
+
+void CUdpPage::SaveSettings() {
+    PersistedField fields[kUdpPersistedFieldCount];
+    PersistedTable(fields);
+    SavePersistedFields(kConfigFile, kUdpSettingsSection, fields, kUdpPersistedFieldCount);
+}
+
+// --- Socket control ---
+
+void CUdpPage::OnStart() {
+    UpdateData(TRUE);
+    UINT localPort = m_nPort;
+    int nextState = 1;
+    if (m_nUdpType != 0) {
+        m_peerIp = m_remoteIp;
+        m_nPeerPort = m_nPort;
+        localPort = 0;
+        nextState = 2;
+    }
+    if (!m_pSocket->Create(localPort, SOCK_DGRAM, kAllSocketEvents, nullptr)) {
+        AfxMessageBox("create wrong");
+        m_pSocket->Close();
+        return;
+    }
+    m_nState = nextState;
+    ULONG nonBlocking = 1;
+    if (ioctlsocket(m_pSocket->m_hSocket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
+        AfxMessageBox("IOCtl wrong");
+    RefreshControls();
+}
+
+void CUdpPage::OnStop() {
+    m_nState = 0;
+    m_pSocket->Close();
+    RefreshControls();
+}
+
+void CUdpPage::OnModeChange() {
+    UpdateData(TRUE);
+    RefreshControls();
+}
+
+void CUdpPage::OnOptionClick() { UpdateData(TRUE); }
+
+void CUdpPage::OnSocketClose() { m_pSocket->Close(); }
+
+void CUdpPage::RefreshControls() {
+    const ControlLooks& looks = LooksFor(m_nState);
+    GetDlgItem(IDC_CONNECT)->EnableWindow(looks.startEnabled);
+    GetDlgItem(IDC_CLOSE_CONNECT)->EnableWindow(looks.stopEnabled);
+    GetDlgItem(IDC_REMOTE_HOST)->EnableWindow(looks.remoteHost == HostBox::ByMode && m_nUdpType != 0);
+    GetDlgItem(IDC_PORT)->EnableWindow(looks.portEnabled);
+    GetDlgItem(IDC_BIND)->EnableWindow(looks.modeEnabled);
+    GetDlgItem(IDC_SEND_DIRECT)->EnableWindow(looks.modeEnabled);
+    GetDlgItem(IDC_SEND)->EnableWindow(looks.sendEnabled);
+    CString text = kPeerIdle;
+    if (looks.peer == PeerText::Listening)
+        text.Format(kPeerListening, static_cast<int>(m_nPort));
+    else if (looks.peer == PeerText::Connected)
+        text.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
+    SetDlgItemText(IDC_PEER, text);
+    text.Format("Status: %d", m_nState);
+    SetDlgItemText(IDC_STATUS, text);
+}
+
+// --- Receiving ---
+
+void CUdpPage::OnSocketReceive() {
+    if (m_nState != 2) {
+        m_nState = 2;
+        RefreshControls();
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point budgetEnd = Clock::now() + std::chrono::milliseconds(kUdpReceiveBudgetMs);
+    for (;;) {
+        const int n = m_pSocket->ReceiveFrom(s_udpRecvBuffer, kUdpReceiveSize, m_peerIp, m_nPeerPort, 0);
+        if (n == SOCKET_ERROR)
+            break;
+        if (m_bAutoAck) {
+            const int sent = SendDatagram(s_udpRecvBuffer, n);
+            if (sent != SOCKET_ERROR)
+                AddToCounter(m_nTx, sent);
+        }
+        AddToCounter(m_nRx, n);
+        ShowBlock(s_udpRecvBuffer, n);
+        // What is still waiting brings the next notification (mend 2).
+        if (Clock::now() >= budgetEnd)
+            break;
+    }
+    m_stopwatch.Stop();
+    ShowElapsedTime();
+    ShowPeer();
+    ShowCounters();
+}
+
+void CUdpPage::ShowBlock(const unsigned char* pBytes, int nCount) {
+    if (m_bNoView)
+        return;
+    if (m_bHexView) {
+        if (3LL * nCount + 1 > kUdpDisplaySize)
+            std::strcpy(m_szDisplay, kHexTooLong);
+        else
+            BytesToHexText(pBytes, m_szDisplay, nCount);
+        m_editLog.AppendLine(m_szDisplay);
+        return;
+    }
+    const void* zero = std::memchr(pBytes, 0, static_cast<std::size_t>(nCount));
+    const int length = zero != nullptr ? static_cast<int>(static_cast<const unsigned char*>(zero) - pBytes) : nCount;
+    char* text = m_textBlock.GetBuffer(length);
+    std::memcpy(text, pBytes, static_cast<std::size_t>(length));
+    m_textBlock.ReleaseBuffer(length);
+    m_editLog.AppendLine(m_textBlock);
+}
+
+// --- Sending ---
+
+int CUdpPage::SendDatagram(const void* pBytes, int nCount) {
+    for (;;) {
+        const int sent = m_pSocket->SendTo(pBytes, nCount, m_nPeerPort, m_peerIp, 0);
+        if (sent != SOCKET_ERROR || WSAGetLastError() != WSAEWOULDBLOCK)
+            return sent;
+        // The datagram is kept, not dropped: it goes again once the socket can take it. A
+        // socket gone meanwhile makes the next try fail for good.
+        m_pSocket->WaitUntilSendable(kUdpSendableWaitMs);
+    }
+}
+
+int CUdpPage::SendTextDatagrams(const CString& text) {
+    const char* bytes = text;
+    int remaining = text.GetLength();
+    int total = 0;
+    while (remaining > kUdpMaxTextDatagram) {
+        const int sent = SendDatagram(bytes, kUdpMaxTextDatagram);
+        if (sent == SOCKET_ERROR)
+            return SOCKET_ERROR;
+        total += sent;
+        bytes += kUdpMaxTextDatagram;
+        remaining -= kUdpMaxTextDatagram;
+    }
+    const int sent = SendDatagram(bytes, remaining);
+    return sent == SOCKET_ERROR ? SOCKET_ERROR : total + sent;
+}
+
+int CUdpPage::SendData(const CString& text) {
+    if (text.IsEmpty())
+        return 0;
+    int result = SOCKET_ERROR;
+    if (m_bHexSend) {
+        if (text.GetLength() > kUdpMaxHexSendChars) {
+            AfxMessageBox("SENDdata TOO LONG");
+            return 0;
+        }
+        const int count = HexTextToBytes(text, s_udpHexSendBuffer, static_cast<std::uint32_t>(text.GetLength()));
+        result = SendDatagram(s_udpHexSendBuffer, count);
+    } else {
+        result = SendTextDatagrams(text);
+    }
+    if (result != SOCKET_ERROR)
+        return result;
+    if (!m_bContinuous)
+        AfxMessageBox("SEND error");
+    return 0;
+}
+
+void CUdpPage::OnSend() {
+    UpdateData(TRUE);
+    m_stopwatch.Start();
+    AddToCounter(m_nTx, SendData(m_sendData));
+    ShowCounters();
+}
+
+void CUdpPage::OnAuto() {
+    UpdateData(TRUE);
+    if (m_bContinuous)
+        SetTimer(kUdpAutoSendTimer, static_cast<UINT>(m_nSendInterval), nullptr);
+    else
+        KillTimer(kUdpAutoSendTimer);
+}
+
+void CUdpPage::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kUdpAutoSendTimer && m_nState == 2 && m_bContinuous) {
+        AddToCounter(m_nTx, SendData(m_sendData));
+        ShowCounters();
+    }
+    CPropertyViewPage::OnTimer(nIDEvent);
+}
+
+void CUdpPage::OnClear() {
+    m_nRx = 0;
+    m_nTx = 0;
+    ShowCounters();
+    m_editLog.SetWindowText("");
+}
+
+// --- Labels ---
+
+void CUdpPage::ShowCounters() {
+    CString text;
+    text.Format("RX:%d, TX:%d", m_nRx, m_nTx);
+    SetDlgItemText(IDC_RXTX, text);
+}
+
+void CUdpPage::ShowElapsedTime() {
+    CString text;
+    text.Format("%fms", m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond);
+    SetDlgItemText(IDC_TIME, text);
+}
+
+void CUdpPage::ShowPeer() {
+    CString text;
+    text.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
+    SetDlgItemText(IDC_PEER, text);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// CUdpPage: the UDP page on dialog template 131. In Bind mode it binds a local port and answers
+// whoever sent to it last; in SendDirect mode it sends from a port the system chooses to the
+// typed host and port, and still answers whoever sends to it. It sends the send box's text
+// once or at an interval, as text or as hex digits, and shows, echoes and counts what arrives.
+//
+// Where the page goes beyond the plain reading of its design, it is to mend a fault:
+//  1. A datagram the system refuses as would-block is sent again once the socket can take it,
+//     waiting for that (bounded slices, painting only) instead of spinning; this holds for
+//     echoes and hex sends as well as for text sends, so no datagram is lost or reported
+//     because the send buffer was full for a moment.
+//  2. One data-ready notification reads for at most kUdpReceiveBudgetMs; the labels are then
+//     set as after the last datagram, and the datagrams still waiting bring the next
+//     notification. A peer that sends faster than the page reads cannot hold the window.
+//  3. RX and TX wrap around past 2^31 - 1 as 32-bit counters do, without the undefined
+//     behaviour of a signed overflow.
+//  4. A text block is shown up to its first zero byte or its end, never read past its end.
+//  5. A repeated initial update closes the socket of the first (the state goes back to 0) and
+//     stops the timer before starting again, so nothing made by the first is left open.
+#include <memory>
+
+#include "common/LogEdit.h"
+#include "common/PersistedFields.h"
+#include "common/Stopwatch.h"
+#include "container/PropertyViewPage.h"
+#include "pages/udp/UdpSocket.h"
+
+// Largest read of one datagram.
+inline constexpr int kUdpReceiveSize = 204800;
+// Characters of the hex text of one block, terminator included.
+inline constexpr int kUdpDisplaySize = 204800;
+// Bytes of one hex send after conversion.
+inline constexpr int kUdpHexSendBufferSize = 204800;
+// Longest hex send text: its bytes always fit the hex send buffer.
+inline constexpr int kUdpMaxHexSendChars = 409600;
+// Largest datagram of a text send.
+inline constexpr int kUdpMaxTextDatagram = 60000;
+// Most characters of the send box.
+inline constexpr int kUdpMaxSendChars = 60000;
+// The window timer of automatic sending.
+inline constexpr UINT_PTR kUdpAutoSendTimer = 12241;
+// How long one data-ready notification goes on reading (mend 2).
+inline constexpr int kUdpReceiveBudgetMs = 20;
+// Each wait for a socket that refused a datagram as would-block (mend 1).
+inline constexpr int kUdpSendableWaitMs = 1000;
+inline constexpr const char* kUdpSettingsSection = "UdpSettings";
+inline constexpr int kUdpPersistedFieldCount = 11;
+
+class CUdpPage : public CPropertyViewPage {
+public:
+    explicit CUdpPage(CWnd* pParent = nullptr);
+    ~CUdpPage() override;
+
+    void OnInitialUpdate() override;
+
+    // Called by the socket.
+    void OnSocketReceive();
+    void OnSocketClose();
+
+    // Sets the controls for the current mode and state.
+    void RefreshControls();
+    // The bytes sent, or 0 when nothing was sent or the send failed.
+    int SendData(const CString& text);
+    void ShowBlock(const unsigned char* pBytes, int nCount);
+
+    // The page's data, in declaration order.
+    std::unique_ptr<CUdpSocket> m_pSocket;
+    CStopwatch m_stopwatch;
+    char m_szDisplay[kUdpDisplaySize];
+    int m_nState;
+    int m_nRx;
+    int m_nTx;
+    CString m_peerIp;
+    UINT m_nPeerPort;
+    CLogEdit m_editLog;
+    int m_nUdpType;
+    CString m_remoteIp;
+    UINT m_nPort;
+    BOOL m_bHexView;
+    BOOL m_bAutoClear;
+    CString m_sendData;
+    BOOL m_bContinuous;
+    int m_nSendInterval;
+    BOOL m_bAutoAck;
+    BOOL m_bHexSend;
+    BOOL m_bNoView;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    void OnStart();
+    void OnStop();
+    void OnModeChange();
+    void OnOptionClick();
+    void OnSend();
+    void OnAuto();
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnClear();
+    void OnDestroy();
+
+private:
+    // One datagram to the send target, sent again while it is refused as would-block; its
+    // count, or SOCKET_ERROR.
+    int SendDatagram(const void* pBytes, int nCount);
+    int SendTextDatagrams(const CString& text);
+    void ShowCounters();
+    void ShowElapsedTime();
+    void ShowPeer();
+    void LoadSettings();
+    void SaveSettings();
+    void PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]);
+
+    // A text block is copied here to be terminated; it keeps its room, so receiving allocates
+    // nothing per datagram once it has grown.
+    CString m_textBlock;
+
+    DECLARE_MESSAGE_MAP()
+};

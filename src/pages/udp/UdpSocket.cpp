@@ -1,0 +1,21 @@
+#include "pages/udp/UdpSocket.h"
+
+#include "pages/udp/UdpPage.h"
+
+CUdpSocket::CUdpSocket() = default;
+
+CUdpSocket::~CUdpSocket() = default;
+
+void CUdpSocket::OnReceive(int nErrorCode) {
+    if (m_pPage == nullptr)
+        return;
+    m_pPage->OnSocketReceive();
+    CAsyncSocket::OnReceive(nErrorCode);
+}
+
+void CUdpSocket::OnClose(int nErrorCode) {
+    if (m_pPage == nullptr)
+        return;
+    m_pPage->OnSocketClose();
+    CAsyncSocket::OnClose(nErrorCode);
+}

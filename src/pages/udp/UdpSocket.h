@@ -1,0 +1,21 @@
+#pragma once
+// CUdpSocket: the UDP page's datagram socket. Its data-ready and close notifications go to the
+// page it was given.
+#include "platform/AsyncSocket.h"
+
+class CUdpPage;
+
+class CUdpSocket : public CAsyncSocket {
+public:
+    CUdpSocket();
+    ~CUdpSocket() override;
+
+    void SetPage(CUdpPage* pPage) { m_pPage = pPage; }
+
+    CUdpPage* m_pPage = nullptr; // not owned
+
+protected:
+    // With no page set, both are dropped, the base handlers included.
+    void OnReceive(int nErrorCode) override;
+    void OnClose(int nErrorCode) override;
+};
