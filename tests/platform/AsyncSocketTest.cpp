@@ -113,7 +113,7 @@ struct AcceptedPair {
     }
 };
 
-class IgnoreNoSignal : public ::testing::Test {
+class SigpipeIsFatal : public ::testing::Test {
 protected:
     // A SIGPIPE must end the test program, so it is not masked by accident.
     void SetUp() override { previous = std::signal(SIGPIPE, SIG_DFL); }
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, AsyncSocketHandlerEnds,
                                            HandlerEnding{"DeleteInSend", Ev::Send, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(IgnoreNoSignal, SendOnAConnectionThePeerResetFailsWithoutSigpipe) {
+TEST_F(SigpipeIsFatal, SendOnAConnectionThePeerResetFailsWithoutSigpipe) {
     AcceptedPair pair;
     CloseWithReset(pair.client);
     ASSERT_TRUE(PumpUntil([&] { return pair.conn.Count(Ev::Close) == 1; }));

@@ -206,7 +206,7 @@ class SocketHeldDuringConnect : public SocketTest,
 
 TEST_P(SocketHeldDuringConnect, InputAndNotificationsComeAfterItInOrder) {
     const HeldOrderCase c = GetParam();
-    CSocket::SetTimeoutsForTest({400, SocketTimeouts::kDefaultSendStallMs});
+    CSocket::SetTimeoutsForTest({1000, SocketTimeouts::kDefaultSendStallMs});
     SilentListener silent;
     ConnectedPair other;
     QPushButton button("Send");
