@@ -246,6 +246,23 @@ INSTANTIATE_TEST_SUITE_P(Endings, AsyncSocketPeerEnds,
                                            PeerEnding{"Reset", true, WSAECONNRESET}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(AsyncSocketReceive, UrgentDataIsOneOutOfBandNotificationUntilItIsRead) {
+    AcceptedPair pair;
+    ASSERT_EQ(::send(pair.client.Get(), "!", 1, MSG_OOB), 1);
+    ASSERT_TRUE(PumpUntil([&] { return pair.conn.Count(Ev::Oob) == 1; }));
+    EXPECT_LT(WakeupsDuring(200), kIdleWakeups);
+    EXPECT_EQ(pair.conn.Count(Ev::Oob), 1);
+    char urgent = 0;
+    EXPECT_EQ(pair.conn.Receive(&urgent, 1, MSG_OOB), 1);
+    EXPECT_EQ(urgent, '!');
+    EXPECT_LT(WakeupsDuring(200), kIdleWakeups);
+    EXPECT_EQ(pair.conn.Count(Ev::Receive), 0) << "the urgent byte is not in the stream";
+
+    // The stream goes on as before.
+    ASSERT_TRUE(SendAll(pair.client.Get(), "after"));
+    EXPECT_TRUE(PumpUntil([&] { return pair.conn.Count(Ev::Receive) == 1; }));
+}
+
 TEST(AsyncSocketReceive, DataBeforeAnOrderlyCloseComesFirstThenTheClose) {
     AcceptedPair pair;
     ASSERT_TRUE(SendAll(pair.client.Get(), "xyz"));
