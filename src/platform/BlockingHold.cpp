@@ -58,6 +58,9 @@ bool IsUserInput(const QEvent* ev) {
     case QEvent::MouseMove:
         // A move without buttons only changes hover looks, which is painting.
         return static_cast<const QMouseEvent*>(ev)->buttons() != Qt::NoButton;
+    case QEvent::Close:
+        // The user closing a window would destroy the objects whose call is waiting.
+        return ev->spontaneous();
     default:
         return false;
     }

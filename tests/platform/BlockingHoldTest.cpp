@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QWidget>
+#include <QWindow>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -124,6 +125,19 @@ TEST(BlockingHoldInput, KeysAreHeldAndReplayedInOrderWithDeferredCalls) {
     }
     EXPECT_TRUE(PumpUntil([&] { return edit.text() == "ab"; }, 2000)) << edit.text().toStdString();
     EXPECT_EQ(textSeenByDeferred, "a");
+}
+
+TEST(BlockingHoldInput, TheUserClosingAWindowWaitsForTheHoldToEnd) {
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(PumpUntil([&] { return window.windowHandle() != nullptr; }, 2000));
+    {
+        CBlockingHold hold;
+        window.windowHandle()->close(); // as the window system's close button does
+        PumpPending();
+        EXPECT_TRUE(window.isVisible());
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !window.isVisible(); }, 2000));
 }
 
 TEST(BlockingHoldInput, InputOutsideAHoldIsUntouched) {
