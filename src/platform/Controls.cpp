@@ -4,15 +4,20 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
 #include <QValidator>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <strings.h>
 
+#include "platform/ClientDC.h"
 #include "platform/ControlImpl.h"
 #include "platform/QtText.h"
+#include "platform/StockObject.h"
 #include "platform/Styles.h"
 #include "platform/Wnd.h"
 
@@ -346,9 +351,30 @@ private:
     CLimitValidator* m_limit;
 };
 
+// A label whose painting is first offered to the control behind it.
+class CStaticLabel : public QLabel {
+public:
+    using Painter = std::function<bool(QLabel*)>;
+    CStaticLabel(QWidget* parent, Painter painter) : QLabel(parent), m_painter(std::move(painter)) {}
+    void DropPainter() { m_painter = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!m_painter || !m_painter(this))
+            QLabel::paintEvent(e);
+    }
+
+private:
+    Painter m_painter;
+};
+
+QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
 class CStaticImpl : public CControlImpl {
 public:
-    CStaticImpl(DWORD style, QWidget* parent) : m_label(new QLabel(parent)), m_style(style) {
+    CStaticImpl(DWORD style, QWidget* parent)
+        : m_label(new CStaticLabel(parent, [this](QLabel*) { return PaintColoured(); })),
+          m_style(style) {
         m_label->setTextFormat(Qt::PlainText);
         const DWORD type = style & SS_TYPEMASK;
         Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
@@ -364,10 +390,19 @@ public:
         m_label->setWordWrap(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
         m_label->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
     }
+    ~CStaticImpl() override {
+        if (m_label)
+            m_label->DropPainter();
+    }
 
     QWidget* Widget() const override { return m_label; }
 
     bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        if (message == WM_NCHITTEST) { // a static lets the mouse through unless it notifies
+            const DWORD style = Owner() ? Owner()->GetStyle() : m_style;
+            result = (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+            return true;
+        }
         return HandleText(message, wParam, lParam, result, [this] { return m_text; },
                           [this](const QString& s) { SetText(s); });
     }
@@ -383,7 +418,34 @@ private:
         m_label->setText((m_style & SS_NOPREFIX) ? s : StripMnemonic(s));
     }
 
-    QLabel* m_label;
+    // The parent chooses the colours (WM_CTLCOLOR, which the control may answer itself);
+    // no brush leaves the label's usual painting.
+    bool PaintColoured() {
+        CWnd* owner = Owner();
+        CWnd* parent = owner ? owner->GetParent() : nullptr;
+        if (parent == nullptr)
+            return false;
+        CClientDC dc(owner);
+        const auto dcParam = reinterpret_cast<WPARAM>(static_cast<CDC*>(&dc));
+        const auto* brush = reinterpret_cast<HBRUSH>(parent->SendMessage(WM_CTLCOLOR, dcParam, CTLCOLOR_STATIC));
+        if (brush == nullptr)
+            return false;
+        QPainter p(m_label);
+        if (!brush->bHollow)
+            p.fillRect(m_label->rect(), ColorOf(brush->color));
+        const QRect area = m_label->contentsRect();
+        const int flags =
+            static_cast<int>(m_label->alignment()) | (m_label->wordWrap() ? Qt::TextWordWrap : 0);
+        if (dc.GetCurrentFont() && dc.GetCurrentFont()->GetQFont())
+            p.setFont(*dc.GetCurrentFont()->GetQFont());
+        if (dc.GetBkMode() == OPAQUE)
+            p.fillRect(p.boundingRect(area, flags, m_label->text()), ColorOf(dc.GetBkColor()));
+        p.setPen(ColorOf(dc.GetTextColor()));
+        p.drawText(area, flags, m_label->text());
+        return true;
+    }
+
+    QPointer<CStaticLabel> m_label;
     DWORD m_style;
     QString m_text;
 };

@@ -143,6 +143,7 @@ void CDialog::CreateControls(const DialogTemplate& t) {
         }
         auto wnd = std::make_unique<CWnd>();
         wnd->AttachWidget(w, item.id, style, item.exStyle, std::move(impl));
+        wnd->SetFont(&m_font, FALSE); // as WM_SETFONT from the dialog manager: GetFont answers
         wnd->RealiseStyle();
         m_controlObjects.push_back(std::move(wnd));
     }

@@ -12,6 +12,8 @@
 
 #include "platform/BlockingHold.h"
 #include "platform/ControlImpl.h"
+#include "platform/Cursor.h"
+#include "platform/DC.h"
 #include "platform/Font.h"
 #include "platform/KeyMap.h"
 #include "platform/QtText.h"
@@ -28,6 +30,26 @@ std::unordered_map<QWidget*, CWnd*>& Registry() {
 // Windows clamps timer periods to this range.
 constexpr UINT kTimerMinimum = 10;
 constexpr UINT kTimerMaximum = 0x7FFFFFFF;
+
+LPARAM ScreenPointParam(QPointF global) {
+    const QPoint p = global.toPoint();
+    return MAKELPARAM(static_cast<WORD>(p.x()), static_cast<WORD>(p.y()));
+}
+
+// Where a screen point falls in the window, asked before the mouse is delivered to it.
+LRESULT HitTestAt(CWnd* w, QPointF global) {
+    return w->SendMessage(WM_NCHITTEST, 0, ScreenPointParam(global));
+}
+
+// The mouse has come over the window: it picks its cursor, or leaves its parent's.
+void SendSetCursor(CWnd* w, LRESULT hit) {
+    const HWND before = SetCursorWindow(w->m_hWnd);
+    const LPARAM where = MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(WM_MOUSEMOVE));
+    const LRESULT set = w->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(w), where);
+    SetCursorWindow(before);
+    if (!set && w->m_hWnd != nullptr)
+        w->m_hWnd->unsetCursor();
+}
 
 } // namespace
 
@@ -217,9 +239,11 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
     const int id = old->m_nID;
     const DWORD style = old->m_dwStyle, exStyle = old->m_dwExStyle;
     const bool owns = old->m_bOwnsWidget;
+    CFont* font = old->m_pFont;
     old->Detach();
     AttachWidget(hWnd, id, style, exStyle, std::move(control));
     m_bOwnsWidget = owns;
+    m_pFont = font;
     return TRUE;
 }
 
@@ -266,6 +290,16 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     }
     if (message == WM_NOTIFY)
         return OnNotify(wParam, lParam, pResult);
+    if (message == WM_CTLCOLOR) {
+        // The control being painted colours itself first; no brush means it leaves it here.
+        CDC* dc = msgmap::DCFromParam(wParam);
+        CWnd* child = dc ? dc->GetWindow() : nullptr;
+        LRESULT brush = 0;
+        if (child && child != this && ReflectLastMsg(child->m_hWnd, &brush) && brush != 0) {
+            *pResult = brush;
+            return TRUE;
+        }
+    }
     const MsgMapEntry* e = FindEntry(message, 0, 0);
     if (e == nullptr)
         return FALSE;
@@ -702,6 +736,15 @@ bool CWnd::HandleQtEvent(QObject* watched, QEvent* event) {
         }
         return !passOn;
     }
+    case QEvent::Enter: {
+        auto* ee = static_cast<QEnterEvent*>(event);
+        if (!FindEntry(WM_SETCURSOR, 0, 0))
+            return false;
+        const LRESULT hit = HitTestAt(this, ee->globalPosition());
+        if (hit != HTTRANSPARENT)
+            SendSetCursor(this, hit);
+        return false;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(event);
@@ -709,6 +752,11 @@ bool CWnd::HandleQtEvent(QObject* watched, QEvent* event) {
             return false;
         const UINT msg = event->type() == QEvent::MouseButtonPress ? WM_LBUTTONDOWN : WM_LBUTTONUP;
         if (!FindEntry(msg, 0, 0))
+            return false;
+        // A window that lets the mouse through gets no buttons; the release belongs to the
+        // window under the mouse, not to the one that saw the press.
+        if (!m_hWnd->rect().contains(me->position().toPoint()) ||
+            HitTestAt(this, me->globalPosition()) == HTTRANSPARENT)
             return false;
         m_bDefaultReached = false;
         const QPoint p = me->position().toPoint();

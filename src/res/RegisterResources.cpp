@@ -10,7 +10,8 @@ void RegisterTarvexResources() {
     if (done)
         return;
     done = true;
-    static const DialogTemplate* const dialogs[] = {&kTcpPageTemplate, &kUdpPageTemplate};
+    static const DialogTemplate* const dialogs[] = {&kTcpPageTemplate, &kUdpPageTemplate,
+                                                      &kAboutBoxTemplate};
     RegisterDialogTemplates(dialogs, static_cast<int>(std::size(dialogs)));
     RegisterStringResources(kStringTable, kStringTableSize);
 }

@@ -4,3 +4,4 @@
 
 extern const DialogTemplate kTcpPageTemplate;
 extern const DialogTemplate kUdpPageTemplate;
+extern const DialogTemplate kAboutBoxTemplate;

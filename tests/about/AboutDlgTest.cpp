@@ -1,0 +1,97 @@
+// The About box: its two links open the project's addresses, each opening of the box starts
+// with unvisited links, and OK, Enter and Esc close it.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "LinkTestSupport.h"
+#include "about/AboutDlg.h"
+#include "res/ProjectLinks.h"
+#include "res/resource.h"
+
+namespace {
+
+using AboutDlgTest = LinkTest;
+
+bool ShowsOnly(QWidget* link, COLORREF shown, COLORREF absent) {
+    return PixelsOf(link, shown) > 0 && PixelsOf(link, absent) == 0;
+}
+
+TEST_F(AboutDlgTest, BothLinksAreLinkControlsAndTheFocusStartsOnOk) {
+    CAboutDlg dlg;
+    const INT_PTR result = RunModal(dlg, [](CWnd* box) {
+        for (int id : {IDC_LINK_WEB, IDC_LINK_MAIL}) {
+            const CWnd* link = box->GetDlgItem(id);
+            ASSERT_NE(link, nullptr);
+            EXPECT_TRUE(link->IsKindOf(RUNTIME_CLASS(CStaticLink))) << id;
+            EXPECT_STREQ(link->GetRuntimeClass()->m_lpszClassName, "CStaticLink");
+            EXPECT_EQ(link->GetRuntimeClass()->m_pBaseClass, RUNTIME_CLASS(CStatic));
+        }
+        EXPECT_EQ(FocusedControlId(), IDOK);
+        box->SendMessage(WM_COMMAND, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(AboutDlgTest, FirstUseOfALinkOpensItsStringAndTurnsOnlyThatLinkPurple) {
+    struct Case {
+        int used, other;
+        const char* target;
+    } cases[] = {
+        {IDC_LINK_MAIL, IDC_LINK_WEB, "mailto:" TARVEX_CONTACT},
+        {IDC_LINK_WEB, IDC_LINK_MAIL, TARVEX_HOME_PAGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        ShellRecorder shell;
+        CAboutDlg dlg;
+        RunModal(dlg, [&](CWnd* box) {
+            QWidget* used = ControlWidget(box, c.used);
+            QWidget* other = ControlWidget(box, c.other);
+            EXPECT_TRUE(ShowsOnly(used, CStaticLink::g_colorUnvisited, CStaticLink::g_colorVisited));
+            ClickControl(box, c.used);
+            EXPECT_EQ(shell.Files(), std::vector<std::string>{c.target});
+            EXPECT_TRUE(ShowsOnly(used, CStaticLink::g_colorVisited, CStaticLink::g_colorUnvisited));
+            EXPECT_TRUE(ShowsOnly(other, CStaticLink::g_colorUnvisited, CStaticLink::g_colorVisited));
+            box->SendMessage(WM_COMMAND, IDCANCEL);
+        });
+    }
+    EXPECT_TRUE(m_beeps.Beeps().empty());
+}
+
+TEST_F(AboutDlgTest, AReopenedBoxShowsBothLinksUnvisited) {
+    for (int opening = 0; opening < 2; ++opening) { // as the About command: made, run, destroyed
+        CAboutDlg dlg;
+        RunModal(dlg, [&](CWnd* box) {
+            for (int id : {IDC_LINK_WEB, IDC_LINK_MAIL})
+                EXPECT_TRUE(ShowsOnly(ControlWidget(box, id), CStaticLink::g_colorUnvisited,
+                                      CStaticLink::g_colorVisited))
+                    << "opening " << opening << ", link " << id;
+            ClickControl(box, IDC_LINK_MAIL);
+            ClickControl(box, IDC_LINK_WEB);
+            PressKey(Qt::Key_Escape);
+        });
+    }
+    EXPECT_EQ(m_shell.Files().size(), 4u);
+}
+
+TEST_F(AboutDlgTest, OkEnterAndEscCloseTheBox) {
+    struct Case {
+        const char* name;
+        std::function<void(CWnd*)> close;
+        INT_PTR result;
+    } cases[] = {
+        {"OK", [](CWnd* box) { ClickControl(box, IDOK); }, IDOK},
+        {"Enter", [](CWnd*) { PressKey(Qt::Key_Return); }, IDOK},
+        {"Esc", [](CWnd*) { PressKey(Qt::Key_Escape); }, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAboutDlg dlg;
+        EXPECT_EQ(RunModal(dlg, c.close), c.result);
+        EXPECT_EQ(dlg.m_hWnd, nullptr);
+    }
+    EXPECT_TRUE(m_shell.Files().empty());
+}
+
+} // namespace
