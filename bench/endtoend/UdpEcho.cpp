@@ -1,0 +1,512 @@
+// End-to-end figures of the UDP page on 127.0.0.1, beside socat's and ncat's in the same run
+// and two bare sockets as the floor: echo rate with a window of datagrams in flight, 64-byte
+// round trips, the rate the hex view allows, and how late a timer tick comes during a flood.
+// Prints "figure: <name> <value> <unit>" and "ratio: <name> <value>" lines.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pages/udp/UdpPage.h"
+#include "platform/PlatformApp.h"
+#include "res/RegisterResources.h"
+#include "res/resource.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kEchoRun = std::chrono::seconds(5);
+constexpr auto kFloodRun = std::chrono::seconds(5);
+constexpr int kWindow = 32;           // datagrams in flight
+constexpr int kLossWaitMs = 20;       // an echo this late counts its window as lost
+constexpr int kRoundTrips = 20000;
+constexpr auto kRoundTripCap = std::chrono::seconds(5);
+constexpr int kTickMs = 10;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+sockaddr_in Loopback(std::uint16_t port) {
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sin.sin_port = htons(port);
+    return sin;
+}
+
+std::uint16_t LocalPort(int fd) {
+    sockaddr_in sin{};
+    socklen_t len = sizeof sin;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
+    return ntohs(sin.sin_port);
+}
+
+int UdpSocket(std::uint16_t port = 0) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin = Loopback(port);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin);
+    int size = 1 << 21;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    return fd;
+}
+
+std::uint16_t FreePort() {
+    Fd fd(UdpSocket());
+    return LocalPort(fd.Get());
+}
+
+bool Readable(int fd, int timeoutMs) {
+    pollfd pfd{fd, POLLIN, 0};
+    return ::poll(&pfd, 1, timeoutMs) > 0 && (pfd.revents & POLLIN) != 0;
+}
+
+// A peer program of the test, ended by its id.
+class PeerProcess {
+public:
+    explicit PeerProcess(const std::vector<std::string>& argv) {
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~PeerProcess() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+    bool Running() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// A client socket that has had one echo from the peer, so the peer is ready and, for peers
+// that answer only their first sender, tied to this socket.
+std::optional<int> ReadyClient(std::uint16_t port) {
+    int fd = UdpSocket();
+    sockaddr_in to = Loopback(port);
+    char buf[65536];
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < end) {
+        ::sendto(fd, "probe", 5, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        if (Readable(fd, 50)) {
+            // Let late probe echoes arrive, then take them all.
+            while (Readable(fd, 50))
+                ::recv(fd, buf, sizeof buf, 0);
+            return fd;
+        }
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+struct EchoResult {
+    double perSecond = 0;      // bytes echoed, in datagrams of the size sent
+    double readsPerSecond = 0; // datagrams that came back: fewer when the peer joins them
+    long long lost = 0;
+};
+
+// Keeps kWindow datagrams in flight for the run. Counting bytes, not reads, lets a peer that
+// joins datagrams through a pipe be measured on the same scale.
+EchoResult RunEcho(int fd, std::uint16_t port, std::size_t size) {
+    sockaddr_in to = Loopback(port);
+    std::vector<char> out(size, 'x');
+    std::vector<char> in(65536);
+    long long sentBytes = 0, receivedBytes = 0, lostBytes = 0, reads = 0;
+    const long long windowBytes = static_cast<long long>(size) * kWindow;
+    const auto start = Clock::now();
+    while (Clock::now() - start < kEchoRun) {
+        while (sentBytes - receivedBytes - lostBytes < windowBytes) {
+            if (::sendto(fd, out.data(), size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0)
+                break;
+            sentBytes += static_cast<long long>(size);
+        }
+        if (!Readable(fd, kLossWaitMs)) {
+            lostBytes = sentBytes - receivedBytes; // the window is given up; new datagrams go out
+            continue;
+        }
+        while (Readable(fd, 0)) {
+            ssize_t n = ::recv(fd, in.data(), in.size(), 0);
+            if (n > 0) {
+                receivedBytes += n;
+                ++reads;
+            }
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Stragglers still count as echoed.
+    while (Readable(fd, 100)) {
+        ssize_t n = ::recv(fd, in.data(), in.size(), 0);
+        if (n > 0)
+            receivedBytes += n;
+    }
+    EchoResult r;
+    r.perSecond = static_cast<double>(receivedBytes) / static_cast<double>(size) / seconds;
+    r.readsPerSecond = static_cast<double>(reads) / seconds;
+    r.lost = std::max(0LL, (sentBytes - receivedBytes) / static_cast<long long>(size));
+    return r;
+}
+
+struct RoundTrip {
+    double medianUs = 0;
+    double p99Us = 0;
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+RoundTrip RunRoundTrips(int fd, std::uint16_t port) {
+    sockaddr_in to = Loopback(port);
+    char out[64];
+    std::memset(out, 'p', sizeof out);
+    char in[65536];
+    std::vector<double> times;
+    const auto cap = Clock::now() + kRoundTripCap;
+    for (int i = 0; i < kRoundTrips && Clock::now() < cap; ++i) {
+        const auto t0 = Clock::now();
+        ::sendto(fd, out, sizeof out, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        if (!Readable(fd, 200))
+            continue; // lost: not a round trip
+        ::recv(fd, in, sizeof in, 0);
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    return {Percentile(times, 0.5), Percentile(times, 0.99)};
+}
+
+// The page as the view makes it, bound to a port, echoing.
+class PageUnderTest {
+public:
+    PageUnderTest(bool noView, bool hexView) : m_port(FreePort()) {
+        m_host.CreateEx(0, nullptr, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 560), nullptr, 0);
+        m_page.Create(IDD_UDP_PAGE, &m_host);
+        m_page.ModifyStyle(WS_DISABLED, WS_VISIBLE);
+        m_page.OnInitialUpdate();
+        m_page.m_nUdpType = 0;
+        m_page.m_nPort = m_port;
+        m_page.m_bAutoAck = TRUE;
+        m_page.m_bNoView = noView ? TRUE : FALSE;
+        m_page.m_bHexView = hexView ? TRUE : FALSE;
+        m_page.UpdateData(FALSE);
+        m_page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CONNECT, BN_CLICKED), 0);
+    }
+    ~PageUnderTest() { m_page.DestroyWindow(); }
+    PageUnderTest(const PageUnderTest&) = delete;
+    PageUnderTest& operator=(const PageUnderTest&) = delete;
+
+    bool Started() const { return m_page.m_nState == 1; }
+    std::uint16_t Port() const { return m_port; }
+    int Rx() const { return m_page.m_nRx; }
+
+private:
+    std::uint16_t m_port;
+    CWnd m_host;
+    CUdpPage m_page;
+};
+
+// Runs work on a thread of its own while the event loop runs the page here.
+template <class Work> void WithEventLoop(Work work) {
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+}
+
+// Two plain sockets: a thread echoes what the client sends.
+class BareEcho {
+public:
+    BareEcho() : m_fd(UdpSocket()), m_thread([this] { Run(); }) {}
+    ~BareEcho() {
+        m_stop = true;
+        m_thread.join();
+    }
+    BareEcho(const BareEcho&) = delete;
+    BareEcho& operator=(const BareEcho&) = delete;
+    std::uint16_t Port() const { return LocalPort(m_fd.Get()); }
+
+private:
+    void Run() {
+        char buf[65536];
+        while (!m_stop) {
+            if (!Readable(m_fd.Get(), 50))
+                continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = ::recvfrom(m_fd.Get(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n >= 0)
+                ::sendto(m_fd.Get(), buf, static_cast<std::size_t>(n), 0, reinterpret_cast<const sockaddr*>(&from), len);
+        }
+    }
+    Fd m_fd;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void Figure(const std::string& name, double value, const char* unit) {
+    std::printf("figure: %s %.1f %s\n", name.c_str(), value, unit);
+    std::fflush(stdout);
+}
+
+void Ratio(const std::string& name, double a, double b) {
+    if (b > 0)
+        std::printf("ratio: %s %.2f\n", name.c_str(), a / b);
+    std::fflush(stdout);
+}
+
+// One peer kind: how to make it and whether it needs the event loop.
+struct Peer {
+    std::string name;
+    std::function<std::uint16_t(std::unique_ptr<PageUnderTest>&, std::unique_ptr<PeerProcess>&,
+                                std::unique_ptr<BareEcho>&)>
+        make;
+    bool needsLoop;
+};
+
+std::vector<Peer> Peers() {
+    return {
+        {"page",
+         [](auto& page, auto&, auto&) {
+             page = std::make_unique<PageUnderTest>(true, true);
+             return page->Started() ? page->Port() : std::uint16_t{0};
+         },
+         true},
+        {"socat",
+         [](auto&, auto& process, auto&) {
+             const std::uint16_t port = FreePort();
+             process = std::make_unique<PeerProcess>(std::vector<std::string>{
+                 "socat", "-b65536", "UDP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1", "PIPE"});
+             return process->Running() ? port : std::uint16_t{0};
+         },
+         false},
+        {"ncat",
+         [](auto&, auto& process, auto&) {
+             const std::uint16_t port = FreePort();
+             process = std::make_unique<PeerProcess>(std::vector<std::string>{
+                 "ncat", "-u", "-l", "127.0.0.1", std::to_string(port), "-e", "/bin/cat"});
+             return process->Running() ? port : std::uint16_t{0};
+         },
+         false},
+        {"bare",
+         [](auto&, auto&, auto& bare) {
+             bare = std::make_unique<BareEcho>();
+             return bare->Port();
+         },
+         false},
+    };
+}
+
+// Makes the peer fresh (socat and ncat answer only their first sender), readies a client and
+// runs the measurement with the event loop going when the page is the peer.
+template <class Measure> bool WithPeer(const Peer& peer, Measure measure) {
+    std::unique_ptr<PageUnderTest> page;
+    std::unique_ptr<PeerProcess> process;
+    std::unique_ptr<BareEcho> bare;
+    const std::uint16_t port = peer.make(page, process, bare);
+    if (port == 0)
+        return false;
+    bool ok = false;
+    auto run = [&] {
+        if (std::optional<int> fd = ReadyClient(port)) {
+            measure(*fd, port);
+            ::close(*fd);
+            ok = true;
+        }
+    };
+    if (peer.needsLoop)
+        WithEventLoop(run);
+    else
+        run();
+    return ok;
+}
+
+void EchoFigures() {
+    for (std::size_t size : {std::size_t{64}, std::size_t{1400}}) {
+        EchoResult socat, page;
+        for (const Peer& peer : Peers()) {
+            EchoResult r;
+            if (!WithPeer(peer, [&](int fd, std::uint16_t port) { r = RunEcho(fd, port, size); })) {
+                std::printf("# %s could not be started\n", peer.name.c_str());
+                continue;
+            }
+            const std::string name = "udp_echo_" + peer.name + "_" + std::to_string(size);
+            Figure(name, r.perSecond, "datagrams/s");
+            Figure(name + "_returned", r.readsPerSecond, "datagrams/s");
+            Figure(name + "_lost", static_cast<double>(r.lost), "datagrams");
+            if (peer.name == "socat")
+                socat = r;
+            if (peer.name == "page")
+                page = r;
+        }
+        Ratio("udp_echo_page_vs_socat_" + std::to_string(size), page.perSecond, socat.perSecond);
+        // socat and ncat pass datagrams through a pipe, which joins them: counted as intact
+        // datagrams, their rate is lower.
+        Ratio("udp_echo_page_vs_socat_returned_" + std::to_string(size), page.readsPerSecond,
+              socat.readsPerSecond);
+    }
+}
+
+void RoundTripFigures() {
+    double socat = 0, page = 0;
+    for (const Peer& peer : Peers()) {
+        RoundTrip r;
+        if (!WithPeer(peer, [&](int fd, std::uint16_t port) { r = RunRoundTrips(fd, port); }))
+            continue;
+        Figure("udp_rtt_" + peer.name + "_64_median", r.medianUs, "us");
+        Figure("udp_rtt_" + peer.name + "_64_p99", r.p99Us, "us");
+        if (peer.name == "socat")
+            socat = r.medianUs;
+        if (peer.name == "page")
+            page = r.medianUs;
+    }
+    Ratio("udp_rtt_median_page_vs_socat", page, socat);
+}
+
+void HexViewFigure() {
+    PageUnderTest page(false, true);
+    if (!page.Started())
+        return;
+    EchoResult r;
+    WithEventLoop([&] {
+        if (std::optional<int> fd = ReadyClient(page.Port())) {
+            r = RunEcho(*fd, page.Port(), 64);
+            ::close(*fd);
+        }
+    });
+    Figure("udp_echo_page_hexview_64", r.perSecond, "datagrams/s");
+    Figure("udp_echo_page_hexview_64_lost", static_cast<double>(r.lost), "datagrams");
+}
+
+// A sender as fast as it can go for the run, into the page with the hex view on; a timer of
+// the event loop measures how late its ticks come.
+void FloodFigure() {
+    PageUnderTest page(false, true);
+    if (!page.Started())
+        return;
+    std::vector<double> lateMs;
+    long long sent = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    auto last = Clock::now();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        lateMs.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(now - last).count() - kTickMs));
+        last = now;
+    });
+    const int rxBefore = page.Rx();
+    timer.start(kTickMs);
+    WithEventLoop([&] {
+        Fd fd(UdpSocket());
+        sockaddr_in to = Loopback(page.Port());
+        char out[64];
+        std::memset(out, 'f', sizeof out);
+        const auto end = Clock::now() + kFloodRun;
+        while (Clock::now() < end) {
+            for (int i = 0; i < 256; ++i)
+                if (::sendto(fd.Get(), out, sizeof out, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) > 0)
+                    ++sent;
+        }
+    });
+    timer.stop();
+    const double seconds = std::chrono::duration<double>(kFloodRun).count();
+    Figure("udp_flood_sent", static_cast<double>(sent) / seconds, "datagrams/s");
+    Figure("udp_flood_page_read", static_cast<double>(page.Rx() - rxBefore) / 64.0 / seconds, "datagrams/s");
+    Figure("udp_flood_tick_late_p99", Percentile(lateMs, 0.99), "ms");
+    Figure("udp_flood_tick_late_max", Percentile(lateMs, 1.0), "ms");
+    Figure("udp_flood_ticks", static_cast<double>(lateMs.size()), "ticks");
+}
+
+// The page saves its settings into the working directory: a private one for the run.
+class PrivateWorkDir {
+public:
+    PrivateWorkDir() : m_old(std::filesystem::current_path()) {
+        char pattern[] = "/tmp/tarvex-udp-bench-XXXXXX";
+        if (char* dir = ::mkdtemp(pattern)) {
+            m_dir = dir;
+            std::filesystem::current_path(m_dir);
+        }
+    }
+    ~PrivateWorkDir() {
+        std::filesystem::current_path(m_old);
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir);
+    }
+    PrivateWorkDir(const PrivateWorkDir&) = delete;
+    PrivateWorkDir& operator=(const PrivateWorkDir&) = delete;
+
+private:
+    std::filesystem::path m_old;
+    std::filesystem::path m_dir;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::signal(SIGPIPE, SIG_IGN);
+    PrivateWorkDir work;
+    CPlatformApp app(argc, argv);
+    RegisterTarvexResources();
+    std::printf("# window %d datagrams, echo runs of %lld s\n", kWindow,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kEchoRun).count()));
+    // An argument runs only the sections whose name holds it: echo, rtt, hexview, flood.
+    const std::string only = argc > 1 ? argv[1] : "";
+    const std::pair<const char*, void (*)()> sections[] = {
+        {"echo", EchoFigures}, {"rtt", RoundTripFigures}, {"hexview", HexViewFigure}, {"flood", FloodFigure}};
+    for (const auto& [name, run] : sections) {
+        if (only.empty() || std::string(name).find(only) != std::string::npos)
+            run();
+    }
+    return 0;
+}
