@@ -33,6 +33,8 @@ public:
     virtual BOOL OnApply();
 
     CPropertyView* GetView() const { return m_pView; }
+    // The template the page is made from, for the view that creates its window.
+    UINT GetTemplateID() const { return m_nIDTemplate; }
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);

@@ -138,6 +138,7 @@ private:
 #define ON_NOTIFY_REFLECT(code, fn) {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, &msgmap::Notify<fn>},
 #define ON_WM_CREATE() {WM_CREATE, 0, 0, 0, &msgmap::Create<&ThisClass::OnCreate>},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, &msgmap::Void<&ThisClass::OnDestroy>},
+#define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, &msgmap::Void<&ThisClass::OnClose>},
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, &msgmap::Timer<&ThisClass::OnTimer>},
 #define ON_WM_SIZE() {WM_SIZE, 0, 0, 0, &msgmap::Size<&ThisClass::OnSize>},
 #define ON_WM_SETFOCUS() {WM_SETFOCUS, 0, 0, 0, &msgmap::Focus<&ThisClass::OnSetFocus>},

@@ -39,3 +39,34 @@ const DialogTemplate* FindDialogTemplate(UINT id) {
             return *it;
     return nullptr;
 }
+
+namespace {
+// Later registrations win, as for strings and dialogs.
+template <class T> std::vector<const T*>& Table() {
+    static std::vector<const T*> t;
+    return t;
+}
+template <class T> void Register(const T* const* table, int count) {
+    for (int i = 0; i < count; ++i)
+        Table<T>().push_back(table[i]);
+}
+template <class T> const T* Find(UINT id) {
+    auto& t = Table<T>();
+    for (auto it = t.rbegin(); it != t.rend(); ++it)
+        if ((*it)->id == id)
+            return *it;
+    return nullptr;
+}
+} // namespace
+
+void RegisterMenuResources(const MenuResource* const* table, int count) { Register(table, count); }
+void RegisterAcceleratorResources(const AcceleratorResource* const* table, int count) {
+    Register(table, count);
+}
+void RegisterToolBarResources(const ToolBarResource* const* table, int count) { Register(table, count); }
+void RegisterIconResources(const IconResource* const* table, int count) { Register(table, count); }
+
+const MenuResource* FindMenuResource(UINT id) { return Find<MenuResource>(id); }
+const AcceleratorResource* FindAcceleratorResource(UINT id) { return Find<AcceleratorResource>(id); }
+const ToolBarResource* FindToolBarResource(UINT id) { return Find<ToolBarResource>(id); }
+const IconResource* FindIconResource(UINT id) { return Find<IconResource>(id); }

@@ -32,10 +32,67 @@ struct DialogTemplate {
     int itemCount;
 };
 
+// A menu as a resource script gives it, item by item: depth 0 is a pop-up of the menu bar,
+// depth 1 an item of the pop-up above it; a null text is a separator.
+struct MenuItemResource {
+    int depth;
+    LPCTSTR text;
+    UINT id;
+};
+
+struct MenuResource {
+    UINT id;
+    const MenuItemResource* items;
+    int itemCount;
+};
+
+// Accelerator flags, with their Windows values.
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FNOINVERT = 0x02;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+
+struct AccelResource {
+    BYTE fVirt;
+    WORD key; // a virtual key
+    WORD cmd;
+};
+
+struct AcceleratorResource {
+    UINT id;
+    const AccelResource* entries;
+    int count;
+};
+
+// A tool bar: button size and command ids, 0 for a separator.
+struct ToolBarResource {
+    UINT id;
+    int buttonWidth;
+    int buttonHeight;
+    const UINT* items;
+    int itemCount;
+};
+
+// An icon as an XPM image (rows of text).
+struct IconResource {
+    UINT id;
+    const char* const* xpm;
+};
+
 // Registration takes tables that live for the whole program (constexpr arrays).
 void RegisterStringResources(const StringResource* table, int count);
 void RegisterDialogTemplates(const DialogTemplate* const* table, int count);
 
+void RegisterMenuResources(const MenuResource* const* table, int count);
+void RegisterAcceleratorResources(const AcceleratorResource* const* table, int count);
+void RegisterToolBarResources(const ToolBarResource* const* table, int count);
+void RegisterIconResources(const IconResource* const* table, int count);
+
 // nullptr when the id is not known.
 LPCTSTR FindStringResource(UINT id);
 const DialogTemplate* FindDialogTemplate(UINT id);
+const MenuResource* FindMenuResource(UINT id);
+const AcceleratorResource* FindAcceleratorResource(UINT id);
+const ToolBarResource* FindToolBarResource(UINT id);
+const IconResource* FindIconResource(UINT id);

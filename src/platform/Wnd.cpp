@@ -584,8 +584,11 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
 
 void CWnd::GetClientRect(LPRECT lpRect) const {
     *lpRect = CRect();
-    if (m_hWnd)
-        *lpRect = CRect(0, 0, m_hWnd->width(), m_hWnd->height());
+    if (m_hWnd) {
+        const CSize nc = NonClientExtent();
+        *lpRect = CRect(0, 0, std::max(0, m_hWnd->width() - static_cast<int>(nc.cx)),
+                        std::max(0, m_hWnd->height() - static_cast<int>(nc.cy)));
+    }
 }
 
 void CWnd::GetWindowRect(LPRECT lpRect) const {
@@ -700,10 +703,12 @@ bool CWnd::HandleQtEvent(QObject* watched, QEvent* event) {
         return false;
     switch (event->type()) {
     case QEvent::Resize: {
-        auto* re = static_cast<QResizeEvent*>(event);
-        if (FindEntry(WM_SIZE, 0, 0))
+        if (FindEntry(WM_SIZE, 0, 0)) {
+            CRect client; // WM_SIZE tells the client size, without the non-client parts
+            GetClientRect(client);
             SendMessage(WM_SIZE, SIZE_RESTORED,
-                        MAKELPARAM(static_cast<WORD>(re->size().width()), static_cast<WORD>(re->size().height())));
+                        MAKELPARAM(static_cast<WORD>(client.Width()), static_cast<WORD>(client.Height())));
+        }
         return false;
     }
     case QEvent::FocusIn:

@@ -143,6 +143,10 @@ protected:
     void OnSetFocus(CWnd* pOldWnd);
     void OnKillFocus(CWnd* pNewWnd);
 
+    // Room that non-client parts (a scroll view's scroll bars) take from the widget at its
+    // right and bottom edges; the client area is the rest. None for most windows.
+    virtual CSize NonClientExtent() const { return CSize(0, 0); }
+
     // Builds the widget for a window class; overridden by windows with their own widget.
     virtual HWND CreateWidget(LPCTSTR lpszClassName, DWORD dwStyle, DWORD dwExStyle, HWND parent,
                               std::unique_ptr<CControlImpl>& control);
