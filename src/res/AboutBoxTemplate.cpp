@@ -15,8 +15,8 @@ static_assert(kAboutStyle == 0x80C800C0);
 constexpr DlgItemTemplate kItems[] = {
     {IDC_STATIC, "STATIC", "#128", 11, 17, 20, 20, SS_ICON | kShown, 0},
     {IDC_STATIC, "STATIC", "tarvex-Kalvo", 40, 10, 77, 8, SS_NOPREFIX | WS_GROUP | kShown, 0},
-    {IDC_STATIC, "STATIC", "The Tarvex authors\nMIT License\nCopyright (c) 2026 The Tarvex authors",
-     40, 67, 119, 29, SS_LEFT | WS_GROUP | kShown, 0},
+    {IDC_STATIC, "STATIC", "Copyright (c) 2026\nThe Tarvex authors\nMIT License", 40, 67, 119, 29,
+     SS_LEFT | WS_GROUP | kShown, 0},
     {IDOK, "BUTTON", "OK", 163, 7, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP | kShown, 0},
     {IDC_LINK_WEB, "STATIC", TARVEX_HOME_PAGE_SHOWN, 40, 29, 65, 8, SS_LEFT | WS_GROUP | kShown, 0},
     {IDC_LINK_MAIL, "STATIC", TARVEX_CONTACT, 40, 48, 78, 8, SS_LEFT | WS_GROUP | kShown, 0},
