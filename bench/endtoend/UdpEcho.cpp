@@ -39,8 +39,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kEchoRun = std::chrono::seconds(5);
 constexpr auto kFloodRun = std::chrono::seconds(5);
-constexpr int kWindow = 32;           // datagrams in flight
-constexpr int kLossWaitMs = 20;       // an echo this late counts its window as lost
+constexpr int kWindow = 32;     // datagrams in flight
+constexpr int kLossWaitMs = 20; // an echo this late counts its window as lost
 constexpr int kRoundTrips = 20000;
 constexpr auto kRoundTripCap = std::chrono::seconds(5);
 constexpr int kTickMs = 10;
@@ -163,7 +163,8 @@ EchoResult RunEcho(int fd, std::uint16_t port, std::size_t size) {
     const auto start = Clock::now();
     while (Clock::now() - start < kEchoRun) {
         while (sentBytes - receivedBytes - lostBytes < windowBytes) {
-            if (::sendto(fd, out.data(), size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0)
+            if (::sendto(fd, out.data(), size, 0, reinterpret_cast<const sockaddr*>(&to),
+                         sizeof to) < 0)
                 break;
             sentBytes += static_cast<long long>(size);
         }
@@ -227,7 +228,8 @@ RoundTrip RunRoundTrips(int fd, std::uint16_t port) {
 class PageUnderTest {
 public:
     PageUnderTest(bool noView, bool hexView) : m_port(FreePort()) {
-        m_host.CreateEx(0, nullptr, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 560), nullptr, 0);
+        m_host.CreateEx(0, nullptr, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                        CRect(0, 0, 800, 560), nullptr, 0);
         m_page.Create(IDD_UDP_PAGE, &m_host);
         m_page.ModifyStyle(WS_DISABLED, WS_VISIBLE);
         m_page.OnInitialUpdate();
@@ -258,7 +260,8 @@ template <class Work> void WithEventLoop(Work work) {
     QEventLoop loop;
     std::thread worker([&] {
         work();
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();
@@ -284,9 +287,11 @@ private:
                 continue;
             sockaddr_in from{};
             socklen_t len = sizeof from;
-            ssize_t n = ::recvfrom(m_fd.Get(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            ssize_t n = ::recvfrom(m_fd.Get(), buf, sizeof buf, 0,
+                                   reinterpret_cast<sockaddr*>(&from), &len);
             if (n >= 0)
-                ::sendto(m_fd.Get(), buf, static_cast<std::size_t>(n), 0, reinterpret_cast<const sockaddr*>(&from), len);
+                ::sendto(m_fd.Get(), buf, static_cast<std::size_t>(n), 0,
+                         reinterpret_cast<const sockaddr*>(&from), len);
         }
     }
     Fd m_fd;
@@ -326,7 +331,8 @@ std::vector<Peer> Peers() {
          [](auto&, auto& process, auto&) {
              const std::uint16_t port = FreePort();
              process = std::make_unique<PeerProcess>(std::vector<std::string>{
-                 "socat", "-b65536", "UDP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1", "PIPE"});
+                 "socat", "-b65536", "UDP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1",
+                 "PIPE"});
              return process->Running() ? port : std::uint16_t{0};
          },
          false},
@@ -441,7 +447,8 @@ void FloodFigure() {
     auto last = Clock::now();
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const auto now = Clock::now();
-        lateMs.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(now - last).count() - kTickMs));
+        lateMs.push_back(
+            std::max(0.0, std::chrono::duration<double, std::milli>(now - last).count() - kTickMs));
         last = now;
     });
     const int rxBefore = page.Rx();
@@ -454,14 +461,16 @@ void FloodFigure() {
         const auto end = Clock::now() + kFloodRun;
         while (Clock::now() < end) {
             for (int i = 0; i < 256; ++i)
-                if (::sendto(fd.Get(), out, sizeof out, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) > 0)
+                if (::sendto(fd.Get(), out, sizeof out, 0, reinterpret_cast<const sockaddr*>(&to),
+                             sizeof to) > 0)
                     ++sent;
         }
     });
     timer.stop();
     const double seconds = std::chrono::duration<double>(kFloodRun).count();
     Figure("udp_flood_sent", static_cast<double>(sent) / seconds, "datagrams/s");
-    Figure("udp_flood_page_read", static_cast<double>(page.Rx() - rxBefore) / 64.0 / seconds, "datagrams/s");
+    Figure("udp_flood_page_read", static_cast<double>(page.Rx() - rxBefore) / 64.0 / seconds,
+           "datagrams/s");
     Figure("udp_flood_tick_late_p99", Percentile(lateMs, 0.99), "ms");
     Figure("udp_flood_tick_late_max", Percentile(lateMs, 1.0), "ms");
     Figure("udp_flood_ticks", static_cast<double>(lateMs.size()), "ticks");
@@ -498,12 +507,15 @@ int main(int argc, char** argv) {
     PrivateWorkDir work;
     CPlatformApp app(argc, argv);
     RegisterTarvexResources();
-    std::printf("# window %d datagrams, echo runs of %lld s\n", kWindow,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kEchoRun).count()));
+    std::printf(
+        "# window %d datagrams, echo runs of %lld s\n", kWindow,
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kEchoRun).count()));
     // An argument runs only the sections whose name holds it: echo, rtt, hexview, flood.
     const std::string only = argc > 1 ? argv[1] : "";
-    const std::pair<const char*, void (*)()> sections[] = {
-        {"echo", EchoFigures}, {"rtt", RoundTripFigures}, {"hexview", HexViewFigure}, {"flood", FloodFigure}};
+    const std::pair<const char*, void (*)()> sections[] = {{"echo", EchoFigures},
+                                                           {"rtt", RoundTripFigures},
+                                                           {"hexview", HexViewFigure},
+                                                           {"flood", FloodFigure}};
     for (const auto& [name, run] : sections) {
         if (only.empty() || std::string(name).find(only) != std::string::npos)
             run();

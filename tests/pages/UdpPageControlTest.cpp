@@ -58,11 +58,12 @@ TEST_F(UdpPageTest, ModeRadiosSwitchTheRemoteHostBoxAtOnce) {
 // Start fails: "create wrong", and every control stays as it was.
 struct CreateFailure {
     const char* name;
-    bool holdPort;      // another socket has the port
-    const char* port;   // typed port, when the port is not held
+    bool holdPort;    // another socket has the port
+    const char* port; // typed port, when the port is not held
 };
 
-class UdpCreateFailureTest : public UdpPageTest, public ::testing::WithParamInterface<CreateFailure> {};
+class UdpCreateFailureTest : public UdpPageTest,
+                             public ::testing::WithParamInterface<CreateFailure> {};
 
 TEST_P(UdpCreateFailureTest, ShowsCreateWrongAndStaysIdle) {
     OpenPage();

@@ -16,7 +16,8 @@
 namespace udptest {
 
 CHostWindow::CHostWindow() {
-    CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 560), nullptr, 0);
+    CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 560), nullptr,
+             0);
 }
 
 std::uint16_t FreeUdpPort() {
@@ -90,15 +91,25 @@ void UdpPageTest::ClosePage() {
     m_page->DestroyWindow();
 }
 
-void UdpPageTest::Click(int id) { ClickControl(m_page.get(), id); }
+void UdpPageTest::Click(int id) {
+    ClickControl(m_page.get(), id);
+}
 
-void UdpPageTest::SetText(int id, const std::string& text) { m_page->SetDlgItemText(id, text.c_str()); }
+void UdpPageTest::SetText(int id, const std::string& text) {
+    m_page->SetDlgItemText(id, text.c_str());
+}
 
-std::string UdpPageTest::Text(int id) { return WindowText(m_page.get(), id).Str(); }
+std::string UdpPageTest::Text(int id) {
+    return WindowText(m_page.get(), id).Str();
+}
 
-bool UdpPageTest::Enabled(int id) { return m_page->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+bool UdpPageTest::Enabled(int id) {
+    return m_page->GetDlgItem(id)->IsWindowEnabled() != FALSE;
+}
 
-bool UdpPageTest::Checked(int id) { return m_page->GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED; }
+bool UdpPageTest::Checked(int id) {
+    return m_page->GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED;
+}
 
 void UdpPageTest::SetCheck(int id, bool on) {
     if (Checked(id) != on)
@@ -106,7 +117,9 @@ void UdpPageTest::SetCheck(int id, bool on) {
     EXPECT_EQ(Checked(id), on) << id;
 }
 
-std::string UdpPageTest::LogText() { return Text(IDC_LOG); }
+std::string UdpPageTest::LogText() {
+    return Text(IDC_LOG);
+}
 
 void UdpPageTest::ExpectLooks(int state) {
     SCOPED_TRACE("state " + std::to_string(state));
@@ -131,14 +144,14 @@ void UdpPageTest::ExpectLooks(int state) {
         EXPECT_EQ(Text(IDC_PEER), "正在监听端口：" + std::to_string(m_page->m_nPort));
         break;
     default:
-        EXPECT_EQ(Text(IDC_PEER), std::string("已连接：") + static_cast<LPCTSTR>(m_page->m_peerIp) + ":" +
-                                      std::to_string(m_page->m_nPeerPort));
+        EXPECT_EQ(Text(IDC_PEER), std::string("已连接：") + static_cast<LPCTSTR>(m_page->m_peerIp) +
+                                      ":" + std::to_string(m_page->m_nPeerPort));
         break;
     }
     EXPECT_EQ(Text(IDC_STATUS), "Status: " + std::to_string(state));
     // The refresh never touches these: enabled in every state.
-    for (int id : {IDC_HEX_VIEW, IDC_AUTO, IDC_AUTOACK, IDC_HEX_SEND, IDC_NO_VIEW, IDC_SEND_DATA, IDC_INTERVAL,
-                   IDC_LOG, IDC_CLEAR})
+    for (int id : {IDC_HEX_VIEW, IDC_AUTO, IDC_AUTOACK, IDC_HEX_SEND, IDC_NO_VIEW, IDC_SEND_DATA,
+                   IDC_INTERVAL, IDC_LOG, IDC_CLEAR})
         EXPECT_TRUE(Enabled(id)) << id;
 }
 

@@ -23,7 +23,9 @@ bool Readable(int fd) {
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
 }
 
-std::string PeerLabel(const UdpPeer& peer) { return "已连接：127.0.0.1:" + std::to_string(peer.Port()); }
+std::string PeerLabel(const UdpPeer& peer) {
+    return "已连接：127.0.0.1:" + std::to_string(peer.Port());
+}
 
 } // namespace
 
@@ -96,8 +98,9 @@ TEST_F(UdpPageTest, AutoAckEchoesEveryDatagramToItsOwnSender) {
     Deliver(a, "one");
     Deliver(b, "second");
     Deliver(a, udptest::Pattern(60000));
-    for (auto [peer, expected] : {std::pair{&a, std::string("one")}, std::pair{&b, std::string("second")},
-                                  std::pair{&a, udptest::Pattern(60000)}}) {
+    for (auto [peer, expected] :
+         {std::pair{&a, std::string("one")}, std::pair{&b, std::string("second")},
+          std::pair{&a, udptest::Pattern(60000)}}) {
         auto echo = peer->Receive();
         ASSERT_TRUE(echo);
         EXPECT_EQ(echo->bytes, expected);
@@ -127,7 +130,8 @@ TEST_P(UdpShowTest, ShowsTheDatagramAsOneLineAndCountsItsBytes) {
     UdpPeer sender;
     const int lines = Page().m_editLog.GetLineCount();
     Deliver(sender, c.bytes, [&] {
-        return Page().m_nRx == static_cast<int>(c.bytes.size()) && (c.noView || Page().m_editLog.GetLineCount() > lines);
+        return Page().m_nRx == static_cast<int>(c.bytes.size()) &&
+               (c.noView || Page().m_editLog.GetLineCount() > lines);
     });
     EXPECT_EQ(LogText(), c.log);
     EXPECT_EQ(Text(IDC_RXTX), "RX:" + std::to_string(c.bytes.size()) + ", TX:0");
@@ -136,14 +140,15 @@ TEST_P(UdpShowTest, ShowsTheDatagramAsOneLineAndCountsItsBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UdpShowTest,
-    ::testing::Values(ShownCase{"HexBytes", true, false, std::string("\x00\xFF\x0A", 3), "00 FF 0A \r\n"},
-                      ShownCase{"HexEmptyDatagram", true, false, "", "\r\n"},
-                      ShownCase{"Text", false, false, "hello", "hello\r\n"},
-                      ShownCase{"TextUpToAZeroByte", false, false, std::string("ab\0cd", 5), "ab\r\n"},
-                      ShownCase{"TextStartingWithAZeroByte", false, false, std::string("\0cd", 3), "\r\n"},
-                      ShownCase{"TextEmptyDatagram", false, false, "", "\r\n"},
-                      ShownCase{"TextCjk", false, false, "中文", "中文\r\n"},
-                      ShownCase{"NoViewHidesIt", true, true, "hidden", ""}),
+    ::testing::Values(
+        ShownCase{"HexBytes", true, false, std::string("\x00\xFF\x0A", 3), "00 FF 0A \r\n"},
+        ShownCase{"HexEmptyDatagram", true, false, "", "\r\n"},
+        ShownCase{"Text", false, false, "hello", "hello\r\n"},
+        ShownCase{"TextUpToAZeroByte", false, false, std::string("ab\0cd", 5), "ab\r\n"},
+        ShownCase{"TextStartingWithAZeroByte", false, false, std::string("\0cd", 3), "\r\n"},
+        ShownCase{"TextEmptyDatagram", false, false, "", "\r\n"},
+        ShownCase{"TextCjk", false, false, "中文", "中文\r\n"},
+        ShownCase{"NoViewHidesIt", true, true, "hidden", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UdpPageTest, TwoTextDatagramsShowTwoLinesOfExactlyTheirLengths) {

@@ -49,14 +49,16 @@ TEST_P(UdpWireTest, SendPutsExactlyTheseBytesInOneDatagram) {
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UdpWireTest,
-                         ::testing::Values(WireCase{"Text", false, "hello", "hello"},
-                                           WireCase{"TextCjkAsItsBytes", false, "中文 ok", "中文 ok"},
-                                           WireCase{"TextWithHexLookingDigits", false, "41 42", "41 42"},
-                                           WireCase{"Hex", true, "41 42 43", "ABC"},
-                                           WireCase{"HexZeroAndHighBytes", true, "00ff7F", std::string("\x00\xFF\x7F", 3)},
-                                           WireCase{"HexWithoutDigitsIsAnEmptyDatagram", true, "zz", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UdpWireTest,
+    ::testing::Values(WireCase{"Text", false, "hello", "hello"},
+                      WireCase{"TextCjkAsItsBytes", false, "中文 ok", "中文 ok"},
+                      WireCase{"TextWithHexLookingDigits", false, "41 42", "41 42"},
+                      WireCase{"Hex", true, "41 42 43", "ABC"},
+                      WireCase{"HexZeroAndHighBytes", true, "00ff7F",
+                               std::string("\x00\xFF\x7F", 3)},
+                      WireCase{"HexWithoutDigitsIsAnEmptyDatagram", true, "zz", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UdpPageTest, AnEmptySendBoxSendsNothingAndReportsNothing) {
     OpenPage();
@@ -142,7 +144,8 @@ TEST_P(UdpHexLengthTest, HexTextsOver409600CharactersAreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UdpHexLengthTest,
                          ::testing::Values(HexLengthCase{"AtTheBound", 409600, 1, {}},
-                                           HexLengthCase{"OverTheBound", 409601, 0, {"SENDdata TOO LONG"}}),
+                                           HexLengthCase{
+                                               "OverTheBound", 409601, 0, {"SENDdata TOO LONG"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A send that fails: reported only while automatic sending is off; TX never grows.
@@ -174,12 +177,13 @@ TEST_P(UdpSendFailureTest, FailedSendAddsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UdpSendFailureTest,
-    ::testing::Values(FailureCase{"UnresolvableName", "no-such-host.test", "9", false, {"SEND error"}},
-                      FailureCase{"UnresolvableNameAutoOn", "no-such-host.test", "9", true, {}},
-                      FailureCase{"EmptyHost", "", "9", false, {"SEND error"}},
-                      // Never cut to 16 bits and sent to port 4464.
-                      FailureCase{"PortAbove65535", "127.0.0.1", "70000", false, {"SEND error"}},
-                      FailureCase{"PortAbove65535AutoOn", "127.0.0.1", "70000", true, {}}),
+    ::testing::Values(
+        FailureCase{"UnresolvableName", "no-such-host.test", "9", false, {"SEND error"}},
+        FailureCase{"UnresolvableNameAutoOn", "no-such-host.test", "9", true, {}},
+        FailureCase{"EmptyHost", "", "9", false, {"SEND error"}},
+        // Never cut to 16 bits and sent to port 4464.
+        FailureCase{"PortAbove65535", "127.0.0.1", "70000", false, {"SEND error"}},
+        FailureCase{"PortAbove65535AutoOn", "127.0.0.1", "70000", true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UdpPageTest, AResolverThatNeverAnswersFailsTheSendWithinItsBound) {
@@ -244,13 +248,14 @@ TEST_P(UdpTickTest, SendsOnlyInStateTwoWithAutoOn) {
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UdpTickTest,
-                         ::testing::Values(TickCase{"StateTwo", 2, true, kUdpSendTimer, true},
-                                           TickCase{"StateTwoAutoOff", 2, false, kUdpSendTimer, false},
-                                           TickCase{"StateTwoOtherTimer", 2, true, kTcpSendTimer, false},
-                                           TickCase{"StateOne", 1, true, kUdpSendTimer, false},
-                                           TickCase{"StateZero", 0, true, kUdpSendTimer, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UdpTickTest,
+    ::testing::Values(TickCase{"StateTwo", 2, true, kUdpSendTimer, true},
+                      TickCase{"StateTwoAutoOff", 2, false, kUdpSendTimer, false},
+                      TickCase{"StateTwoOtherTimer", 2, true, kTcpSendTimer, false},
+                      TickCase{"StateOne", 1, true, kUdpSendTimer, false},
+                      TickCase{"StateZero", 0, true, kUdpSendTimer, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UdpPageTest, AutoBoxStartsAndStopsSendingAtTheInterval) {
     OpenPage();

@@ -9,9 +9,9 @@
 
 namespace {
 
-const std::vector<std::string> kKeysInOrder = {"m_nUdpType",     "m_nPort",    "m_bHexView", "m_bAutoClear",
-                                               "m_bContinuous",  "m_nSendInterval", "m_bAutoAck", "m_bHexSend",
-                                               "m_bNoView",      "m_remoteIp", "m_sendData"};
+const std::vector<std::string> kKeysInOrder = {
+    "m_nUdpType", "m_nPort",    "m_bHexView", "m_bAutoClear", "m_bContinuous", "m_nSendInterval",
+    "m_bAutoAck", "m_bHexSend", "m_bNoView",  "m_remoteIp",   "m_sendData"};
 
 void WriteFile(const std::string& text) {
     std::ofstream out("config.ini", std::ios::binary);
@@ -44,7 +44,9 @@ TEST_F(UdpPageTest, LoadsEveryKeyAndStartsAutomaticSendingWhenStoredOn) {
     UdpPeer peer;
     WriteFile("[UdpSettings]\n"
               "m_nUdpType = 1\n"
-              "m_nPort = " + std::to_string(peer.Port()) + "\n"
+              "m_nPort = " +
+              std::to_string(peer.Port()) +
+              "\n"
               "m_bHexView = 0\n"
               "m_bAutoClear = 0\n"
               "m_bContinuous = 1\n"
@@ -92,7 +94,8 @@ struct RoundTrip {
     std::string sendData;
 };
 
-class UdpSettingsRoundTripTest : public UdpPageTest, public ::testing::WithParamInterface<RoundTrip> {};
+class UdpSettingsRoundTripTest : public UdpPageTest,
+                                 public ::testing::WithParamInterface<RoundTrip> {};
 
 TEST_P(UdpSettingsRoundTripTest, SavedFieldsComeBackAsTheyWere) {
     const RoundTrip& c = GetParam();

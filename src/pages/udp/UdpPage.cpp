@@ -79,9 +79,9 @@ END_MESSAGE_MAP()
 
 CUdpPage::CUdpPage(CWnd*)
     : CPropertyViewPage(IDD_UDP_PAGE, 0), m_nState(0), m_nRx(0), m_nTx(0), m_nPeerPort(0),
-      m_nUdpType(0), m_remoteIp("127.0.0.1"), m_nPort(2400), m_bHexView(TRUE),
-      m_bAutoClear(TRUE), m_bContinuous(FALSE), m_nSendInterval(100), m_bAutoAck(FALSE),
-      m_bHexSend(FALSE), m_bNoView(FALSE) {}
+      m_nUdpType(0), m_remoteIp("127.0.0.1"), m_nPort(2400), m_bHexView(TRUE), m_bAutoClear(TRUE),
+      m_bContinuous(FALSE), m_nSendInterval(100), m_bAutoAck(FALSE), m_bHexSend(FALSE),
+      m_bNoView(FALSE) {}
 
 CUdpPage::~CUdpPage() = default;
 
@@ -136,16 +136,11 @@ void CUdpPage::PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount])
     // The port is an unsigned field kept as a 32-bit number, as the file holds it.
     int* port = reinterpret_cast<int*>(&m_nPort);
     const PersistedField table[kUdpPersistedFieldCount] = {
-        {"m_nUdpType", &m_nUdpType, nullptr},
-        {"m_nPort", port, nullptr},
-        {"m_bHexView", &m_bHexView, nullptr},
-        {"m_bAutoClear", &m_bAutoClear, nullptr},
-        {"m_bContinuous", &m_bContinuous, nullptr},
-        {"m_nSendInterval", &m_nSendInterval, nullptr},
-        {"m_bAutoAck", &m_bAutoAck, nullptr},
-        {"m_bHexSend", &m_bHexSend, nullptr},
-        {"m_bNoView", &m_bNoView, nullptr},
-        {"m_remoteIp", nullptr, &m_remoteIp},
+        {"m_nUdpType", &m_nUdpType, nullptr},       {"m_nPort", port, nullptr},
+        {"m_bHexView", &m_bHexView, nullptr},       {"m_bAutoClear", &m_bAutoClear, nullptr},
+        {"m_bContinuous", &m_bContinuous, nullptr}, {"m_nSendInterval", &m_nSendInterval, nullptr},
+        {"m_bAutoAck", &m_bAutoAck, nullptr},       {"m_bHexSend", &m_bHexSend, nullptr},
+        {"m_bNoView", &m_bNoView, nullptr},         {"m_remoteIp", nullptr, &m_remoteIp},
         {"m_sendData", nullptr, &m_sendData},
     };
     std::memcpy(fields, table, sizeof table);
@@ -198,15 +193,20 @@ void CUdpPage::OnModeChange() {
     RefreshControls();
 }
 
-void CUdpPage::OnOptionClick() { UpdateData(TRUE); }
+void CUdpPage::OnOptionClick() {
+    UpdateData(TRUE);
+}
 
-void CUdpPage::OnSocketClose() { m_pSocket->Close(); }
+void CUdpPage::OnSocketClose() {
+    m_pSocket->Close();
+}
 
 void CUdpPage::RefreshControls() {
     const ControlLooks& looks = LooksFor(m_nState);
     GetDlgItem(IDC_CONNECT)->EnableWindow(looks.startEnabled);
     GetDlgItem(IDC_CLOSE_CONNECT)->EnableWindow(looks.stopEnabled);
-    GetDlgItem(IDC_REMOTE_HOST)->EnableWindow(looks.remoteHost == HostBox::ByMode && m_nUdpType != 0);
+    GetDlgItem(IDC_REMOTE_HOST)
+        ->EnableWindow(looks.remoteHost == HostBox::ByMode && m_nUdpType != 0);
     GetDlgItem(IDC_PORT)->EnableWindow(looks.portEnabled);
     GetDlgItem(IDC_BIND)->EnableWindow(looks.modeEnabled);
     GetDlgItem(IDC_SEND_DIRECT)->EnableWindow(looks.modeEnabled);
@@ -229,9 +229,11 @@ void CUdpPage::OnSocketReceive() {
         RefreshControls();
     }
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point budgetEnd = Clock::now() + std::chrono::milliseconds(kUdpReceiveBudgetMs);
+    const Clock::time_point budgetEnd =
+        Clock::now() + std::chrono::milliseconds(kUdpReceiveBudgetMs);
     for (;;) {
-        const int n = m_pSocket->ReceiveFrom(s_udpRecvBuffer, kUdpReceiveSize, m_peerIp, m_nPeerPort, 0);
+        const int n =
+            m_pSocket->ReceiveFrom(s_udpRecvBuffer, kUdpReceiveSize, m_peerIp, m_nPeerPort, 0);
         if (n == SOCKET_ERROR)
             break;
         if (m_bAutoAck) {
@@ -263,7 +265,9 @@ void CUdpPage::ShowBlock(const unsigned char* pBytes, int nCount) {
         return;
     }
     const void* zero = std::memchr(pBytes, 0, static_cast<std::size_t>(nCount));
-    const int length = zero != nullptr ? static_cast<int>(static_cast<const unsigned char*>(zero) - pBytes) : nCount;
+    const int length = zero != nullptr
+                           ? static_cast<int>(static_cast<const unsigned char*>(zero) - pBytes)
+                           : nCount;
     char* text = m_textBlock.GetBuffer(length);
     std::memcpy(text, pBytes, static_cast<std::size_t>(length));
     m_textBlock.ReleaseBuffer(length);
@@ -308,7 +312,8 @@ int CUdpPage::SendData(const CString& text) {
             AfxMessageBox("SENDdata TOO LONG");
             return 0;
         }
-        const int count = HexTextToBytes(text, s_udpHexSendBuffer, static_cast<std::uint32_t>(text.GetLength()));
+        const int count =
+            HexTextToBytes(text, s_udpHexSendBuffer, static_cast<std::uint32_t>(text.GetLength()));
         result = SendDatagram(s_udpHexSendBuffer, count);
     } else {
         result = SendTextDatagrams(text);
