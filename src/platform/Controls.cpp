@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPainter>
 #include <QPointer>
 #include <QValidator>
@@ -17,6 +18,7 @@
 #include "platform/ClientDC.h"
 #include "platform/ControlImpl.h"
 #include "platform/QtText.h"
+#include "platform/Resources.h"
 #include "platform/StockObject.h"
 #include "platform/Styles.h"
 #include "platform/Wnd.h"
@@ -413,8 +415,12 @@ public:
 private:
     void SetText(const QString& s) {
         m_text = s;
-        if ((m_style & SS_TYPEMASK) == SS_ICON)
-            return; // the text of an icon control names its icon resource
+        if ((m_style & SS_TYPEMASK) == SS_ICON) { // the text names an icon resource: "#128"
+            const IconResource* icon =
+                s.startsWith('#') ? FindIconResource(s.mid(1).toUInt()) : nullptr;
+            m_label->setPixmap(icon ? QPixmap(icon->xpm) : QPixmap());
+            return;
+        }
         m_label->setText((m_style & SS_NOPREFIX) ? s : StripMnemonic(s));
     }
 

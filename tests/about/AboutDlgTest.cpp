@@ -33,6 +33,17 @@ TEST_F(AboutDlgTest, BothLinksAreLinkControlsAndTheFocusStartsOnOk) {
     EXPECT_EQ(result, IDOK);
 }
 
+TEST_F(AboutDlgTest, TheIconControlShowsTheProgramIcon) {
+    CAboutDlg dlg;
+    RunModal(dlg, [](CWnd* box) {
+        auto* icon = qobject_cast<QLabel*>(ControlWidget(box, IDC_STATIC)); // first in the box
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->pixmap().isNull());
+        EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
+        box->SendMessage(WM_COMMAND, IDOK);
+    });
+}
+
 TEST_F(AboutDlgTest, FirstUseOfALinkOpensItsStringAndTurnsOnlyThatLinkPurple) {
     struct Case {
         int used, other;
