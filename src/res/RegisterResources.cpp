@@ -3,6 +3,8 @@
 #include "res/StringTable.h"
 #include <iterator>
 
+#include "res/IconTable.h"
+#include "res/ShellTables.h"
 #include "res/Templates.h"
 
 void RegisterTarvexResources() {
@@ -14,4 +16,12 @@ void RegisterTarvexResources() {
                                                       &kAboutBoxTemplate};
     RegisterDialogTemplates(dialogs, static_cast<int>(std::size(dialogs)));
     RegisterStringResources(kStringTable, kStringTableSize);
+    static const MenuResource* const menus[] = {&kMainMenu};
+    RegisterMenuResources(menus, static_cast<int>(std::size(menus)));
+    static const AcceleratorResource* const accelerators[] = {&kMainAccelerators};
+    RegisterAcceleratorResources(accelerators, static_cast<int>(std::size(accelerators)));
+    static const ToolBarResource* const toolBars[] = {&kMainToolBar};
+    RegisterToolBarResources(toolBars, static_cast<int>(std::size(toolBars)));
+    static const IconResource* const icons[] = {&kMainIcon};
+    RegisterIconResources(icons, static_cast<int>(std::size(icons)));
 }

@@ -1,0 +1,28 @@
+#pragma once
+// CMainFrame: the main window. It opens where it was last closed (or at 0,0 with 758 by 564
+// pixels), creates a tool bar and a status bar and hides both, and stores its placement in
+// the profile when it is closed.
+#include "platform/FrameWnd.h"
+#include "platform/StatusBar.h"
+#include "platform/ToolBar.h"
+
+// The profile section of the window placement.
+inline constexpr const char* kPlacementSection = "Main Window";
+// The frame's size and place when no placement is stored.
+inline constexpr int kDefaultFrameWidth = 758;
+inline constexpr int kDefaultFrameHeight = 564;
+
+class CMainFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnClose();
+
+    DECLARE_MESSAGE_MAP()
+};

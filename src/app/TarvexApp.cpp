@@ -1,0 +1,47 @@
+#include "app/TarvexApp.h"
+
+#include "app/MainFrame.h"
+#include "app/TarvexDoc.h"
+#include "app/TarvexView.h"
+#include "platform/CommandIds.h"
+#include "platform/CommandLineInfo.h"
+#include "platform/MessageBox.h"
+#include "platform/SingleDocTemplate.h"
+#include "platform/WinSock.h"
+#include "res/resource.h"
+
+BEGIN_MESSAGE_MAP(CTarvexApp, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, &CTarvexApp::OnAppAbout)
+ON_COMMAND(ID_FILE_NEW, &CTarvexApp::OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, &CTarvexApp::OnFileOpen)
+ON_COMMAND(ID_FILE_PRINT_SETUP, &CTarvexApp::OnFilePrintSetup)
+END_MESSAGE_MAP()
+
+namespace {
+constexpr UINT IDS_SOCKETS_INIT_FAILED = 104;
+} // namespace
+
+CTarvexApp::CTarvexApp() = default;
+
+BOOL CTarvexApp::InitInstance() {
+    if (!AfxSocketInit()) {
+        AfxMessageBox(IDS_SOCKETS_INIT_FAILED, MB_OK);
+        return FALSE;
+    }
+    Enable3dControls();
+    SetRegistryKey(kProfileRegistryKey);
+    LoadStdProfileSettings(kRecentFileCount);
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTarvexDoc), RUNTIME_CLASS(CMainFrame),
+                                          RUNTIME_CLASS(CTarvexView)));
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    if (!ProcessShellCommand(cmdInfo))
+        return FALSE;
+    m_pMainWnd->ShowWindow(SW_SHOW);
+    m_pMainWnd->UpdateWindow();
+    return TRUE;
+}
+
+void CTarvexApp::OnAppAbout() {
+    // About box: CAboutDlg().DoModal(); goes here once src/about is linked into the program.
+}
