@@ -1,0 +1,413 @@
+#include "pages/tcp/TcpPage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+#include "common/HexCodec.h"
+#include "platform/DataExchange.h"
+#include "platform/MessageBox.h"
+#include "platform/WinSock.h"
+#include "res/resource.h"
+
+namespace {
+
+// Every read of the connection socket goes here; the bytes of a hex send are converted here.
+unsigned char s_tcpRecvBuffer[kTcpReceiveBlock];
+unsigned char s_tcpHexSendBuffer[kTcpHexSendBufferSize];
+
+constexpr long kAllSocketEvents = 63; // read, write, out-of-band, accept, connect, close
+constexpr int kListenBacklog = 5;
+// The elapsed seconds become milliseconds with this single-precision factor.
+constexpr float kMillisecondsPerSecond = 1000.0f;
+
+constexpr const char* kHexTooLong = "Show Error:Too long to convert to HEX";
+constexpr const char* kPeerIdle = "空闲状态";
+constexpr const char* kPeerListening = "正在监听...";
+constexpr const char* kPeerConnected = "已连接：%s:%d";
+
+// Adds as the 32-bit counters of the original do: past 2^31 - 1 the count goes on from -2^31.
+void AddToCounter(int& counter, int n) {
+    counter = static_cast<int>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(n));
+}
+
+enum class PeerText { Idle, Listening, Connected };
+
+// What RefreshControls shows for one mode and state.
+struct ControlLooks {
+    int mode; // 0 client, 1 server
+    int state;
+    bool connectEnabled;
+    const char* connectText;
+    bool closeConnectEnabled;
+    bool remoteHostEnabled;
+    bool portEnabled;
+    bool modeEnabled;
+    bool sendEnabled;
+    PeerText peer;
+};
+
+constexpr ControlLooks kLooks[] = {
+    {0, 0, true, "Connect", false, true, true, true, false, PeerText::Idle},
+    {0, 1, false, "Connect", true, false, false, false, true, PeerText::Connected},
+    {1, 0, true, "Listen", false, false, true, true, false, PeerText::Idle},
+    {1, 2, true, "Stop", false, false, false, false, false, PeerText::Listening},
+    {1, 3, true, "Stop", true, false, false, false, true, PeerText::Connected},
+    {1, 4, false, "Listen", true, false, false, false, true, PeerText::Connected},
+};
+
+// State 0 is shown by mode; every other state has one row, so the controls always follow the
+// state even for a mode the settings file made up.
+const ControlLooks& LooksFor(int tcpType, int state) {
+    const int mode = tcpType == 0 ? 0 : 1;
+    for (const ControlLooks& looks : kLooks) {
+        if (looks.state == state && (state != 0 || looks.mode == mode))
+            return looks;
+    }
+    return mode == 0 ? kLooks[0] : kLooks[2];
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CTcpPage, CPropertyViewPage)
+ON_BN_CLICKED(IDC_CONNECT, &CTcpPage::OnConnect)
+ON_BN_CLICKED(IDC_CLOSE_CONNECT, &CTcpPage::OnCloseConnect)
+ON_BN_CLICKED(IDC_HEX_VIEW, &CTcpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_TO_FILE, &CTcpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_SEND, &CTcpPage::OnSend)
+ON_BN_CLICKED(IDC_AUTO, &CTcpPage::OnAuto)
+ON_WM_TIMER()
+ON_BN_CLICKED(IDC_CLEAR, &CTcpPage::OnClear)
+ON_WM_DESTROY()
+ON_BN_CLICKED(IDC_SERVER, &CTcpPage::OnModeChange)
+ON_BN_CLICKED(IDC_CLIENT, &CTcpPage::OnModeChange)
+ON_BN_CLICKED(IDC_AUTOACK, &CTcpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_HEX_SEND, &CTcpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_NO_VIEW, &CTcpPage::OnOptionClick)
+END_MESSAGE_MAP()
+
+CTcpPage::CTcpPage(CWnd*)
+    : CPropertyViewPage(IDD_TCP_PAGE, 0), m_nState(0), m_nRx(0), m_nTx(0), m_TcpType(0),
+      m_remoteIp("127.0.0.1"), m_nPort(2400), m_bHexView(TRUE), m_bAutoClear(TRUE),
+      m_bContinuous(FALSE), m_nSendInterval(100), m_bAutoAck(FALSE), m_bHexSend(FALSE),
+      m_bNoView(FALSE) {}
+
+CTcpPage::~CTcpPage() = default;
+
+void CTcpPage::DoDataExchange(CDataExchange* pDX) {
+    DDX_Control(pDX, IDC_LOG, m_editLog);
+    DDX_Radio(pDX, IDC_CLIENT, m_TcpType);
+    DDX_Text(pDX, IDC_REMOTE_HOST, m_remoteIp);
+    DDX_Text(pDX, IDC_PORT, m_nPort);
+    DDX_Check(pDX, IDC_HEX_VIEW, m_bHexView);
+    DDX_Check(pDX, IDC_TO_FILE, m_bAutoClear);
+    DDX_Text(pDX, IDC_SEND_DATA, m_sendData);
+    DDV_MaxChars(pDX, m_sendData, kTcpMaxSendChars);
+    DDX_Check(pDX, IDC_AUTO, m_bContinuous);
+    DDX_Text(pDX, IDC_INTERVAL, m_nSendInterval);
+    DDX_Check(pDX, IDC_AUTOACK, m_bAutoAck);
+    DDX_Check(pDX, IDC_HEX_SEND, m_bHexSend);
+    DDX_Check(pDX, IDC_NO_VIEW, m_bNoView);
+}
+
+// --- Life cycle (Part 3.1) ---
+
+void CTcpPage::OnInitialUpdate() {
+    CPropertyViewPage::OnInitialUpdate();
+    // A repeated initial update replaces the sockets of the first (mend 6).
+    if (m_pDataSocket || m_pListenSocket) {
+        KillTimer(kTcpAutoSendTimer);
+        m_pListenSocket.reset();
+        m_pDataSocket.reset();
+        m_nState = 0;
+    }
+    m_pDataSocket = std::make_unique<CTcpDataSocket>();
+    m_pDataSocket->SetPage(this);
+    m_pListenSocket = std::make_unique<CTcpListenSocket>();
+    m_pListenSocket->SetPage(this);
+    m_editLog.SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(60000));
+    m_editLog.SetTrimReserve(300);
+    LoadSettings();
+    UpdateData(FALSE);
+    RefreshControls();
+    if (m_bContinuous)
+        SetTimer(kTcpAutoSendTimer, static_cast<UINT>(m_nSendInterval), nullptr);
+}
+
+void CTcpPage::OnDestroy() {
+    CPropertyViewPage::OnDestroy();
+    KillTimer(kTcpAutoSendTimer);
+    m_pListenSocket.reset();
+    m_pDataSocket.reset();
+    UpdateData(TRUE);
+    SaveSettings();
+}
+
+// Part 2.3: the eleven keys, in the order of reading and of writing. The port is an unsigned
+// field kept as the 32-bit number the file holds.
+void CTcpPage::PersistedTable(PersistedField (&fields)[kTcpPersistedFieldCount]) {
+    const PersistedField table[kTcpPersistedFieldCount] = {
+        {"m_TcpType", &m_TcpType, nullptr},
+        {"m_nPort", reinterpret_cast<int*>(&m_nPort), nullptr},
+        {"m_bHexView", &m_bHexView, nullptr},
+        {"m_bAutoClear", &m_bAutoClear, nullptr},
+        {"m_bContinuous", &m_bContinuous, nullptr},
+        {"m_nSendInterval", &m_nSendInterval, nullptr},
+        {"m_bAutoAck", &m_bAutoAck, nullptr},
+        {"m_bHexSend", &m_bHexSend, nullptr},
+        {"m_bNoView", &m_bNoView, nullptr},
+        {"m_remoteIp", nullptr, &m_remoteIp},
+        {"m_sendData", nullptr, &m_sendData},
+    };
+    std::copy(std::begin(table), std::end(table), std::begin(fields));
+}
+
+void CTcpPage::LoadSettings() {
+    PersistedField fields[kTcpPersistedFieldCount];
+    PersistedTable(fields);
+    LoadPersistedFields(kConfigFile, kTcpSettingsSection, fields, kTcpPersistedFieldCount);
+}
+
+void CTcpPage::SaveSettings() {
+    PersistedField fields[kTcpPersistedFieldCount];
+    PersistedTable(fields);
+    SavePersistedFields(kConfigFile, kTcpSettingsSection, fields, kTcpPersistedFieldCount);
+}
+
+// --- Connection control (Part 3.1) ---
+
+void CTcpPage::OnConnect() {
+    UpdateData(TRUE);
+    if (m_TcpType == 0)
+        ConnectAsClient();
+    else
+        ListenOrStop();
+}
+
+void CTcpPage::ConnectAsClient() {
+    if (!m_pDataSocket->Create(0, SOCK_STREAM, kAllSocketEvents, nullptr)) {
+        AfxMessageBox("create wrong");
+        m_pDataSocket->Close();
+        return;
+    }
+    GetDlgItem(IDC_CLOSE_CONNECT)->EnableWindow(FALSE);
+    // Waits; meanwhile only painting goes on.
+    if (!m_pDataSocket->Connect(m_remoteIp, m_nPort)) {
+        AfxMessageBox("connect wrong");
+        m_pDataSocket->Close();
+        return;
+    }
+    m_nState = 1;
+    RefreshControls();
+}
+
+void CTcpPage::ListenOrStop() {
+    switch (m_nState) {
+    case 0:
+        if (!m_pListenSocket->Create(m_nPort, SOCK_STREAM, kAllSocketEvents, nullptr)) {
+            AfxMessageBox("create wrong");
+            m_pListenSocket->Close();
+            return;
+        }
+        if (listen(m_pListenSocket->m_hSocket, kListenBacklog) == SOCKET_ERROR) {
+            AfxMessageBox("Listen wrong");
+            m_pListenSocket->Close();
+            return;
+        }
+        m_nState = 2;
+        break;
+    case 2:
+    case 3:
+        // The served client of state 3 stays connected.
+        m_pListenSocket->Close();
+        m_nState = m_nState == 2 ? 0 : 4;
+        break;
+    default:
+        break;
+    }
+    RefreshControls();
+}
+
+void CTcpPage::OnCloseConnect() {
+    CloseConnection();
+}
+
+void CTcpPage::OnSocketClose(CTcpDataSocket*) {
+    CloseConnection();
+}
+
+void CTcpPage::CloseConnection() {
+    m_pDataSocket->Close();
+    if (m_nState == 3) {
+        // Listening goes on; a client that queued while this one was served is taken now,
+        // since its one accept notification came in state 3 (mend 2).
+        m_nState = 2;
+        AcceptWaitingClient();
+    } else {
+        m_nState = 0;
+    }
+    RefreshControls();
+}
+
+void CTcpPage::OnSocketAccept() {
+    // In state 3 the waiting client stays queued on the listening socket.
+    if (m_nState != 3)
+        AcceptWaitingClient();
+    RefreshControls();
+}
+
+// A failed Accept (none waiting, or the client gone) leaves the state as it was (mend 3).
+void CTcpPage::AcceptWaitingClient() {
+    if (m_pListenSocket->Accept(*m_pDataSocket))
+        m_nState = 3;
+}
+
+void CTcpPage::OnModeChange() {
+    UpdateData(TRUE);
+    RefreshControls();
+}
+
+void CTcpPage::RefreshControls() {
+    const ControlLooks& looks = LooksFor(m_TcpType, m_nState);
+    CString peer = kPeerIdle;
+    if (looks.peer == PeerText::Listening) {
+        peer = kPeerListening;
+    } else if (looks.peer == PeerText::Connected) {
+        CString address;
+        UINT port = 0;
+        m_pDataSocket->GetPeerName(address, port);
+        peer.Format(kPeerConnected, static_cast<LPCTSTR>(address), static_cast<int>(port));
+    }
+    auto enable = [this](int id, bool on) { GetDlgItem(id)->EnableWindow(on ? TRUE : FALSE); };
+    enable(IDC_CONNECT, looks.connectEnabled);
+    SetDlgItemText(IDC_CONNECT, looks.connectText);
+    enable(IDC_CLOSE_CONNECT, looks.closeConnectEnabled);
+    enable(IDC_REMOTE_HOST, looks.remoteHostEnabled);
+    enable(IDC_PORT, looks.portEnabled);
+    enable(IDC_CLIENT, looks.modeEnabled);
+    enable(IDC_SERVER, looks.modeEnabled);
+    enable(IDC_SEND, looks.sendEnabled);
+    SetDlgItemText(IDC_PEER, peer);
+    CString status;
+    status.Format("Status: %d", m_nState);
+    SetDlgItemText(IDC_STATUS, status);
+}
+
+// --- Data path (Part 3.2) ---
+
+int CTcpPage::SendData(CString& text) {
+    if (text.IsEmpty())
+        return 0;
+    int sent = 0;
+    if (m_bHexSend) {
+        // Two digits make one byte: no more text than the buffer can take (mend 5).
+        const auto length = std::min<std::uint32_t>(static_cast<std::uint32_t>(text.GetLength()),
+                                                    2u * kTcpHexSendBufferSize);
+        const int count = HexTextToBytes(text, s_tcpHexSendBuffer, length);
+        sent = m_pDataSocket->Send(s_tcpHexSendBuffer, count, 0);
+    } else {
+        sent = m_pDataSocket->Send(static_cast<LPCTSTR>(text), text.GetLength(), 0);
+    }
+    if (sent >= 0)
+        return sent;
+    if (!m_bContinuous)
+        AfxMessageBox("SEND WRONG");
+    return 0;
+}
+
+void CTcpPage::OnSend() {
+    UpdateData(TRUE);
+    m_stopwatch.Start();
+    AddToCounter(m_nTx, SendData(m_sendData));
+    ShowCounters();
+}
+
+void CTcpPage::OnAuto() {
+    UpdateData(TRUE);
+    if (m_bContinuous)
+        SetTimer(kTcpAutoSendTimer, static_cast<UINT>(m_nSendInterval), nullptr);
+    else
+        KillTimer(kTcpAutoSendTimer);
+}
+
+void CTcpPage::OnTimer(UINT_PTR nIDEvent) {
+    // Sends the fields as last read: the controls are not read here.
+    const bool connected = m_nState == 1 || m_nState == 3 || m_nState == 4;
+    if (nIDEvent == kTcpAutoSendTimer && connected && m_bContinuous) {
+        AddToCounter(m_nTx, SendData(m_sendData));
+        ShowCounters();
+    }
+    CPropertyViewPage::OnTimer(nIDEvent);
+}
+
+void CTcpPage::OnClear() {
+    GetDlgItem(IDC_LOG)->SetWindowText("");
+    m_nTx = 0;
+    m_nRx = 0;
+    ShowCounters();
+}
+
+void CTcpPage::OnOptionClick() {
+    UpdateData(TRUE);
+}
+
+void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point budgetEnd = Clock::now() + std::chrono::milliseconds(kReceiveBudgetMs);
+    for (;;) {
+        const int n = pSocket->Receive(s_tcpRecvBuffer, kTcpReceiveBlock, 0);
+        if (n < 0)
+            break;
+        if (m_bAutoAck) {
+            const int echoed = pSocket->Send(s_tcpRecvBuffer, n, 0);
+            if (echoed > 0)
+                AddToCounter(m_nTx, echoed);
+        }
+        AddToCounter(m_nRx, n);
+        ShowBlock(reinterpret_cast<const char*>(s_tcpRecvBuffer), n);
+        // A full block may have more behind it, unless the budget is spent (mend 1): then the
+        // data still waiting brings the next notification.
+        if (n != kTcpReceiveBlock || Clock::now() >= budgetEnd)
+            break;
+    }
+    m_stopwatch.Stop();
+    ShowElapsedTime();
+    ShowCounters();
+}
+
+void CTcpPage::ShowBlock(const char* block, int length) {
+    if (m_bNoView)
+        return;
+    if (m_bHexView) {
+        if (3 * length + 1 > kTcpDisplaySize)
+            std::strcpy(m_szDisplay, kHexTooLong);
+        else
+            BytesToHexText(reinterpret_cast<const unsigned char*>(block), m_szDisplay, length);
+        m_editLog.AppendLine(m_szDisplay);
+        return;
+    }
+    // The text ends at the block's first zero byte, or at its end (mend 5).
+    const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
+    if (std::memchr(block, '\0', size) != nullptr) {
+        m_editLog.AppendLine(block);
+        return;
+    }
+    char* text = m_textBlock.GetBuffer(length);
+    std::memcpy(text, block, size);
+    m_textBlock.ReleaseBuffer(length);
+    m_editLog.AppendLine(m_textBlock);
+}
+
+void CTcpPage::ShowCounters() {
+    CString counters;
+    counters.Format("RX:%d, TX:%d", m_nRx, m_nTx);
+    SetDlgItemText(IDC_RXTX, counters);
+}
+
+void CTcpPage::ShowElapsedTime() {
+    CString elapsed;
+    elapsed.Format("%fms", m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond);
+    SetDlgItemText(IDC_TIME, elapsed);
+}

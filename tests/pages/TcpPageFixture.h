@@ -1,0 +1,92 @@
+#pragma once
+// The fixture of the TCP page's tests: the page made as the view makes it (dialog template
+// 130, shown, enabled, initial update) on the offscreen platform, driven by clicks, against
+// peers of plain POSIX sockets on 127.0.0.1 only.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "LoopbackPeer.h"
+#include "UiFixture.h"
+#include "pages/tcp/TcpPage.h"
+
+// The top-level window the page lives in, standing in for the tab control of the view.
+class CPageHost : public CWnd {
+public:
+    CPageHost();
+};
+
+// What RefreshControls shows for a mode and state (Part 3.1's table).
+struct ExpectedLooks {
+    int mode;
+    int state;
+    bool connectEnabled;
+    const char* connectText;
+    bool closeConnectEnabled;
+    bool remoteHostEnabled;
+    bool portEnabled;
+    bool modeEnabled;
+    bool sendEnabled;
+    enum Peer { Idle, Listening, Connected } peer;
+};
+const ExpectedLooks& ExpectedLooksFor(int mode, int state);
+
+class TcpPageTest : public UiTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the page, as the view does, and runs its initial update.
+    void OpenPage();
+    // Destroys the page's window: OnDestroy saves the settings.
+    void ClosePage();
+    CTcpPage& Page() { return *m_page; }
+
+    // Controls, by id. SetText changes a control without any data exchange.
+    void Click(int id);
+    void SetText(int id, const std::string& text);
+    std::string Text(int id);
+    bool Enabled(int id);
+    bool Checked(int id);
+    std::string LogText();
+
+    // Checks every control RefreshControls sets against the Part's table for the page's mode
+    // and the given state; the peer label names peerPort on 127.0.0.1 when connected.
+    void ExpectLooks(int state, std::uint16_t peerPort = 0);
+
+    // Client mode: connects the page to the listener and returns the accepted peer.
+    UniqueFd ConnectToPeer(LoopbackListener& listener);
+    // Server mode: selects "Server", listens on a free port (state 2) and returns it.
+    std::uint16_t StartListening();
+    // A client of the test connects to the listening page and is served (state 3).
+    UniqueFd ClientArrives(std::uint16_t port);
+
+    // Puts bytes into the page's connection without letting the page run, then waits (still
+    // without running it) until all of them are waiting there, so one read takes them all.
+    void PutWaiting(int peerFd, const std::string& bytes);
+    // As PutWaiting, then lets the page read until RX has grown by the bytes' length.
+    void Deliver(int peerFd, const std::string& bytes);
+    // Bytes waiting on the page's connection socket.
+    std::size_t WaitingOnPage();
+
+    // Shrinks the send buffer of the page's connection socket.
+    void SetPageSendBuffer(int bytes);
+    // The local port of the page's connection socket.
+    std::uint16_t PageLocalPort();
+
+    CPageHost m_host;
+    std::unique_ptr<CTcpPage> m_page;
+
+private:
+    void (*m_previousSigpipe)(int) = nullptr;
+};
+
+// A port that nothing listens on now (bound once to port 0 and let go).
+std::uint16_t FreePort();
+// Sends all bytes on a blocking or non-blocking fd without running the event loop; false if
+// the deadline passed first.
+bool SendWithoutPumping(int fd, const std::string& bytes, int timeoutMs = 5000);
+// Bytes of a repeating pattern without zero bytes.
+std::string PatternBytes(std::size_t size);
+// A connection to 127.0.0.1:port through a socket of the test, with buffers of the given size.
+UniqueFd ConnectWithBuffers(std::uint16_t port, int bytes);
