@@ -1,5 +1,6 @@
 #include "app/TarvexApp.h"
 
+#include "about/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/TarvexDoc.h"
 #include "app/TarvexView.h"
@@ -43,5 +44,7 @@ BOOL CTarvexApp::InitInstance() {
 }
 
 void CTarvexApp::OnAppAbout() {
-    // About box: CAboutDlg().DoModal(); goes here once src/about is linked into the program.
+    // A box of its own for each opening, so both links start unvisited.
+    CAboutDlg aboutDlg;
+    aboutDlg.DoModal();
 }
