@@ -1,0 +1,47 @@
+#include "AppFixture.h"
+
+#include <QSettings>
+#include <QWidget>
+
+#include "platform/SingleDocTemplate.h"
+#include "res/RegisterResources.h"
+
+void AppTest::SetUp() {
+    RegisterTarvexResources();
+    QSettings profile(QSettings::NativeFormat, QSettings::UserScope, kProfileRegistryKey, "tarvex");
+    profile.clear();
+    profile.sync();
+}
+
+void AppTest::TearDown() { m_app.reset(); }
+
+void AppTest::Start() {
+    m_app = std::make_unique<CTarvexApp>();
+    ASSERT_TRUE(m_app->InitInstance());
+    ASSERT_NE(m_app->m_pMainWnd, nullptr);
+    ShowAndActivate(m_app->m_pMainWnd);
+    PumpPending();
+}
+
+void AppTest::CloseAndEnd() {
+    ASSERT_NE(m_app->m_pMainWnd, nullptr);
+    m_app->m_pMainWnd->m_hWnd->close(); // the close event becomes WM_CLOSE after it returns
+    ASSERT_TRUE(PumpUntil([this] { return m_app->m_pMainWnd == nullptr; }, 5000));
+    m_app->ExitInstance();
+    m_app.reset();
+}
+
+CMainFrame* AppTest::Frame() const { return static_cast<CMainFrame*>(m_app->m_pMainWnd); }
+
+CTarvexView* AppTest::View() const { return static_cast<CTarvexView*>(Frame()->GetActiveView()); }
+
+void AppTest::WriteProfile(const char* entry, int value) {
+    QSettings profile(QSettings::NativeFormat, QSettings::UserScope, kProfileRegistryKey, "tarvex");
+    profile.setValue(QString(kPlacementSection) + "/" + entry, value);
+    profile.sync();
+}
+
+int AppTest::ReadProfile(const char* entry, int fallback) {
+    QSettings profile(QSettings::NativeFormat, QSettings::UserScope, kProfileRegistryKey, "tarvex");
+    return profile.value(QString(kPlacementSection) + "/" + entry, fallback).toInt();
+}

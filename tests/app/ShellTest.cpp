@@ -1,0 +1,229 @@
+// The program as a user starts, uses and ends it: first start, the stored active page and
+// window placement, the settings file written at exit, the shell's keys.
+#include <QPrinter>
+#include <QSettings>
+#include <QTest>
+#include <sstream>
+
+#include "AppFixture.h"
+#include "pages/tcp/TcpPage.h"
+#include "pages/udp/UdpPage.h"
+#include "platform/Document.h"
+#include "platform/FileDialog.h"
+#include "platform/PrintInfo.h"
+#include "res/resource.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// The key names of the file, in order, with their section headers.
+std::vector<std::string> Keys(const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& line : Lines(text))
+        out.push_back(line.substr(0, line.find(" =")));
+    return out;
+}
+
+CString Caption(CWnd* w) {
+    CString s;
+    w->GetWindowText(s);
+    return s;
+}
+
+TEST_F(AppTest, FirstStartWithNoProfileAndNoSettingsFile) {
+    Start();
+    // The desktop puts its decorations at 0,0 and the window inside them.
+    EXPECT_EQ(Frame()->m_hWnd->frameGeometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(Frame()->m_hWnd->size(), QSize(758, 564));
+    EXPECT_EQ(Caption(Frame()), "Kalvo 1,0,0,7 - tarvex");
+    EXPECT_EQ(View()->GetActiveIndex(), 0) << "the TCP tab";
+    EXPECT_FALSE(Frame()->m_wndToolBar.IsWindowVisible());
+    EXPECT_FALSE(Frame()->m_wndStatusBar.IsWindowVisible());
+    EXPECT_EQ(Frame()->m_wndToolBar.GetItemID(1), 57664u);
+    EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "Ready");
+    const struct {
+        CPropertyViewPage* page;
+        int state;
+    } pages[] = {{View()->m_pTcpPage.get(), View()->m_pTcpPage->m_nState},
+                 {View()->m_pUdpPage.get(), View()->m_pUdpPage->m_nState}};
+    for (const auto& p : pages) {
+        EXPECT_EQ(p.state, 0);
+        EXPECT_EQ(WindowText(p.page, IDC_PORT), "2400");
+        EXPECT_EQ(WindowText(p.page, IDC_REMOTE_HOST), "127.0.0.1");
+        EXPECT_EQ(WindowText(p.page, IDC_SEND_DATA), "");
+        EXPECT_EQ(WindowText(p.page, IDC_INTERVAL), "100");
+    }
+    CString tab;
+    char text[64] = {};
+    TCITEM item{TCIF_TEXT, 0, 0, text, sizeof text, 0, 0};
+    ASSERT_TRUE(View()->m_wndTab.GetItem(1, &item));
+    EXPECT_STREQ(text, "UDP - 测试");
+}
+
+TEST_F(AppTest, TheFileAfterAFirstRunHoldsEveryKeyInOrder) {
+    Start();
+    CloseAndEnd();
+    const std::string file = ConfigFile();
+    const std::vector<std::string> page = {"m_nPort", "m_bHexView", "m_bAutoClear", "m_bContinuous",
+                                           "m_nSendInterval", "m_bAutoAck", "m_bHexSend", "m_bNoView",
+                                           "m_remoteIp", "m_sendData"};
+    std::vector<std::string> expected = {"[GeneralSettings]", "n_activeIndex", "[TcpClientSettings]", "m_TcpType"};
+    expected.insert(expected.end(), page.begin(), page.end());
+    expected.push_back("[UdpSettings]");
+    expected.push_back("m_nUdpType");
+    expected.insert(expected.end(), page.begin(), page.end());
+    EXPECT_EQ(Keys(file), expected) << file;
+    const std::vector<std::string> lines = Lines(file);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "n_activeIndex = 0");
+    EXPECT_EQ(lines[3], "m_TcpType = 0");
+    EXPECT_EQ(lines[4], "m_nPort = 2400");
+}
+
+TEST_F(AppTest, TheStoredIndexChoosesTheActivePage) {
+    const struct {
+        const char* stored;
+        int active;
+    } cases[] = {{"1", 1}, {"2", 0}, {"-1", 0}, {"0", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteConfig(std::string("[GeneralSettings]\nn_activeIndex = ") + c.stored + "\n");
+        Start();
+        EXPECT_EQ(View()->GetActiveIndex(), c.active);
+        EXPECT_EQ(View()->m_wndTab.GetCurSel(), c.active);
+        m_app.reset(); // ends without closing: nothing is saved
+        EXPECT_EQ(ConfigFile().find("[GeneralSettings]\nn_activeIndex = "), 0u);
+    }
+}
+
+TEST_F(AppTest, TheActivePageAtExitIsWrittenForTheNextStart) {
+    Start();
+    ASSERT_TRUE(View()->SetActivePage(1));
+    CloseAndEnd();
+    EXPECT_EQ(Lines(ConfigFile()).at(1), "n_activeIndex = 1");
+    Start();
+    EXPECT_EQ(View()->GetActiveIndex(), 1);
+}
+
+TEST_F(AppTest, APageSettingReachesTheFileOnlyAtANormalExit) {
+    Start();
+    CloseAndEnd();
+    const std::string before = ConfigFile();
+    Start();
+    TypeIntoControl(View()->m_pTcpPage.get(), IDC_PORT, "8123");
+    ClickControl(View()->m_pTcpPage.get(), IDC_HEX_VIEW); // a click reads the controls
+    PumpPending();
+    EXPECT_EQ(ConfigFile(), before) << "nothing is written while the program runs";
+    CloseAndEnd();
+    EXPECT_NE(ConfigFile().find("[TcpClientSettings]\nm_TcpType = 0\nm_nPort = 8123\n"), std::string::npos)
+        << ConfigFile();
+}
+
+TEST_F(AppTest, ThePlacementIsStoredAtCloseAndRestoredAtStart) {
+    Start();
+    Frame()->m_hWnd->setGeometry(40, 50, 600, 420);
+    PumpPending();
+    CloseAndEnd();
+    const struct {
+        const char* entry;
+        int value;
+    } stored[] = {{"Show", 1}, {"Left", 40}, {"Top", 50}, {"Right", 640}, {"Bottom", 470}};
+    for (const auto& s : stored)
+        EXPECT_EQ(ReadProfile(s.entry), s.value) << s.entry;
+    WriteProfile("Show", 0); // never applied: start-up always shows the window
+    Start();
+    EXPECT_EQ(Frame()->m_hWnd->geometry(), QRect(40, 50, 600, 420));
+    EXPECT_TRUE(Frame()->IsWindowVisible());
+}
+
+TEST_F(AppTest, ClosingMaximisedStoresTheNormalRectangle) {
+    Start();
+    Frame()->m_hWnd->setGeometry(30, 20, 500, 400);
+    PumpPending();
+    Frame()->ShowWindow(SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(PumpUntil([this] { return Frame()->m_hWnd->isMaximized(); }, 2000));
+    CloseAndEnd();
+    EXPECT_EQ(ReadProfile("Left"), 30);
+    EXPECT_EQ(ReadProfile("Top"), 20);
+    EXPECT_EQ(ReadProfile("Right"), 530);
+    EXPECT_EQ(ReadProfile("Bottom"), 420);
+    Start();
+    EXPECT_FALSE(Frame()->m_hWnd->isMaximized());
+    EXPECT_EQ(Frame()->m_hWnd->geometry(), QRect(30, 20, 500, 400));
+}
+
+TEST_F(AppTest, AStoredRectangleWithoutAreaIsTakenAsNone) {
+    const struct {
+        int left, top, right, bottom;
+    } damaged[] = {{100, 100, 50, 400}, {100, 100, 400, 0}, {0, 300, 500, 200}};
+    for (const auto& d : damaged) {
+        WriteProfile("Left", d.left);
+        WriteProfile("Top", d.top);
+        WriteProfile("Right", d.right);
+        WriteProfile("Bottom", d.bottom);
+        Start();
+        EXPECT_EQ(Frame()->m_hWnd->frameGeometry().topLeft(), QPoint(0, 0));
+        EXPECT_EQ(Frame()->m_hWnd->size(), QSize(758, 564));
+        m_app.reset();
+    }
+}
+
+TEST_F(AppTest, PrintingMakesOneEmptyPage) {
+    Start();
+    int dialogs = 0;
+    const std::string pdf = m_work.File("page.pdf");
+    SetPrintDialogHandler([&](CPrintInfo& info) {
+        ++dialogs;
+        info.GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+        info.GetPrinter()->setOutputFileName(QString::fromStdString(pdf));
+        return TRUE;
+    });
+    View()->m_pTcpPage->GetDlgItem(IDC_SEND_DATA)->SetFocus();
+    PressKey(Qt::Key_P, Qt::ControlModifier);
+    SetPrintDialogHandler({});
+    EXPECT_EQ(dialogs, 1) << "Ctrl+P goes through the print dialog";
+    const std::string printed = ReadWholeFile(pdf);
+    EXPECT_EQ(printed.rfind("%PDF", 0), 0u);
+    EXPECT_NE(printed.find("/Count 1"), std::string::npos) << "one page";
+}
+
+TEST_F(AppTest, EditingKeysWithoutAHandlerStayWithTheEditBox) {
+    Start();
+    CWnd* edit = View()->m_pTcpPage->GetDlgItem(IDC_SEND_DATA);
+    TypeIntoControl(View()->m_pTcpPage.get(), IDC_SEND_DATA, "abc");
+    edit->SendMessage(EM_SETSEL, 0, -1);
+    PressKey(Qt::Key_C, Qt::ControlModifier);
+    edit->SendMessage(EM_SETSEL, 3, 3);
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(WindowText(View()->m_pTcpPage.get(), IDC_SEND_DATA), "abcabc");
+}
+
+TEST_F(AppTest, NewAndOpenGiveTheViewANewInitialUpdate) {
+    Start();
+    CDocument* doc = View()->GetDocument();
+    doc->SetTitle("something else");
+    PressKey(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Caption(Frame()), "Kalvo 1,0,0,7 - tarvex");
+    EXPECT_EQ(View()->GetDocument(), doc) << "the same document in the same frame";
+
+    const std::string opened = m_work.File("some.tarvex");
+    WriteWholeFile(opened, "");
+    SetFileDialogHandler([&](CString& name, BOOL open) {
+        EXPECT_TRUE(open);
+        name = opened.c_str();
+        return TRUE;
+    });
+    PressKey(Qt::Key_O, Qt::ControlModifier);
+    SetFileDialogHandler({});
+    EXPECT_EQ(Caption(Frame()), "some.tarvex - tarvex");
+    EXPECT_EQ(View()->m_pTcpPage->m_nState, 0);
+}
+
+} // namespace
