@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPixmap>
 #include <QPainter>
 #include <QPointer>
@@ -421,7 +423,28 @@ private:
             m_label->setPixmap(icon ? QPixmap(icon->xpm) : QPixmap());
             return;
         }
-        m_label->setText((m_style & SS_NOPREFIX) ? s : StripMnemonic(s));
+        m_shown = (m_style & SS_NOPREFIX) ? s : StripMnemonic(s);
+        ShowTextSoon();
+    }
+
+    // Labels that change at every reception (counters, time) would repaint what lies behind
+    // them each time: the newest text is shown at once, then at most once per frame.
+    void ShowTextSoon() {
+        constexpr int kFrameMs = 16;
+        if (!m_shownClock.isValid() || m_shownClock.elapsed() >= kFrameMs) {
+            ShowText();
+            return;
+        }
+        if (m_bShowPending)
+            return;
+        m_bShowPending = true;
+        QTimer::singleShot(kFrameMs - static_cast<int>(m_shownClock.elapsed()), m_timerContext.get(), [this] { ShowText(); });
+    }
+    void ShowText() {
+        m_bShowPending = false;
+        m_shownClock.restart();
+        if (m_label && m_label->text() != m_shown)
+            m_label->setText(m_shown);
     }
 
     // The parent chooses the colours (WM_CTLCOLOR, which the control may answer itself);
@@ -454,6 +477,10 @@ private:
     QPointer<CStaticLabel> m_label;
     DWORD m_style;
     QString m_text;
+    QString m_shown; // the text as the label shows it
+    QElapsedTimer m_shownClock;
+    bool m_bShowPending = false;
+    std::unique_ptr<QObject> m_timerContext = std::make_unique<QObject>(); // cancels with us
 };
 
 } // namespace
