@@ -59,11 +59,14 @@ TEST_F(AboutDlgTest, FirstUseOfALinkOpensItsStringAndTurnsOnlyThatLinkPurple) {
         RunModal(dlg, [&](CWnd* box) {
             QWidget* used = ControlWidget(box, c.used);
             QWidget* other = ControlWidget(box, c.other);
-            EXPECT_TRUE(ShowsOnly(used, CStaticLink::g_colorUnvisited, CStaticLink::g_colorVisited));
+            EXPECT_TRUE(
+                ShowsOnly(used, CStaticLink::g_colorUnvisited, CStaticLink::g_colorVisited));
             ClickControl(box, c.used);
             EXPECT_EQ(shell.Files(), std::vector<std::string>{c.target});
-            EXPECT_TRUE(ShowsOnly(used, CStaticLink::g_colorVisited, CStaticLink::g_colorUnvisited));
-            EXPECT_TRUE(ShowsOnly(other, CStaticLink::g_colorUnvisited, CStaticLink::g_colorVisited));
+            EXPECT_TRUE(
+                ShowsOnly(used, CStaticLink::g_colorVisited, CStaticLink::g_colorUnvisited));
+            EXPECT_TRUE(
+                ShowsOnly(other, CStaticLink::g_colorUnvisited, CStaticLink::g_colorVisited));
             box->SendMessage(WM_COMMAND, IDCANCEL);
         });
     }

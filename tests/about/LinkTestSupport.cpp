@@ -19,13 +19,17 @@ ShellRecorder::ShellRecorder() {
     });
 }
 
-ShellRecorder::~ShellRecorder() { SetShellExecuteHandler({}); }
+ShellRecorder::~ShellRecorder() {
+    SetShellExecuteHandler({});
+}
 
 BeepRecorder::BeepRecorder() {
     SetMessageBeepHandler([this](UINT type) { m_beeps.push_back(type); });
 }
 
-BeepRecorder::~BeepRecorder() { SetMessageBeepHandler({}); }
+BeepRecorder::~BeepRecorder() {
+    SetMessageBeepHandler({});
+}
 
 namespace {
 constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
@@ -66,10 +70,14 @@ void RegisterLinkTestResources() {
     RegisterStringResources(kLinkStrings, static_cast<int>(std::size(kLinkStrings)));
 }
 
-void LinkTest::SetUp() { RegisterLinkTestResources(); }
+void LinkTest::SetUp() {
+    RegisterLinkTestResources();
+}
 
 namespace {
-QImage Painted(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Painted(QWidget* w) {
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 bool Is(QRgb px, COLORREF c) {
     return qRed(px) == GetRValue(c) && qGreen(px) == GetGValue(c) && qBlue(px) == GetBValue(c);
 }

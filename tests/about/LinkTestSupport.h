@@ -1,7 +1,6 @@
 #pragma once
 // What the tests of the About box and its links share: recorders in place of the desktop's
 // opener and of the beep, a dialog of assorted links, and ways to look at what was painted.
-#include <QImage>
 #include <functional>
 #include <set>
 #include <string>

@@ -63,7 +63,9 @@ QRect ChangedNear(const QImage& before, const QImage& after, const QRect& area) 
     return changed;
 }
 
-QImage Painted(CWnd* box) { return box->m_hWnd->grab().toImage(); }
+QImage Painted(CWnd* box) {
+    return box->m_hWnd->grab().toImage();
+}
 
 using StaticLinkTest = LinkTest;
 
@@ -135,7 +137,8 @@ TEST_F(StaticLinkTest, OnlyPlainTextStaticsAreDrawnAsLinks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         QWidget* w = box.Widget(c.id);
-        const int textWidth = QFontMetrics(w->font()).horizontalAdvance(w->property("text").toString());
+        const int textWidth =
+            QFontMetrics(w->font()).horizontalAdvance(w->property("text").toString());
         EXPECT_EQ(HasLineOf(w, CStaticLink::g_colorUnvisited, textWidth * 3 / 4), c.coloured);
         EXPECT_EQ(PixelsOf(w, CStaticLink::g_colorUnvisited) > 0, c.coloured);
     }
@@ -153,7 +156,8 @@ TEST_F(StaticLinkTest, SpaceOpensAFocusedLinkAndOtherCharactersDoNothing) {
     EXPECT_TRUE(m_shell.Files().empty());
     PressKey(Qt::Key_Space);
     EXPECT_EQ(m_shell.Files(), std::vector<std::string>{kCentredTarget});
-    EXPECT_EQ(box.Link(IDC_L_CENTRED)->SendMessage(WM_GETDLGCODE), static_cast<LRESULT>(DLGC_WANTCHARS));
+    EXPECT_EQ(box.Link(IDC_L_CENTRED)->SendMessage(WM_GETDLGCODE),
+              static_cast<LRESULT>(DLGC_WANTCHARS));
 }
 
 TEST_F(StaticLinkTest, TheFocusFrameSurroundsTheTextOrTheControlAndGoesWithTheFocus) {
@@ -215,7 +219,8 @@ TEST_F(StaticLinkTest, WithoutTheHelpModuleTheCursorIsNotTriedAgain) {
     for (int id : {IDC_L_TEXT_ONLY, IDC_L_CENTRED}) {
         Hover(box.Widget(id));
         EXPECT_FALSE(ShowsHand(box.Widget(id))) << id;
-        EXPECT_EQ(box.Link(id)->SendMessage(WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), FALSE);
+        EXPECT_EQ(box.Link(id)->SendMessage(WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+                  FALSE);
     }
     EXPECT_EQ(loads, 1);
     SetLoadLibraryHandler({});
