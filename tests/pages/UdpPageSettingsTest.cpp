@@ -137,3 +137,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, UdpSettingsRoundTripTest,
                                            RoundTrip{"Percent", "peer.test", "100% %d %s"},
                                            RoundTrip{"Cjk", "peer.test", "中文"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UdpPageTest, ANewDocumentKeepsWhatIsOnScreenAndClosesTheSocket) {
+    WriteWholeFile("config.ini", "[UdpSettings]\nm_nPort = 1111\nm_sendData = from file\n");
+    OpenPage();
+    ASSERT_EQ(Page().m_nPort, 1111u);
+    const std::uint16_t port = StartBind();
+    SetText(IDC_SEND_DATA, "typed since start");
+    Page().OnInitialUpdate(); // what Ctrl+N and Ctrl+O do
+    EXPECT_EQ(Page().m_nState, 0);
+    EXPECT_EQ(Page().m_nPort, port) << "the port on screen, not the one in the file";
+    EXPECT_EQ(Text(IDC_SEND_DATA), "typed since start");
+    Click(IDC_CONNECT); // Start binds the same port again: nothing of the first holds it
+    EXPECT_EQ(Page().m_nState, 1);
+    EXPECT_TRUE(m_boxes.Texts().empty()) << "the first socket is still open";
+}

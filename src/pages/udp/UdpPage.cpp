@@ -104,9 +104,14 @@ void CUdpPage::DoDataExchange(CDataExchange* pDX) {
 // --- Life cycle ---
 
 void CUdpPage::OnInitialUpdate() {
+    // A repeated initial update (a new document) keeps what the user has on screen: the
+    // controls are read back first, and the file, which holds the values of the last exit,
+    // is not read again. The socket of the first is closed (mend 5).
+    const bool repeat = m_pSocket != nullptr;
+    if (repeat)
+        UpdateData(TRUE);
     CPropertyViewPage::OnInitialUpdate();
-    // A repeated initial update replaces the socket of the first (mend 5).
-    if (m_pSocket) {
+    if (repeat) {
         KillTimer(kUdpAutoSendTimer);
         m_pSocket.reset();
         m_nState = 0;
@@ -115,7 +120,8 @@ void CUdpPage::OnInitialUpdate() {
     m_pSocket->SetPage(this);
     m_editLog.SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(60000));
     m_editLog.SetTrimReserve(300);
-    LoadSettings();
+    if (!repeat)
+        LoadSettings();
     UpdateData(FALSE);
     RefreshControls();
     m_stopwatch.Start();

@@ -15,8 +15,9 @@
 //  3. RX and TX wrap around past 2^31 - 1 as 32-bit counters do, without the undefined
 //     behaviour of a signed overflow.
 //  4. A text block is shown up to its first zero byte or its end, never read past its end.
-//  5. A repeated initial update closes the socket of the first (the state goes back to 0) and
-//     stops the timer before starting again, so nothing made by the first is left open.
+//  5. A repeated initial update keeps what the user has on screen (the controls are read back
+//     and the file is not read again), closes the socket of the first (the state goes back to
+//     0) and stops the timer before starting again, so nothing made by the first is left open.
 #include <memory>
 
 #include "common/LogEdit.h"
