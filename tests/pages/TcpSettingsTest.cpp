@@ -196,13 +196,21 @@ INSTANTIATE_TEST_SUITE_P(Ports, TcpStoredPortTest,
                                            StoredPortCase{"Server", 1, "create wrong"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TcpSettingsTest, ARepeatedInitialUpdateClosesTheFirstOnesSockets) {
+TEST_F(TcpSettingsTest, ARepeatedInitialUpdateKeepsWhatIsOnScreenAndClosesTheSockets) {
     LoopbackListener listener;
+    WriteWholeFile("config.ini",
+                   "[TcpClientSettings]\nm_sendData = from file\nm_nSendInterval = 70\n");
     OpenPage();
+    ASSERT_EQ(Text(IDC_SEND_DATA), "from file");
     UniqueFd peer = ConnectToPeer(listener);
     ASSERT_EQ(Page().m_nState, 1);
-    Page().OnInitialUpdate();
+    SetText(IDC_SEND_DATA, "typed since start");
+    SetText(IDC_INTERVAL, "40");
+    Page().OnInitialUpdate(); // what Ctrl+N and Ctrl+O do
     ExpectLooks(0);
+    EXPECT_EQ(Text(IDC_SEND_DATA), "typed since start");
+    EXPECT_EQ(Page().m_nSendInterval, 40) << "the interval on screen, not the one in the file";
+    EXPECT_EQ(Text(IDC_PORT), std::to_string(listener.Port()));
     // The first connection is closed, not left open.
     char byte = 0;
     EXPECT_TRUE(PumpUntil([&] { return ::recv(peer.Get(), &byte, 1, MSG_DONTWAIT) == 0; }));

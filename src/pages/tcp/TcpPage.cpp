@@ -115,9 +115,14 @@ void CTcpPage::DoDataExchange(CDataExchange* pDX) {
 // --- Life cycle (Part 3.1) ---
 
 void CTcpPage::OnInitialUpdate() {
+    // A repeated initial update (a new document) keeps what the user has on screen: the
+    // controls are read back first, and the file, which holds the values of the last exit, is
+    // not read again. The sockets of the first are closed (mend 6).
+    const bool repeat = m_pDataSocket != nullptr || m_pListenSocket != nullptr;
+    if (repeat)
+        UpdateData(TRUE);
     CPropertyViewPage::OnInitialUpdate();
-    // A repeated initial update replaces the sockets of the first (mend 6).
-    if (m_pDataSocket || m_pListenSocket) {
+    if (repeat) {
         KillTimer(kTcpAutoSendTimer);
         m_pListenSocket.reset();
         m_pDataSocket.reset();
@@ -129,7 +134,8 @@ void CTcpPage::OnInitialUpdate() {
     m_pListenSocket->SetPage(this);
     m_editLog.SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(60000));
     m_editLog.SetTrimReserve(300);
-    LoadSettings();
+    if (!repeat)
+        LoadSettings();
     UpdateData(FALSE);
     RefreshControls();
     if (m_bContinuous)

@@ -18,9 +18,10 @@
 //     the undefined behaviour of a signed overflow.
 //  5. A hex send converts no more text than the hex send buffer can take, whatever the send
 //     text's length; a text block is shown up to its end without reading past it.
-//  6. A repeated initial update deletes the sockets of the first (closing any connection; the
-//     state goes back to 0) and stops the timer before it starts it again, so nothing made by
-//     the first is left open or lost.
+//  6. A repeated initial update (a new document) keeps what the user has on screen: the
+//     controls are read back and the file is not read again. It deletes the sockets of the
+//     first (closing any connection; the state goes back to 0) and stops the timer before it
+//     starts it again, so nothing made by the first is left open or lost.
 //  7. The texts are stored in double quotes (PersistedFields, as the UDP page does), so a send
 //     text with ";", blanks at either end or a leading quote comes back exactly as typed.
 #include <memory>
