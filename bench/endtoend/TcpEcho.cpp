@@ -1,0 +1,659 @@
+// End-to-end figures of the TCP page on 127.0.0.1: the page runs in this process on the
+// offscreen platform, as the view makes it, and the same client measures it, socat's echo
+// (`socat TCP-LISTEN:PORT,reuseaddr PIPE`, when installed) and two bare sockets in one run:
+//  - echo: AutoAck and no-view on, server mode; a client sends 1 GB and reads the echo at the
+//    same time (every byte checked);
+//  - round trips: 64 bytes there and back, 20000 times; median and p99;
+//  - ingest: a client floods the page for 5 s with no-view, hex view and text view; how late a
+//    10 ms timer tick comes meanwhile; the memory the process holds as the flood goes on.
+// Prints "figure: <name> <value> <unit>" and "ratio: <name> <value>" lines. An argument runs only
+// the sections whose name holds it: echo, rtt, ingest.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pages/tcp/TcpPage.h"
+#include "platform/PlatformApp.h"
+#include "res/RegisterResources.h"
+#include "res/resource.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kEchoBytes = std::uint64_t{1} << 30;
+constexpr auto kEchoCap = std::chrono::seconds(60);
+constexpr int kRoundTrips = 20000;
+constexpr auto kRoundTripCap = std::chrono::seconds(10);
+constexpr auto kFloodRun = std::chrono::seconds(5);
+constexpr int kTickMs = 10;
+constexpr std::size_t kChunk = 256 * 1024;
+// Not a multiple of any block size, so a lost, doubled or reordered piece shows.
+constexpr std::size_t kPatternPeriod = 256 * 1024 + 13;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+sockaddr_in Loopback(std::uint16_t port) {
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sin.sin_port = htons(port);
+    return sin;
+}
+
+std::uint16_t FreePort() {
+    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in sin = Loopback(0);
+    ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&sin), sizeof sin);
+    socklen_t len = sizeof sin;
+    ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&sin), &len);
+    return ntohs(sin.sin_port);
+}
+
+// A connection to 127.0.0.1:port, tried until the peer listens (at most 3 s).
+std::optional<int> Connect(std::uint16_t port) {
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < end) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sin = Loopback(port);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0) {
+            int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return fd;
+        }
+        ::close(fd);
+        ::poll(nullptr, 0, 10);
+    }
+    return std::nullopt;
+}
+
+bool Readable(int fd, int timeoutMs) {
+    pollfd pfd{fd, POLLIN, 0};
+    return ::poll(&pfd, 1, timeoutMs) > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+void Figure(const std::string& name, double value, const char* unit) {
+    std::printf("figure: %s %.1f %s\n", name.c_str(), value, unit);
+    std::fflush(stdout);
+}
+
+void Ratio(const std::string& name, double a, double b) {
+    if (a > 0 && b > 0) {
+        std::printf("ratio: %s %.2f\n", name.c_str(), a / b);
+        std::fflush(stdout);
+    }
+}
+
+// Resident memory of this process, in kB.
+double ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// The bytes every client sends: a pattern twice over, so any offset starts a whole chunk.
+const std::vector<char>& Pattern() {
+    static const std::vector<char> pattern = [] {
+        std::vector<char> p(2 * kPatternPeriod + kChunk);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const std::size_t k = i % kPatternPeriod;
+            p[i] = static_cast<char>((k * 131 + k / 251) & 0xFF);
+        }
+        return p;
+    }();
+    return pattern;
+}
+
+// A peer program, ended by its id.
+class PeerProcess {
+public:
+    explicit PeerProcess(const std::vector<std::string>& argv) {
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~PeerProcess() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+    bool Running() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+bool Installed(const char* program) {
+    for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+        if (::access((std::string(dir) + program).c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+// socat's echo of one connection on a port of its own.
+class SocatEcho {
+public:
+    SocatEcho()
+        : m_port(FreePort()),
+          m_process({"socat", "TCP-LISTEN:" + std::to_string(m_port) + ",reuseaddr", "PIPE"}) {}
+    std::uint16_t Port() const { return m_port; }
+    bool Running() const { return m_process.Running(); }
+
+private:
+    std::uint16_t m_port;
+    PeerProcess m_process;
+};
+
+// Two bare sockets: a thread of this process echoes one connection with blocking calls.
+class BareEcho {
+public:
+    BareEcho() : m_listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        int on = 1;
+        ::setsockopt(m_listener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in sin = Loopback(0);
+        ::bind(m_listener.Get(), reinterpret_cast<const sockaddr*>(&sin), sizeof sin);
+        ::listen(m_listener.Get(), 1);
+        socklen_t len = sizeof sin;
+        ::getsockname(m_listener.Get(), reinterpret_cast<sockaddr*>(&sin), &len);
+        m_port = ntohs(sin.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~BareEcho() {
+        ::shutdown(m_listener.Get(), SHUT_RDWR);
+        m_thread.join();
+    }
+    BareEcho(const BareEcho&) = delete;
+    BareEcho& operator=(const BareEcho&) = delete;
+    std::uint16_t Port() const { return m_port; }
+
+private:
+    void Run() {
+        Fd fd(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!fd.Valid())
+            return;
+        std::vector<char> buf(kTcpReceiveBlock);
+        for (;;) {
+            const ssize_t n = ::recv(fd.Get(), buf.data(), buf.size(), 0);
+            if (n <= 0)
+                return;
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t m = ::send(fd.Get(), buf.data() + done,
+                                         static_cast<std::size_t>(n - done), MSG_NOSIGNAL);
+                if (m <= 0)
+                    return;
+                done += m;
+            }
+        }
+    }
+
+    Fd m_listener;
+    std::uint16_t m_port = 0;
+    std::thread m_thread;
+};
+
+// A bare reader of one connection: the ceiling of ingest.
+class BareSink {
+public:
+    BareSink() : m_listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in sin = Loopback(0);
+        ::bind(m_listener.Get(), reinterpret_cast<const sockaddr*>(&sin), sizeof sin);
+        ::listen(m_listener.Get(), 1);
+        socklen_t len = sizeof sin;
+        ::getsockname(m_listener.Get(), reinterpret_cast<sockaddr*>(&sin), &len);
+        m_port = ntohs(sin.sin_port);
+        m_thread = std::thread([this] {
+            Fd fd(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+            std::vector<char> buf(kTcpReceiveBlock);
+            while (fd.Valid()) {
+                const ssize_t n = ::recv(fd.Get(), buf.data(), buf.size(), 0);
+                if (n <= 0)
+                    break;
+                m_received += static_cast<std::uint64_t>(n);
+            }
+            m_done = true;
+        });
+    }
+    ~BareSink() {
+        ::shutdown(m_listener.Get(), SHUT_RDWR);
+        m_thread.join();
+    }
+    std::uint16_t Port() const { return m_port; }
+    bool Done() const { return m_done; }
+    std::uint64_t Received() const { return m_received; }
+
+private:
+    Fd m_listener;
+    std::uint16_t m_port = 0;
+    std::atomic<std::uint64_t> m_received{0};
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// The page as the view makes it, in server mode, listening on a port of its own.
+class PageUnderTest {
+public:
+    PageUnderTest(bool autoAck, bool noView, bool hexView) : m_port(FreePort()) {
+        m_host.CreateEx(0, nullptr, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                        CRect(0, 0, 800, 560), nullptr, 0);
+        m_page.Create(IDD_TCP_PAGE, &m_host);
+        m_page.ModifyStyle(WS_DISABLED, WS_VISIBLE);
+        m_page.OnInitialUpdate();
+        m_page.m_TcpType = 1;
+        m_page.m_nPort = m_port;
+        m_page.m_bAutoAck = autoAck ? TRUE : FALSE;
+        m_page.m_bNoView = noView ? TRUE : FALSE;
+        m_page.m_bHexView = hexView ? TRUE : FALSE;
+        m_page.UpdateData(FALSE);
+        m_page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CONNECT, BN_CLICKED), 0); // Listen
+    }
+    ~PageUnderTest() { m_page.DestroyWindow(); }
+    PageUnderTest(const PageUnderTest&) = delete;
+    PageUnderTest& operator=(const PageUnderTest&) = delete;
+
+    bool Listening() const { return m_page.m_nState == 2; }
+    std::uint16_t Port() const { return m_port; }
+    const CTcpPage& Page() const { return m_page; }
+
+private:
+    std::uint16_t m_port;
+    CWnd m_host;
+    CTcpPage m_page;
+};
+
+// Runs work on a thread of its own while the event loop runs the page here.
+template <class Work> void WithEventLoop(Work work) {
+    QEventLoop loop;
+    std::thread worker([&] {
+        ::pthread_setname_np(::pthread_self(), "client");
+        work();
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+}
+
+// --- Echo ---
+
+struct EchoResult {
+    double mbPerSecond = 0;
+    std::uint64_t wrongBytes = 0;
+    bool complete = false;
+};
+
+// Sends kEchoBytes from one thread and reads the echo on this one, checking every byte.
+EchoResult RunEcho(int fd) {
+    const std::vector<char>& pattern = Pattern();
+    std::atomic<bool> stop{false};
+    const auto start = Clock::now();
+    std::thread sender([&] {
+        std::uint64_t sent = 0;
+        while (sent < kEchoBytes && !stop) {
+            const std::size_t offset = sent % kPatternPeriod;
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, kEchoBytes - sent));
+            const ssize_t m = ::send(fd, pattern.data() + offset, n, MSG_NOSIGNAL);
+            if (m <= 0)
+                break;
+            sent += static_cast<std::uint64_t>(m);
+        }
+    });
+    EchoResult r;
+    std::vector<char> in(kChunk);
+    std::uint64_t received = 0;
+    const auto cap = start + kEchoCap;
+    while (received < kEchoBytes && Clock::now() < cap) {
+        if (!Readable(fd, 200))
+            continue;
+        const ssize_t n = ::recv(fd, in.data(), in.size(), 0);
+        if (n <= 0)
+            break;
+        const std::size_t offset = received % kPatternPeriod;
+        if (std::memcmp(in.data(), pattern.data() + offset, static_cast<std::size_t>(n)) != 0) {
+            for (ssize_t i = 0; i < n; ++i)
+                r.wrongBytes += in[static_cast<std::size_t>(i)] !=
+                                pattern[offset + static_cast<std::size_t>(i)];
+        }
+        received += static_cast<std::uint64_t>(n);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stop = true;
+    ::shutdown(fd, SHUT_RDWR);
+    sender.join();
+    r.complete = received == kEchoBytes;
+    r.mbPerSecond = static_cast<double>(received) / 1e6 / seconds;
+    return r;
+}
+
+void EchoFigures() {
+    std::printf("# echo: %llu MB each way, AutoAck and no-view on, server mode\n",
+                static_cast<unsigned long long>(kEchoBytes >> 20));
+    double page = 0, socat = 0, bare = 0;
+    {
+        PageUnderTest p(true, true, true);
+        if (p.Listening()) {
+            EchoResult r;
+            WithEventLoop([&] {
+                if (std::optional<int> fd = Connect(p.Port())) {
+                    r = RunEcho(*fd);
+                    ::close(*fd);
+                }
+            });
+            page = r.mbPerSecond;
+            Figure("tcp_echo_page", page, "MB/s");
+            Figure("tcp_echo_page_wrong_bytes", static_cast<double>(r.wrongBytes), "bytes");
+            Figure("tcp_echo_page_complete", r.complete ? 1 : 0, "");
+            Figure("tcp_echo_page_rx_mod_2^32",
+                   static_cast<double>(static_cast<std::uint32_t>(p.Page().m_nRx)), "bytes");
+        }
+    }
+    if (Installed("socat")) {
+        SocatEcho s;
+        if (std::optional<int> fd = Connect(s.Port())) {
+            EchoResult r = RunEcho(*fd);
+            ::close(*fd);
+            socat = r.mbPerSecond;
+            Figure("tcp_echo_socat", socat, "MB/s");
+            Figure("tcp_echo_socat_wrong_bytes", static_cast<double>(r.wrongBytes), "bytes");
+        }
+    } else {
+        std::printf("# socat is not installed: no socat figures\n");
+    }
+    {
+        BareEcho b;
+        if (std::optional<int> fd = Connect(b.Port())) {
+            EchoResult r = RunEcho(*fd);
+            ::close(*fd);
+            bare = r.mbPerSecond;
+            Figure("tcp_echo_bare", bare, "MB/s");
+        }
+    }
+    Ratio("tcp_echo_page_vs_socat", page, socat);
+    Ratio("tcp_echo_page_vs_bare", page, bare);
+}
+
+// --- Round trips ---
+
+struct RoundTrip {
+    double medianUs = 0;
+    double p99Us = 0;
+    int count = 0;
+};
+
+RoundTrip RunRoundTrips(int fd) {
+    char out[64];
+    std::memset(out, 'p', sizeof out);
+    char in[64];
+    std::vector<double> times;
+    times.reserve(kRoundTrips);
+    const auto cap = Clock::now() + kRoundTripCap;
+    for (int i = 0; i < kRoundTrips && Clock::now() < cap; ++i) {
+        const auto t0 = Clock::now();
+        if (::send(fd, out, sizeof out, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof out))
+            break;
+        std::size_t got = 0;
+        while (got < sizeof in) {
+            const ssize_t n = ::recv(fd, in + got, sizeof in - got, 0);
+            if (n <= 0)
+                return {Percentile(times, 0.5), Percentile(times, 0.99),
+                        static_cast<int>(times.size())};
+            got += static_cast<std::size_t>(n);
+        }
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    return {Percentile(times, 0.5), Percentile(times, 0.99), static_cast<int>(times.size())};
+}
+
+void RoundTripFigures() {
+    std::printf("# round trips: %d of 64 bytes, AutoAck and no-view on\n", kRoundTrips);
+    RoundTrip page, socat, bare;
+    {
+        PageUnderTest p(true, true, true);
+        if (p.Listening()) {
+            WithEventLoop([&] {
+                if (std::optional<int> fd = Connect(p.Port())) {
+                    page = RunRoundTrips(*fd);
+                    ::close(*fd);
+                }
+            });
+            Figure("tcp_rtt_page_median", page.medianUs, "us");
+            Figure("tcp_rtt_page_p99", page.p99Us, "us");
+            Figure("tcp_rtt_page_count", page.count, "round trips");
+        }
+    }
+    if (Installed("socat")) {
+        SocatEcho s;
+        if (std::optional<int> fd = Connect(s.Port())) {
+            socat = RunRoundTrips(*fd);
+            ::close(*fd);
+            Figure("tcp_rtt_socat_median", socat.medianUs, "us");
+            Figure("tcp_rtt_socat_p99", socat.p99Us, "us");
+        }
+    }
+    {
+        BareEcho b;
+        if (std::optional<int> fd = Connect(b.Port())) {
+            bare = RunRoundTrips(*fd);
+            ::close(*fd);
+            Figure("tcp_rtt_bare_median", bare.medianUs, "us");
+            Figure("tcp_rtt_bare_p99", bare.p99Us, "us");
+        }
+    }
+    // Below 1: the page is faster.
+    Ratio("tcp_rtt_median_page_vs_socat", page.medianUs, socat.medianUs);
+    Ratio("tcp_rtt_p99_page_vs_socat", page.p99Us, socat.p99Us);
+    Ratio("tcp_rtt_median_page_vs_bare", page.medianUs, bare.medianUs);
+}
+
+// --- Ingest ---
+
+struct FloodResult {
+    std::uint64_t sent = 0;
+    double seconds = 0; // from the first byte to the last one counted
+};
+
+// Sends as fast as loopback takes it for the run, then ends the connection in order.
+std::uint64_t Flood(int fd) {
+    const std::vector<char>& pattern = Pattern();
+    std::uint64_t sent = 0;
+    const auto end = Clock::now() + kFloodRun;
+    while (Clock::now() < end) {
+        const ssize_t n = ::send(fd, pattern.data() + sent % kPatternPeriod, kChunk, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += static_cast<std::uint64_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+    return sent;
+}
+
+void IngestFigure(const char* name, bool noView, bool hexView, double& mbPerSecond) {
+    PageUnderTest p(false, noView, hexView);
+    if (!p.Listening())
+        return;
+    // A tick chain: each tick is due kTickMs after the last one was handled.
+    std::vector<double> lateMs;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setSingleShot(true);
+    Clock::time_point due;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        lateMs.push_back(
+            std::max(0.0, std::chrono::duration<double, std::milli>(now - due).count()));
+        due = now + std::chrono::milliseconds(kTickMs);
+        tick.start(kTickMs);
+    });
+    double rssAt1s = 0;
+    QTimer rss;
+    rss.setSingleShot(true);
+    QObject::connect(&rss, &QTimer::timeout, [&] { rssAt1s = ResidentKb(); });
+
+    const double rssBefore = ResidentKb();
+    std::uint64_t sent = 0;
+    Clock::time_point start;
+    due = Clock::now() + std::chrono::milliseconds(kTickMs);
+    tick.start(kTickMs);
+    rss.start(1000);
+    start = Clock::now();
+    WithEventLoop([&] {
+        if (std::optional<int> fd = Connect(p.Port())) {
+            sent = Flood(*fd);
+            // The page has read everything when it closes its end in answer to the close.
+            while (!Readable(*fd, 50) &&
+                   Clock::now() - start < kFloodRun + std::chrono::seconds(30)) {
+            }
+            ::close(*fd);
+        }
+    });
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    tick.stop();
+    const double rssAfter = ResidentKb();
+    const bool exact =
+        static_cast<std::uint32_t>(p.Page().m_nRx) == static_cast<std::uint32_t>(sent);
+    mbPerSecond = static_cast<double>(sent) / 1e6 / seconds;
+    Figure(std::string("tcp_ingest_") + name, mbPerSecond, "MB/s");
+    Figure(std::string("tcp_ingest_") + name + "_rx_exact", exact ? 1 : 0, "");
+    Figure(std::string("tcp_ingest_") + name + "_tick_late_median", Percentile(lateMs, 0.5), "ms");
+    Figure(std::string("tcp_ingest_") + name + "_tick_late_p99", Percentile(lateMs, 0.99), "ms");
+    Figure(std::string("tcp_ingest_") + name + "_tick_late_max", Percentile(lateMs, 1.0), "ms");
+    Figure(std::string("tcp_ingest_") + name + "_rss_before", rssBefore / 1024.0, "MB");
+    Figure(std::string("tcp_ingest_") + name + "_rss_at_1s", rssAt1s / 1024.0, "MB");
+    Figure(std::string("tcp_ingest_") + name + "_rss_after", rssAfter / 1024.0, "MB");
+    Figure(std::string("tcp_ingest_") + name + "_received", static_cast<double>(sent) / 1e6, "MB");
+}
+
+void IngestFigures() {
+    std::printf(
+        "# ingest: a client floods the page for %lld s; a %d ms timer ticks meanwhile\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kFloodRun).count()),
+        kTickMs);
+    double noView = 0, hexView = 0, textView = 0, bare = 0;
+    IngestFigure("noview", true, true, noView);
+    IngestFigure("hexview", false, true, hexView);
+    IngestFigure("textview", false, false, textView);
+    {
+        BareSink sink;
+        const auto start = Clock::now();
+        if (std::optional<int> fd = Connect(sink.Port())) {
+            const std::uint64_t sent = Flood(*fd);
+            while (!sink.Done() && sink.Received() < sent) {
+                ::poll(nullptr, 0, 1);
+            }
+            ::close(*fd);
+            bare = static_cast<double>(sent) / 1e6 /
+                   std::chrono::duration<double>(Clock::now() - start).count();
+            Figure("tcp_ingest_bare", bare, "MB/s");
+        }
+    }
+    Ratio("tcp_ingest_noview_vs_bare", noView, bare);
+    Ratio("tcp_ingest_hexview_vs_noview", hexView, noView);
+    Ratio("tcp_ingest_textview_vs_noview", textView, noView);
+    Ratio("tcp_ingest_noview_vs_aim_1500", noView, 1500.0);
+}
+
+// The page saves its settings into the working directory: a private one for the run.
+class PrivateWorkDir {
+public:
+    PrivateWorkDir() : m_old(std::filesystem::current_path()) {
+        char pattern[] = "/tmp/tarvex-tcp-bench-XXXXXX";
+        if (char* dir = ::mkdtemp(pattern)) {
+            m_dir = dir;
+            std::filesystem::current_path(m_dir);
+        }
+    }
+    ~PrivateWorkDir() {
+        std::filesystem::current_path(m_old);
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir);
+    }
+    PrivateWorkDir(const PrivateWorkDir&) = delete;
+    PrivateWorkDir& operator=(const PrivateWorkDir&) = delete;
+
+private:
+    std::filesystem::path m_old;
+    std::filesystem::path m_dir;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::signal(SIGPIPE, SIG_IGN);
+    PrivateWorkDir work;
+    CPlatformApp app(argc, argv);
+    RegisterTarvexResources();
+    const std::string only = argc > 1 ? argv[1] : "";
+    const std::pair<const char*, void (*)()> sections[] = {
+        {"echo", EchoFigures}, {"rtt", RoundTripFigures}, {"ingest", IngestFigures}};
+    for (const auto& [name, run] : sections) {
+        if (only.empty() || std::string(name).find(only) != std::string::npos)
+            run();
+    }
+    return 0;
+}
