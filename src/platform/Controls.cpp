@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <strings.h>
 
@@ -265,6 +266,7 @@ public:
         m_edit->setFrame((style & WS_BORDER) != 0);
         m_limit = new CLimitValidator(m_edit, 32767); // the Windows default text limit
         m_edit->setValidator(m_limit);
+        m_edit->setMaxLength(std::numeric_limits<int>::max()); // the validator is the limit
         m_edit->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         if (style & ES_CENTER)
             m_edit->setAlignment(Qt::AlignHCenter);

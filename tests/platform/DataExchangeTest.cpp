@@ -80,3 +80,16 @@ TEST_F(DataExchangeTest, RadioAndCheckRoundTrip) {
 }
 
 } // namespace
+
+namespace {
+TEST_F(DataExchangeTest, ASingleLineEditTakesTextsLongerThanQtsDefaultLimit) {
+    CWnd* edit = m_dlg.GetDlgItem(IDC_T_TEXT);
+    edit->SendMessage(EM_LIMITTEXT, 60000);
+    const std::string text(60000, 'x');
+    edit->SetWindowText(text.c_str());
+    EXPECT_EQ(edit->GetWindowTextLength(), 60000);
+    edit->SendMessage(EM_SETSEL, 60000, 60000);
+    edit->SendMessage(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("y"));
+    EXPECT_EQ(edit->GetWindowTextLength(), 60000) << "the limit of 60000 holds";
+}
+} // namespace

@@ -3,13 +3,23 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!cond()) {
         if (deadline.hasExpired())
             return cond();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        // Deferred deletions run only at this loop level, so events are handled here first;
+        // then the wait sleeps in a nested loop until something happens or a few milliseconds
+        // pass, so it costs no CPU (processEvents with a time limit would spin).
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (cond())
+            return true;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
