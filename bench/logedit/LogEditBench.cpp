@@ -2,6 +2,7 @@
 // for short and long lines, with the caret at the end and with the user scrolled up, and the
 // cost of one trim of the older half.
 #include <QCoreApplication>
+#include <QWidget>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -105,6 +106,22 @@ double TrimMicroseconds(int chars) {
     return total / rounds;
 }
 
+// One frame of a log that holds a single 60000-character line with the caret at its end, as a
+// text-view flood of large blocks leaves it.
+double PaintLongLineMs() {
+    Log log;
+    log.dlg.m_log.SetWindowText(std::string(60000, 'W').c_str());
+    log.dlg.m_log.SetSel(60000, 60000, FALSE);
+    QWidget* view = log.dlg.m_log.m_hWnd;
+    const int rounds = 20;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        log.dlg.m_log.SendMessage(WM_SETREDRAW, TRUE); // asks for a repaint
+        (void)view->grab();
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
 // The same load on a stock Qt plain-text editor, which lays out every line it is given: the
 // figure the log control is compared with.
 double PlainTextAppendsPerSecond(int chars) {
@@ -157,6 +174,7 @@ int main(int argc, char** argv) {
         std::printf("figure: plaintextedit_append_%d %.0f appends/s\n", chars, plain);
         std::printf("ratio: logedit_over_plaintextedit_%d %.1f\n", chars, atEnd / plain);
     }
+    std::printf("figure: logedit_paint_60000_char_line %.2f ms\n", PaintLongLineMs());
     benchmark::Shutdown();
     return 0;
 }

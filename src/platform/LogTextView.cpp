@@ -11,8 +11,9 @@
 #include <algorithm>
 
 namespace {
-constexpr int kMargin = 1; // pixels between the frame and the text
-}
+constexpr int kMargin = 1;      // pixels between the frame and the text
+constexpr int kLongLine = 1000; // longer lines are measured by adding advances
+} // namespace
 
 CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -36,6 +37,7 @@ int CLogTextView::LineHeight() const { return m_lineHeight; }
 void CLogTextView::CacheFontMetrics() {
     // Asking the font for its metrics is costly; they change only with the font.
     const QFontMetrics fm = fontMetrics();
+    m_advances.clear();
     m_lineHeight = std::max(1, fm.height());
     m_charWidth = std::max(1, fm.averageCharWidth());
 }
@@ -145,8 +147,31 @@ QString CLogTextView::SelectedText() const {
     return m_model.Text().mid(s, e - s);
 }
 
+int CLogTextView::Advance(QChar c) const {
+    // Characters are measured one by one, once per font: a long line is then measured by
+    // adding, not by laying it out.
+    if (m_advances.empty())
+        m_advances.assign(0x10000, -1);
+    qint16& a = m_advances[c.unicode()];
+    if (a < 0)
+        a = static_cast<qint16>(std::clamp(fontMetrics().horizontalAdvance(c), 0, 0x7FFF));
+    return a;
+}
+
+int CLogTextView::SumAdvance(int from, int to) const {
+    const QChar* d = m_model.Text().constData();
+    int x = 0;
+    for (int i = from; i < to; ++i)
+        x += Advance(d[i]);
+    return x;
+}
+
+bool CLogTextView::IsLong(int line) const { return m_model.LineLength(line) > kLongLine; }
+
 int CLogTextView::XOfPos(int line, int pos) const {
     const int start = m_model.LineStart(line);
+    if (IsLong(line))
+        return SumAdvance(start, pos);
     return fontMetrics().horizontalAdvance(m_model.Text().mid(start, pos - start));
 }
 
@@ -241,6 +266,8 @@ int CLogTextView::PaintLine(QPainter& p, int line, int x0, int y) {
         p.drawStaticText(x0, y, it->second.text); // placed by its top left corner
         return it->second.width;
     }
+    if (len > kLongLine)
+        return PaintLongLine(p, line, x0, y);
     const QString s = m_model.Text().mid(start, len);
     const int lineWidth = fm.horizontalAdvance(s);
     const int a = std::clamp(selStart - start, 0, len), b = std::clamp(selEnd - start, 0, len);
@@ -259,6 +286,36 @@ int CLogTextView::PaintLine(QPainter& p, int line, int x0, int y) {
     if (b < len)
         p.drawText(x0 + fm.horizontalAdvance(s.left(b)), y + fm.ascent(), s.mid(b));
     return lineWidth;
+}
+
+int CLogTextView::PaintLongLine(QPainter& p, int line, int x0, int y) {
+    // Only the part in view is drawn; positions come from the sum of the advances.
+    const QFontMetrics fm = fontMetrics();
+    const int start = m_model.LineStart(line);
+    const int end = start + m_model.LineLength(line);
+    const QChar* d = m_model.Text().constData();
+    const int left = -x0 - m_charWidth, right = viewport()->width() - x0 + m_charWidth;
+    int x = 0, i = start;
+    while (i < end && x + Advance(d[i]) < left)
+        x += Advance(d[i++]);
+    const int firstX = x, first = i;
+    while (i < end && x <= right)
+        x += Advance(d[i++]);
+    const int last = i;
+    const int width = x + SumAdvance(i, end);
+    const int selStart = std::clamp(std::min(m_anchor, m_caret), first, last);
+    const int selEnd = std::clamp(std::max(m_anchor, m_caret), first, last);
+    const QString& text = m_model.Text();
+    const int xs = x0 + firstX + SumAdvance(first, selStart), xe = xs + SumAdvance(selStart, selEnd);
+    if (selStart < selEnd)
+        p.fillRect(QRect(xs, y, xe - xs, LineHeight()), palette().highlight());
+    p.setPen(palette().text().color());
+    p.drawText(x0 + firstX, y + fm.ascent(), text.mid(first, selStart - first));
+    p.setPen(palette().highlightedText().color());
+    p.drawText(xs, y + fm.ascent(), text.mid(selStart, selEnd - selStart));
+    p.setPen(palette().text().color());
+    p.drawText(xe, y + fm.ascent(), text.mid(selEnd, last - selEnd));
+    return width;
 }
 
 void CLogTextView::TrimLayoutCache(int first, int last) {
@@ -285,6 +342,13 @@ int CLogTextView::PosFromPoint(QPoint pt) const {
     const int start = m_model.LineStart(line);
     const int len = m_model.LineLength(line);
     const int x = pt.x() - kMargin + horizontalScrollBar()->value();
+    if (IsLong(line)) {
+        const QChar* d = m_model.Text().constData() + start;
+        int at = 0, i = 0;
+        while (i < len && at + Advance(d[i]) / 2 <= x)
+            at += Advance(d[i++]);
+        return start + i;
+    }
     const QString s = m_model.Text().mid(start, len);
     const QFontMetrics fm = fontMetrics();
     // The nearest boundary: binary search on the advance of the prefix.

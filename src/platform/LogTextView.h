@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QStaticText>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/EditText.h"
 
@@ -56,6 +57,10 @@ private:
     void ScrollCaretIntoViewHorizontally();
     int PosFromPoint(QPoint p) const;
     int XOfPos(int line, int pos) const;
+    int Advance(QChar c) const;
+    int SumAdvance(int from, int to) const;
+    bool IsLong(int line) const;
+    int PaintLongLine(QPainter& p, int line, int x, int y);
     void MoveCaret(int pos, bool extend);
     void Copy() const;
     void SelectAll();
@@ -78,5 +83,6 @@ private:
     bool m_bSyncing = false;
     int m_lineHeight = 1;
     int m_charWidth = 1;
+    mutable std::vector<qint16> m_advances; // by UTF-16 unit, -1 until measured
     bool m_bHorzPending = false; // the caret's column still to be scrolled into view
 };

@@ -76,4 +76,22 @@ TEST_F(LogViewTest, ChineseTextIsDrawnWithRealGlyphs) {
     EXPECT_GT(dark, 20) << "the log painted no text";
 }
 
+TEST_F(LogViewTest, AVeryLongLineIsDrawnWhereTheCaretIs) {
+    std::string text(20000, 'a');
+    text += "WWWWWWWWWW";
+    m_edit.SetWindowText(text.c_str());
+    m_edit.SetSel(20010, 20010, FALSE);
+    QScrollBar* h = View()->horizontalScrollBar();
+    ASSERT_TRUE(PumpUntil([&] { return h->value() > 0; }, 2000)) << "the view did not follow the caret";
+    EXPECT_GT(h->value(), h->maximum() / 2);
+    const QImage shot = View()->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 20) << "the end of the line was not drawn";
+    m_edit.SetSel(5, 20005, TRUE); // a selection across the long line paints too
+    EXPECT_FALSE(View()->viewport()->grab().isNull());
+}
+
 } // namespace
