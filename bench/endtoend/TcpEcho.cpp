@@ -412,6 +412,22 @@ void EchoFigures() {
                    static_cast<double>(static_cast<std::uint32_t>(p.Page().m_nRx)), "bytes");
         }
     }
+    {
+        // The same echo with the log on in text view: what showing every block costs.
+        PageUnderTest p(true, false, false);
+        if (p.Listening()) {
+            EchoResult r;
+            WithEventLoop([&] {
+                if (std::optional<int> fd = Connect(p.Port())) {
+                    r = RunEcho(*fd);
+                    ::close(*fd);
+                }
+            });
+            Figure("tcp_echo_page_textview", r.mbPerSecond, "MB/s");
+            Figure("tcp_echo_page_textview_wrong_bytes", static_cast<double>(r.wrongBytes), "bytes");
+            Ratio("tcp_echo_textview_vs_noview", r.mbPerSecond, page);
+        }
+    }
     if (Installed("socat")) {
         SocatEcho s;
         if (std::optional<int> fd = Connect(s.Port())) {

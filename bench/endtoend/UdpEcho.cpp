@@ -419,19 +419,28 @@ void RoundTripFigures() {
     Ratio("udp_rtt_median_page_vs_socat", page, socat);
 }
 
+// The echo with the page's default view (hex on) beside the same echo with no view.
 void HexViewFigure() {
-    PageUnderTest page(false, true);
-    if (!page.Started())
-        return;
-    EchoResult r;
-    WithEventLoop([&] {
-        if (std::optional<int> fd = ReadyClient(page.Port())) {
-            r = RunEcho(*fd, page.Port(), 64);
-            ::close(*fd);
+    for (int size : {64, 1400}) {
+        double rate[2] = {0, 0};
+        for (int noView = 0; noView < 2; ++noView) {
+            PageUnderTest page(noView == 1, true);
+            if (!page.Started())
+                return;
+            EchoResult r;
+            WithEventLoop([&] {
+                if (std::optional<int> fd = ReadyClient(page.Port())) {
+                    r = RunEcho(*fd, page.Port(), size);
+                    ::close(*fd);
+                }
+            });
+            rate[noView] = r.perSecond;
+            const std::string name = std::string("udp_echo_page_") + (noView ? "noview_" : "hexview_") + std::to_string(size);
+            Figure(name, r.perSecond, "datagrams/s");
+            Figure(name + "_lost", static_cast<double>(r.lost), "datagrams");
         }
-    });
-    Figure("udp_echo_page_hexview_64", r.perSecond, "datagrams/s");
-    Figure("udp_echo_page_hexview_64_lost", static_cast<double>(r.lost), "datagrams");
+        Ratio("udp_echo_hexview_vs_noview_" + std::to_string(size), rate[0], rate[1]);
+    }
 }
 
 // A sender as fast as it can go for the run, into the page with the hex view on; a timer of

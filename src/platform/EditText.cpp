@@ -25,13 +25,12 @@ void CEditText::SetText(const QString& text) {
 void CEditText::IndexFrom(int line) {
     // Re-scan for CR LF from the start of this line on.
     m_starts.resize(static_cast<std::size_t>(line) + 1);
-    const QChar* d = m_text.constData();
-    const int n = Length();
-    for (int i = m_starts.back(); i + 1 < n; ++i)
-        if (d[i] == u'\r' && d[i + 1] == u'\n') {
-            m_starts.push_back(i + 2);
-            ++i;
-        }
+    const QStringView text(m_text);
+    for (qsizetype i = text.indexOf(u'\r', m_starts.back()); i >= 0 && i + 1 < text.size();
+         i = text.indexOf(u'\r', i + 1)) {
+        if (text[i + 1] == u'\n')
+            m_starts.push_back(static_cast<int>(i + 2));
+    }
 }
 
 void CEditText::RecomputeLongest() {

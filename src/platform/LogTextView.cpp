@@ -20,6 +20,8 @@ CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::IBeamCursor);
     CacheFontMetrics();
+    m_frameTimer.setSingleShot(true);
+    connect(&m_frameTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     viewport()->setBackgroundRole(QPalette::Base);
     setAccessibleName(QStringLiteral("Receive log"));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
@@ -51,11 +53,17 @@ void CLogTextView::changeEvent(QEvent* e) {
 }
 
 void CLogTextView::Repaint() {
-    // One request per frame is enough; the paint clears the flag.
-    if (m_redraw && !m_bUpdatePending) {
-        m_bUpdatePending = true;
+    // At most one paint per frame, however often the text changes: a busy peer would
+    // otherwise keep the window painting between every two reads. The paint clears the flag.
+    constexpr int kFrameMs = 16;
+    if (!m_redraw || m_bUpdatePending)
+        return;
+    m_bUpdatePending = true;
+    const qint64 since = m_paintClock.isValid() ? m_paintClock.elapsed() : kFrameMs;
+    if (since >= kFrameMs)
         viewport()->update();
-    }
+    else
+        m_frameTimer.start(static_cast<int>(kFrameMs - since));
 }
 
 int CLogTextView::VisibleLineCount() const {
@@ -211,6 +219,8 @@ void CLogTextView::ScrollCaretIntoViewHorizontally() {
 
 void CLogTextView::paintEvent(QPaintEvent*) {
     m_bUpdatePending = false;
+    m_frameTimer.stop();
+    m_paintClock.restart();
     if (m_bVertSyncPending)
         SyncVerticalScrollBar();
     if (m_bHorzPending)
@@ -251,6 +261,8 @@ int CLogTextView::PaintLine(QPainter& p, int line, int x0, int y) {
     const int selStart = std::min(m_anchor, m_caret), selEnd = std::max(m_anchor, m_caret);
     const bool selected = selStart < selEnd && selStart < start + len + 2 && selEnd > start;
     const bool complete = line + 1 < m_model.LineCount();
+    if (len > kLongLine)
+        return PaintLongLine(p, line, x0, y); // laying it out whole would cost the frame
     if (!selected && complete) {
         // A finished line never changes: lay it out once while it stays in view.
         const long long number = m_model.FirstLineNumber() + line;
@@ -266,8 +278,6 @@ int CLogTextView::PaintLine(QPainter& p, int line, int x0, int y) {
         p.drawStaticText(x0, y, it->second.text); // placed by its top left corner
         return it->second.width;
     }
-    if (len > kLongLine)
-        return PaintLongLine(p, line, x0, y);
     const QString s = m_model.Text().mid(start, len);
     const int lineWidth = fm.horizontalAdvance(s);
     const int a = std::clamp(selStart - start, 0, len), b = std::clamp(selEnd - start, 0, len);

@@ -2,7 +2,9 @@
 // Platform-internal: the widget of a multi-line read-only edit control. It paints only the
 // lines in view, straight from the text model, so a long log costs nothing to keep.
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QStaticText>
+#include <QTimer>
 #include <unordered_map>
 #include <vector>
 
@@ -71,6 +73,8 @@ private:
     int m_widestSeen = 0; // pixels; the widest line painted so far
     bool m_redraw = true;
     bool m_bUpdatePending = false;
+    QElapsedTimer m_paintClock; // since the last paint
+    QTimer m_frameTimer;        // the next frame's paint
     // Laid-out text of complete lines in view, by line number, for the model's generation.
     struct CachedLine {
         QStaticText text;

@@ -51,7 +51,7 @@ public:
             SetSel(static_cast<int>(wParam), static_cast<int>(lParam));
             return true;
         case EM_REPLACESEL:
-            ReplaceSel(ToQ(reinterpret_cast<LPCTSTR>(lParam)));
+            ReplaceSel(DecodeWhatFits(reinterpret_cast<LPCTSTR>(lParam)));
             return true;
         case EM_LIMITTEXT:
             m_limit = wParam == 0 ? kMaxLimit : static_cast<int>(std::min<WPARAM>(wParam, kMaxLimit));
@@ -146,6 +146,25 @@ private:
         if (pos < 0)
             return 0;
         return Model().LineLength(Model().LineFromPos(std::min(pos, Model().Length())));
+    }
+
+    // A block far larger than the room left (a big receive shown as text) is decoded only as
+    // far as it can be inserted. One byte per unit of room is enough for ASCII; no UTF-16 unit
+    // takes more than three bytes, so a second try with three bytes per unit always gives more
+    // units than fit, and ReplaceSel still sees (and reports) that the text was cut.
+    QString DecodeWhatFits(LPCTSTR text) const {
+        if (text == nullptr)
+            return QString();
+        const std::size_t length = std::strlen(text);
+        const int s = std::min(m_view->Anchor(), m_view->Caret());
+        const int e = std::max(m_view->Anchor(), m_view->Caret());
+        const auto room = static_cast<std::size_t>(std::max(0LL, static_cast<long long>(m_limit) - (Model().Length() - (e - s))));
+        for (std::size_t bytes : {room + 4, 3 * room + 4}) {
+            QString decoded = QString::fromUtf8(text, static_cast<qsizetype>(std::min(length, bytes)));
+            if (bytes >= length || static_cast<std::size_t>(decoded.size()) > room)
+                return decoded;
+        }
+        return QString::fromUtf8(text, static_cast<qsizetype>(length));
     }
 
     void ReplaceSel(QString text) {

@@ -151,3 +151,15 @@ TEST_F(EditControlTest, CopyAndSelectAllFromTheKeyboard) {
 }
 
 } // namespace
+
+namespace {
+TEST_F(EditControlTest, ALongInsertionOfWideCharactersFillsTheRoomAndIsReported) {
+    m_edit.SetLimitText(10);
+    std::string wide;
+    for (int i = 0; i < 40; ++i)
+        wide += "测";
+    Append(wide.c_str());
+    EXPECT_EQ(m_edit.GetWindowTextLength(), 10);
+    EXPECT_EQ(m_dlg.m_nMaxText, 1);
+}
+} // namespace
