@@ -1,4 +1,4 @@
-// The TCP page's connection control (Part 3.1): the start-up looks, the mode buttons, every
+// The TCP page's connection control: the start-up looks, the mode buttons, every
 // transition of the state table with the controls and labels it refreshes, the failures and
 // their messages, and the client that waits while another is served.
 #include <arpa/inet.h>

@@ -1,4 +1,4 @@
-// The TCP page's data path (Part 3.2) on a real connection to 127.0.0.1: sending text and hex
+// The TCP page's data path on a real connection to 127.0.0.1: sending text and hex
 // with the exact bytes on the wire, echo, the display of received blocks, the full-block
 // follow-up read, the counters, the time label, Clear, automatic sending and send failures.
 #include <arpa/inet.h>
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"HexLoneDigit", true, "4", "\x40"}, SendCase{"HexEmpty", true, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// SendData itself: the box's limit of 60000 characters is the data exchange's (Part 3.1).
+// SendData itself: the box's limit of 60000 characters is the data exchange's.
 TEST_F(TcpDataPathTest, TheLongestSendTextGoesWhole) {
     CString text(PatternBytes(60000));
     EXPECT_EQ(m_page->SendData(text), 60000);

@@ -16,7 +16,7 @@ public:
     CPageHost();
 };
 
-// What RefreshControls shows for a mode and state (Part 3.1's table).
+// What RefreshControls shows for a mode and state (the page's table of states).
 struct ExpectedLooks {
     int mode;
     int state;

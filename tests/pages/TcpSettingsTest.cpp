@@ -1,4 +1,4 @@
-// The TCP page's eleven settings (Part 2.3, section TcpClientSettings): loaded in the initial
+// The TCP page's eleven settings (section TcpClientSettings): loaded in the initial
 // update, shown, acted on; saved when the page's window is destroyed.
 #include <sys/socket.h>
 

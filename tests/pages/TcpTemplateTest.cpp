@@ -1,4 +1,4 @@
-// Dialog template 130 as Part 3.1 gives it: every control in template (and tab) order with
+// Dialog template 130 as the page is designed: every control in template (and tab) order with
 // its kind, text, position, size and style, and the page made from it.
 #include <QRect>
 #include <QWidget>
@@ -28,7 +28,7 @@ struct Control {
     DWORD exStyle;
 };
 
-// Part 3.1's table of template 130, in template order.
+// The table of template 130, in template order.
 constexpr Control kControls[] = {
     {IDC_NO_VIEW, "BUTTON", "", 325, 156, 9, 8, kCheckBox | kVisible, 0},
     {IDC_LOG, "EDIT", "", 1, 1, 362, 140, kLogBox | kVisible, 0},

@@ -112,7 +112,7 @@ void CTcpPage::DoDataExchange(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_NO_VIEW, m_bNoView);
 }
 
-// --- Life cycle (Part 3.1) ---
+// --- Life cycle ---
 
 void CTcpPage::OnInitialUpdate() {
     // A repeated initial update (a new document) keeps what the user has on screen: the
@@ -151,7 +151,7 @@ void CTcpPage::OnDestroy() {
     SaveSettings();
 }
 
-// Part 2.3: the eleven keys, in the order of reading and of writing. The port is an unsigned
+// The eleven keys, in the order of reading and of writing. The port is an unsigned
 // field kept as the 32-bit number the file holds.
 void CTcpPage::PersistedTable(PersistedField (&fields)[kTcpPersistedFieldCount]) {
     const PersistedField table[kTcpPersistedFieldCount] = {
@@ -182,7 +182,7 @@ void CTcpPage::SaveSettings() {
     SavePersistedFields(kConfigFile, kTcpSettingsSection, fields, kTcpPersistedFieldCount);
 }
 
-// --- Connection control (Part 3.1) ---
+// --- Connection control ---
 
 void CTcpPage::OnConnect() {
     UpdateData(TRUE);
@@ -301,7 +301,7 @@ void CTcpPage::RefreshControls() {
     SetDlgItemText(IDC_STATUS, status);
 }
 
-// --- Data path (Part 3.2) ---
+// --- Data path ---
 
 int CTcpPage::SendData(CString& text) {
     if (text.IsEmpty())

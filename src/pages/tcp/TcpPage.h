@@ -1,5 +1,5 @@
 #pragma once
-// CTcpPage: the TCP page on dialog template 130 (Parts 3.1 and 3.2). A client that connects
+// CTcpPage: the TCP page on dialog template 130. A client that connects
 // to a remote host and port, or a server that listens on a local port and serves one client
 // at a time; it sends the send box's text once or at an interval, as text or as hex digits,
 // and shows, echoes and counts what arrives.
@@ -45,7 +45,7 @@ inline constexpr int kTcpMaxSendChars = 60000;
 inline constexpr UINT_PTR kTcpAutoSendTimer = 123;
 // How long one receive handling goes on reading full blocks (mend 1).
 inline constexpr int kReceiveBudgetMs = 20;
-// The page's section of the settings file, and its keys (Part 2.3).
+// The page's section of the settings file, and its keys.
 inline constexpr const char* kTcpSettingsSection = "TcpClientSettings";
 inline constexpr int kTcpPersistedFieldCount = 11;
 
