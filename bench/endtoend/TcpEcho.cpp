@@ -424,7 +424,8 @@ void EchoFigures() {
                 }
             });
             Figure("tcp_echo_page_textview", r.mbPerSecond, "MB/s");
-            Figure("tcp_echo_page_textview_wrong_bytes", static_cast<double>(r.wrongBytes), "bytes");
+            Figure("tcp_echo_page_textview_wrong_bytes", static_cast<double>(r.wrongBytes),
+                   "bytes");
             Ratio("tcp_echo_textview_vs_noview", r.mbPerSecond, page);
         }
     }

@@ -435,7 +435,8 @@ void HexViewFigure() {
                 }
             });
             rate[noView] = r.perSecond;
-            const std::string name = std::string("udp_echo_page_") + (noView ? "noview_" : "hexview_") + std::to_string(size);
+            const std::string name = std::string("udp_echo_page_") +
+                                     (noView ? "noview_" : "hexview_") + std::to_string(size);
             Figure(name, r.perSecond, "datagrams/s");
             Figure(name + "_lost", static_cast<double>(r.lost), "datagrams");
         }

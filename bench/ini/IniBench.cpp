@@ -35,18 +35,24 @@ std::vector<Setting> ProgramSave(const std::string& sendData) {
     for (const char* section : {"TcpClientSettings", "UdpSettings"}) {
         const bool udp = std::string(section) == "UdpSettings";
         const Setting page[] = {
-            {section, udp ? "m_nUdpType" : "m_TcpType", "0"}, {section, "m_nPort", "2400"},
-            {section, "m_bHexView", "1"}, {section, "m_bAutoClear", "1"},
-            {section, "m_bContinuous", "0"}, {section, "m_nSendInterval", "100"},
-            {section, "m_bAutoAck", "0"}, {section, "m_bHexSend", "0"}, {section, "m_bNoView", "0"},
-            {section, "m_remoteIp", "127.0.0.1"}, {section, "m_sendData", sendData},
+            {section, udp ? "m_nUdpType" : "m_TcpType", "0"},
+            {section, "m_nPort", "2400"},
+            {section, "m_bHexView", "1"},
+            {section, "m_bAutoClear", "1"},
+            {section, "m_bContinuous", "0"},
+            {section, "m_nSendInterval", "100"},
+            {section, "m_bAutoAck", "0"},
+            {section, "m_bHexSend", "0"},
+            {section, "m_bNoView", "0"},
+            {section, "m_remoteIp", "127.0.0.1"},
+            {section, "m_sendData", sendData},
         };
         save.insert(save.end(), std::begin(page), std::end(page));
     }
     return save;
 }
 
-const std::string kLongSendText(60000, 'A');  // the send box's limit; stored cut to one line
+const std::string kLongSendText(60000, 'A'); // the send box's limit; stored cut to one line
 
 const std::vector<Setting>& SaveFor(int variant) {
     static const std::vector<Setting> defaults = ProgramSave("");
@@ -57,7 +63,7 @@ const std::vector<Setting>& SaveFor(int variant) {
 // Leaves config.ini as the program leaves it after a save, so every benchmark starts from a file
 // of the program's size.
 void SaveOnce(const std::vector<Setting>& save) {
-    if (std::FILE* empty = std::fopen(kFile, "w"))  // an empty file: no "Can't open" on the way
+    if (std::FILE* empty = std::fopen(kFile, "w")) // an empty file: no "Can't open" on the way
         std::fclose(empty);
     for (const Setting& s : save)
         IniWriteValue(kFile, s.section, s.key, s.value.c_str());
@@ -84,7 +90,8 @@ void BM_Load23Keys(benchmark::State& state) {
     for (auto _ : state) {
         found = 0;
         for (const Setting& s : save) {
-            const bool isText = std::string(s.key) == "m_remoteIp" || std::string(s.key) == "m_sendData";
+            const bool isText =
+                std::string(s.key) == "m_remoteIp" || std::string(s.key) == "m_sendData";
             found += isText ? IniReadValue(kFile, s.section, s.key, text.data(), 0, text.size())
                             : IniReadValue(kFile, s.section, s.key, &number, 4);
         }
@@ -94,8 +101,18 @@ void BM_Load23Keys(benchmark::State& state) {
         state.SkipWithError("not all 23 keys read back");
 }
 
-BENCHMARK(BM_Save23Keys)->Arg(0)->Arg(1)->ArgName("long_send_text")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Load23Keys)->Arg(0)->Arg(1)->ArgName("long_send_text")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Save23Keys)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("long_send_text")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_Load23Keys)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("long_send_text")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Keeps the fastest real time per iteration of each benchmark, in microseconds, and the file size.
 class FigureReporter : public benchmark::ConsoleReporter {
@@ -105,9 +122,10 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
-            const double us = run.GetAdjustedRealTime() *
-                              (run.time_unit == benchmark::kMillisecond ? 1000.0
-                               : run.time_unit == benchmark::kNanosecond ? 0.001 : 1.0);
+            const double us =
+                run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond  ? 1000.0
+                                             : run.time_unit == benchmark::kNanosecond ? 0.001
+                                                                                       : 1.0);
             const std::string name = run.benchmark_name();
             auto it = m_us.find(name);
             if (it == m_us.end() || us < it->second)
@@ -120,7 +138,9 @@ public:
     }
     bool Has(const std::string& name) const { return m_us.count(name) != 0; }
     double Us(const std::string& name) const { return m_us.at(name); }
-    double Bytes(const std::string& name) const { return m_bytes.count(name) ? m_bytes.at(name) : 0.0; }
+    double Bytes(const std::string& name) const {
+        return m_bytes.count(name) ? m_bytes.at(name) : 0.0;
+    }
 
 private:
     std::map<std::string, double> m_us;
@@ -131,7 +151,8 @@ private:
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvex-ini-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarvex-ini-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) {
             std::perror("scratch directory");
             std::exit(1);
@@ -150,7 +171,7 @@ private:
     std::string m_path;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -175,14 +196,16 @@ int main(int argc, char** argv) {
             std::printf("figure: config_ini_size_%s %.0f bytes\n", v.label, reporter.Bytes(save));
             std::printf("figure: save_23_keys_%s %.3f ms\n", v.label, reporter.Us(save) / 1000.0);
             std::printf("figure: write_one_key_%s %.1f us\n", v.label, reporter.Us(save) / 23.0);
-            std::printf("ratio: save_23_keys_%s_of_10ms_budget %.4f\n", v.label, reporter.Us(save) / 10000.0);
+            std::printf("ratio: save_23_keys_%s_of_10ms_budget %.4f\n", v.label,
+                        reporter.Us(save) / 10000.0);
         }
         if (reporter.Has(load)) {
             std::printf("figure: load_23_keys_%s %.3f ms\n", v.label, reporter.Us(load) / 1000.0);
             std::printf("figure: read_one_key_%s %.1f us\n", v.label, reporter.Us(load) / 23.0);
         }
         if (reporter.Has(save) && reporter.Has(load))
-            std::printf("ratio: save_over_load_%s %.2f\n", v.label, reporter.Us(save) / reporter.Us(load));
+            std::printf("ratio: save_over_load_%s %.2f\n", v.label,
+                        reporter.Us(save) / reporter.Us(load));
     }
     return 0;
 }

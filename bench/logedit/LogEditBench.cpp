@@ -2,10 +2,10 @@
 // for short and long lines, with the caret at the end and with the user scrolled up, and the
 // cost of one trim of the older half.
 #include <QCoreApplication>
-#include <QWidget>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -24,10 +24,13 @@ constexpr int IDD_BENCH = 9300;
 constexpr int IDC_BENCH_LOG = 1010;
 constexpr DlgItemTemplate kItems[] = {
     {IDC_BENCH_LOG, "EDIT", "", 1, 1, 362, 140,
-     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
+     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL |
+         WS_HSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
      0},
 };
-constexpr DialogTemplate kTemplate = {IDD_BENCH, WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 365, 145, "bench", "System", 10, kItems, 1};
+constexpr DialogTemplate kTemplate = {
+    IDD_BENCH, WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 365, 145, "bench", "System", 10, kItems,
+    1};
 
 class CBenchDialog : public CDialog {
 public:
@@ -53,7 +56,9 @@ struct Log {
     }
 };
 
-std::string Line(int n) { return std::string(static_cast<std::size_t>(n), 'A'); }
+std::string Line(int n) {
+    return std::string(static_cast<std::size_t>(n), 'A');
+}
 
 void BM_AppendLine(benchmark::State& state) {
     Log log;
@@ -101,7 +106,8 @@ double TrimMicroseconds(int chars) {
         log.dlg.m_log.AppendLine(line.c_str()); // the last append before the trim
         const auto start = std::chrono::steady_clock::now();
         log.dlg.m_log.AppendLine(line.c_str());
-        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                     .count();
     }
     return total / rounds;
 }
@@ -119,7 +125,9 @@ double PaintLongLineMs() {
         log.dlg.m_log.SendMessage(WM_SETREDRAW, TRUE); // asks for a repaint
         (void)view->grab();
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+               .count() /
+           rounds;
 }
 
 // The same load on a stock Qt plain-text editor, which lays out every line it is given: the
@@ -135,7 +143,8 @@ double PlainTextAppendsPerSecond(int chars) {
             return;
         QTextCursor c(edit.document());
         c.movePosition(QTextCursor::Start);
-        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, edit.document()->blockCount() / 2);
+        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
+                       edit.document()->blockCount() / 2);
         c.removeSelectedText();
     };
     while (edit.document()->characterCount() < 59000)

@@ -8,9 +8,12 @@ int RestoreWindowPlacement(LPCTSTR lpszSection, CREATESTRUCT& cs) {
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return 0;
-    auto read = [&](LPCTSTR entry) { return static_cast<int>(app->GetProfileInt(lpszSection, entry, 0)); };
+    auto read = [&](LPCTSTR entry) {
+        return static_cast<int>(app->GetProfileInt(lpszSection, entry, 0));
+    };
     read("Show"); // stored, never applied: start-up always shows the window
-    const int left = read("Left"), top = read("Top"), right = read("Right"), bottom = read("Bottom");
+    const int left = read("Left"), top = read("Top"), right = read("Right"),
+              bottom = read("Bottom");
     if (bottom == 0 || right <= left || bottom <= top)
         return 0;
     cs.x = left;
@@ -30,8 +33,11 @@ BOOL SaveWindowPlacement(const CWnd* pWnd, LPCTSTR lpszSection) {
     const struct {
         LPCTSTR entry;
         int value;
-    } values[] = {{"Show", pWnd->IsWindowVisible() ? 1 : 0}, {"Left", r.left}, {"Right", r.right},
-                  {"Top", r.top}, {"Bottom", r.bottom}};
+    } values[] = {{"Show", pWnd->IsWindowVisible() ? 1 : 0},
+                  {"Left", r.left},
+                  {"Right", r.right},
+                  {"Top", r.top},
+                  {"Bottom", r.bottom}};
     BOOL result = FALSE;
     for (const auto& v : values)
         result = app->WriteProfileInt(lpszSection, v.entry, v.value);

@@ -32,8 +32,8 @@ BOOL CTarvexApp::InitInstance() {
     Enable3dControls();
     SetRegistryKey(kProfileRegistryKey);
     LoadStdProfileSettings(kRecentFileCount);
-    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTarvexDoc), RUNTIME_CLASS(CMainFrame),
-                                          RUNTIME_CLASS(CTarvexView)));
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTarvexDoc),
+                                          RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CTarvexView)));
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
     if (!ProcessShellCommand(cmdInfo))

@@ -26,7 +26,9 @@ constexpr int kIniInt32 = 4;
 CTarvexView::CTarvexView() = default;
 CTarvexView::~CTarvexView() = default;
 
-BOOL CTarvexView::PreCreateWindow(CREATESTRUCT& cs) { return CPropertyView::PreCreateWindow(cs); }
+BOOL CTarvexView::PreCreateWindow(CREATESTRUCT& cs) {
+    return CPropertyView::PreCreateWindow(cs);
+}
 
 int CTarvexView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (CPropertyView::OnCreate(lpCreateStruct) == -1)
@@ -49,11 +51,15 @@ void CTarvexView::OnDestroy() {
     IniWriteValue(kConfigFile, kGeneralSettingsSection, kActiveIndexKey, index);
 }
 
-void CTarvexView::OnInitialUpdate() { CPropertyView::OnInitialUpdate(); }
+void CTarvexView::OnInitialUpdate() {
+    CPropertyView::OnInitialUpdate();
+}
 
 void CTarvexView::OnDraw(CDC*) {}
 
-BOOL CTarvexView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+BOOL CTarvexView::OnPreparePrinting(CPrintInfo* pInfo) {
+    return DoPreparePrinting(pInfo);
+}
 
 void CTarvexView::OnBeginPrinting(CDC*, CPrintInfo*) {}
 

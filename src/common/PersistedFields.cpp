@@ -8,7 +8,8 @@ constexpr int kTypeText = 0;
 constexpr int kTextRoom = 10240;
 } // namespace
 
-void LoadPersistedFields(const char* path, const char* section, const PersistedField* fields, int count) {
+void LoadPersistedFields(const char* path, const char* section, const PersistedField* fields,
+                         int count) {
     for (int i = 0; i < count; ++i) {
         const PersistedField& f = fields[i];
         if (f.number != nullptr) {
@@ -16,13 +17,15 @@ void LoadPersistedFields(const char* path, const char* section, const PersistedF
         } else if (f.text != nullptr) {
             // Read in place: a missing key leaves the old text as it was.
             char* buf = f.text->GetBuffer(kTextRoom);
-            IniReadValue(path, section, f.key, buf, kTypeText, static_cast<std::size_t>(std::max(kTextRoom, f.text->GetLength() + 1)));
+            IniReadValue(path, section, f.key, buf, kTypeText,
+                         static_cast<std::size_t>(std::max(kTextRoom, f.text->GetLength() + 1)));
             f.text->ReleaseBuffer();
         }
     }
 }
 
-void SavePersistedFields(const char* path, const char* section, const PersistedField* fields, int count) {
+void SavePersistedFields(const char* path, const char* section, const PersistedField* fields,
+                         int count) {
     CString value;
     for (int i = 0; i < count; ++i) {
         const PersistedField& f = fields[i];

@@ -5,7 +5,7 @@
 
 struct PersistedField {
     const char* key;
-    int* number; // a number or flag field, or nullptr
+    int* number;   // a number or flag field, or nullptr
     CString* text; // a text field, or nullptr
 };
 
@@ -13,7 +13,9 @@ struct PersistedField {
 inline constexpr const char* kConfigFile = "config.ini";
 
 // A missing key or file leaves the field as it is.
-void LoadPersistedFields(const char* path, const char* section, const PersistedField* fields, int count);
+void LoadPersistedFields(const char* path, const char* section, const PersistedField* fields,
+                         int count);
 // Numbers go as "%d". Texts go in double quotes, which the reader takes off again, so that a
 // text comes back exactly as typed: with its ";", its blanks at either end, its leading quote.
-void SavePersistedFields(const char* path, const char* section, const PersistedField* fields, int count);
+void SavePersistedFields(const char* path, const char* section, const PersistedField* fields,
+                         int count);

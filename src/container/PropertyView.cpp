@@ -47,7 +47,8 @@ int CPropertyView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     // The low half of the word is the tab control's own style; the window style is fixed.
     if (!m_wndTab.Create((style & 0xFFFF) | WS_CHILD | WS_VISIBLE, rect, this, kPropertyViewTabId))
         return -1;
-    m_wndTab.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    m_wndTab.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                         TRUE);
     return 0;
 }
 
@@ -106,7 +107,9 @@ CPropertyViewPage* CPropertyView::GetPage(int nIndex) const {
     return reinterpret_cast<CPropertyViewPage*>(item.lParam);
 }
 
-int CPropertyView::GetActiveIndex() const { return HasWindows() ? m_nActivePage : -1; }
+int CPropertyView::GetActiveIndex() const {
+    return HasWindows() ? m_nActivePage : -1;
+}
 
 BOOL CPropertyView::SetActivePage(int nIndex) {
     if (!HasWindows() || nIndex < 0 || nIndex >= m_wndTab.GetItemCount())
@@ -215,10 +218,12 @@ void CPropertyView::PositionPage(CPropertyViewPage* pPage) {
     int top = 0;
     if (m_bFitPage) {
         const CSize need = FitSize(pPage);
-        SetScrollSizes(MM_TEXT, CSize(std::max<int>(client.Width(), need.cx), std::max<int>(client.Height(), need.cy)));
+        SetScrollSizes(MM_TEXT, CSize(std::max<int>(client.Width(), need.cx),
+                                      std::max<int>(client.Height(), need.cy)));
         GetClientRect(client); // scroll bars may have come or gone
         top = bottom ? 0 : kTabGap;
-        r = CRect(0, top, std::max<int>(need.cx, client.Width()), std::max<int>(need.cy, client.Height()));
+        r = CRect(0, top, std::max<int>(need.cx, client.Width()),
+                  std::max<int>(need.cy, client.Height()));
     } else {
         SetScrollSizes(MM_TEXT, CSize(client.Width(), client.Height()));
         r = CRect(0, 0, client.Width(), client.Height());
@@ -247,7 +252,8 @@ void CPropertyView::OnSize(UINT nType, int cx, int cy) {
         CRect client;
         GetClientRect(client);
         const int top = bottom ? 0 : kTabGap;
-        r = CRect(0, top, std::max<int>(need.cx, client.Width()), std::max<int>(need.cy, client.Height()));
+        r = CRect(0, top, std::max<int>(need.cx, client.Width()),
+                  std::max<int>(need.cy, client.Height()));
         offset = GetScrollPosition();
         r.OffsetRect(-offset.x, -offset.y);
     } else {

@@ -48,7 +48,9 @@ void CPropertyViewPage::SetModified(BOOL bModified) {
     m_bModified = bModified;
 }
 
-BOOL CPropertyViewPage::IsModified() { return m_bModified; }
+BOOL CPropertyViewPage::IsModified() {
+    return m_bModified;
+}
 
 BOOL CPropertyViewPage::OnSetActive() {
     if (m_bFirstSetActive)
@@ -58,7 +60,9 @@ BOOL CPropertyViewPage::OnSetActive() {
     return TRUE;
 }
 
-BOOL CPropertyViewPage::OnKillActive() { return UpdateData(TRUE) ? TRUE : FALSE; }
+BOOL CPropertyViewPage::OnKillActive() {
+    return UpdateData(TRUE) ? TRUE : FALSE;
+}
 
 void CPropertyViewPage::OnInitialUpdate() {
     UpdateData(FALSE);

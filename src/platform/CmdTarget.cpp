@@ -1,7 +1,9 @@
 #include "platform/CmdTarget.h"
 
 const CRuntimeClass CCmdTarget::classCCmdTarget = {"CCmdTarget", &CObject::classCObject, nullptr};
-const CRuntimeClass* CCmdTarget::GetRuntimeClass() const { return &classCCmdTarget; }
+const CRuntimeClass* CCmdTarget::GetRuntimeClass() const {
+    return &classCCmdTarget;
+}
 
 const MessageMap* CCmdTarget::GetThisMessageMap() {
     static const MsgMapEntry entries[] = {{0, 0, 0, 0, nullptr}};
@@ -9,13 +11,16 @@ const MessageMap* CCmdTarget::GetThisMessageMap() {
     return &map;
 }
 
-const MessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const MessageMap* CCmdTarget::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
 static bool Matches(const MsgMapEntry& e, UINT message, UINT code, UINT id) {
     if (e.message != message)
         return false;
     const bool hasId = message == WM_COMMAND || message == WM_NOTIFY;
-    const bool reflected = message == WM_REFLECT_BASE + WM_COMMAND || message == WM_REFLECT_BASE + WM_NOTIFY;
+    const bool reflected =
+        message == WM_REFLECT_BASE + WM_COMMAND || message == WM_REFLECT_BASE + WM_NOTIFY;
     if (hasId)
         return e.code == code && id >= e.idFirst && id <= e.idLast;
     if (reflected)

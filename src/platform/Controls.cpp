@@ -1,21 +1,21 @@
 // The standard controls: buttons, single-line edits, static texts. The multi-line edit has
 // a file of its own (MultiLineEdit.cpp).
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTimer>
-#include <QPixmap>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
-#include <QValidator>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QValidator>
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <strings.h>
 
 #include "platform/ClientDC.h"
@@ -33,9 +33,9 @@ void CControlImpl::NotifyParent(UINT code) const {
     CWnd* parent = owner ? owner->GetParent() : nullptr;
     if (parent == nullptr)
         return;
-    parent->SendMessage(WM_COMMAND,
-                        MAKEWPARAM(static_cast<WORD>(owner->GetDlgCtrlID()), static_cast<WORD>(code)),
-                        reinterpret_cast<LPARAM>(owner->m_hWnd));
+    parent->SendMessage(
+        WM_COMMAND, MAKEWPARAM(static_cast<WORD>(owner->GetDlgCtrlID()), static_cast<WORD>(code)),
+        reinterpret_cast<LPARAM>(owner->m_hWnd));
 }
 
 namespace {
@@ -129,8 +129,9 @@ public:
     QWidget* Widget() const override { return m_group ? static_cast<QWidget*>(m_group) : m_button; }
 
     bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-        if (HandleText(message, wParam, lParam, result, [this] { return m_text; },
-                       [this](const QString& s) { SetText(s); }))
+        if (HandleText(
+                message, wParam, lParam, result, [this] { return m_text; },
+                [this](const QString& s) { SetText(s); }))
             return true;
         switch (message) {
         case BM_GETCHECK:
@@ -175,7 +176,9 @@ private:
 
     int GetCheck() const {
         if (m_check)
-            return m_check->checkState() == Qt::Checked ? 1 : m_check->checkState() == Qt::PartiallyChecked ? 2 : 0;
+            return m_check->checkState() == Qt::Checked            ? 1
+                   : m_check->checkState() == Qt::PartiallyChecked ? 2
+                                                                   : 0;
         if (m_radio)
             return m_radio->isChecked() ? 1 : 0;
         return 0;
@@ -183,7 +186,9 @@ private:
 
     void SetCheck(int state) {
         if (m_check)
-            m_check->setCheckState(state == 1 ? Qt::Checked : state == 2 && m_check->isTristate() ? Qt::PartiallyChecked : Qt::Unchecked);
+            m_check->setCheckState(state == 1                            ? Qt::Checked
+                                   : state == 2 && m_check->isTristate() ? Qt::PartiallyChecked
+                                                                         : Qt::Unchecked);
         else if (m_radio)
             m_radio->setChecked(state == 1);
     }
@@ -246,7 +251,8 @@ void CButtonImpl::CheckInGroup() {
 class CLimitValidator : public QValidator {
 public:
     CLimitValidator(QLineEdit* edit, int limit) : QValidator(edit), m_limit(limit) {
-        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { m_length = t.size(); });
+        QObject::connect(edit, &QLineEdit::textChanged, this,
+                         [this](const QString& t) { m_length = t.size(); });
     }
     State validate(QString& input, int&) const override {
         return input.size() > m_limit && input.size() > m_length ? Invalid : Acceptable;
@@ -274,18 +280,21 @@ public:
             m_edit->setAlignment(Qt::AlignRight);
         if (style & ES_PASSWORD)
             m_edit->setEchoMode(QLineEdit::Password);
-        QObject::connect(m_edit, &QLineEdit::textEdited, m_edit, [this] { NotifyParent(EN_CHANGE); });
+        QObject::connect(m_edit, &QLineEdit::textEdited, m_edit,
+                         [this] { NotifyParent(EN_CHANGE); });
     }
 
     QWidget* Widget() const override { return m_edit; }
 
     bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-        if (HandleText(message, wParam, lParam, result, [this] { return m_edit->text(); },
-                       [this](const QString& s) { SetTextIgnoringLimit(s); }))
+        if (HandleText(
+                message, wParam, lParam, result, [this] { return m_edit->text(); },
+                [this](const QString& s) { SetTextIgnoringLimit(s); }))
             return true;
         switch (message) {
         case EM_LIMITTEXT:
-            m_limit->SetLimit(wParam == 0 ? 0x7FFFFFFE : static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)));
+            m_limit->SetLimit(wParam == 0 ? 0x7FFFFFFE
+                                          : static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)));
             result = 0;
             return true;
         case EM_GETLIMITTEXT:
@@ -306,7 +315,8 @@ public:
             return true;
         }
         case EM_GETSEL: {
-            int s = m_edit->selectionStart(), e = s + static_cast<int>(m_edit->selectedText().size());
+            int s = m_edit->selectionStart(),
+                e = s + static_cast<int>(m_edit->selectedText().size());
             if (s < 0)
                 s = e = m_edit->cursorPosition();
             if (wParam)
@@ -340,12 +350,14 @@ private:
 
     // What does not fit under the limit is cut off and reported.
     void ReplaceSel(QString s) {
-        const int room = m_limit->Limit() - (static_cast<int>(m_edit->text().size()) - static_cast<int>(m_edit->selectedText().size()));
+        const int room = m_limit->Limit() - (static_cast<int>(m_edit->text().size()) -
+                                             static_cast<int>(m_edit->selectedText().size()));
         const bool cut = s.size() > std::max(0, room);
         if (cut)
             s.truncate(std::max(0, room));
         QString t = m_edit->text();
-        const int start = m_edit->hasSelectedText() ? m_edit->selectionStart() : m_edit->cursorPosition();
+        const int start =
+            m_edit->hasSelectedText() ? m_edit->selectionStart() : m_edit->cursorPosition();
         t.replace(start, static_cast<int>(m_edit->selectedText().size()), s);
         m_edit->setText(t);
         m_edit->setCursorPosition(start + static_cast<int>(s.size()));
@@ -361,7 +373,8 @@ private:
 class CStaticLabel : public QLabel {
 public:
     using Painter = std::function<bool(QLabel*)>;
-    CStaticLabel(QWidget* parent, Painter painter) : QLabel(parent), m_painter(std::move(painter)) {}
+    CStaticLabel(QWidget* parent, Painter painter)
+        : QLabel(parent), m_painter(std::move(painter)) {}
     void DropPainter() { m_painter = nullptr; }
 
 protected:
@@ -374,7 +387,9 @@ private:
     Painter m_painter;
 };
 
-QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor ColorOf(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 class CStaticImpl : public CControlImpl {
 public:
@@ -409,8 +424,9 @@ public:
             result = (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
             return true;
         }
-        return HandleText(message, wParam, lParam, result, [this] { return m_text; },
-                          [this](const QString& s) { SetText(s); });
+        return HandleText(
+            message, wParam, lParam, result, [this] { return m_text; },
+            [this](const QString& s) { SetText(s); });
     }
 
     UINT DlgCode() const override { return DLGC_STATIC; }
@@ -440,7 +456,8 @@ private:
         if (m_bShowPending)
             return;
         m_bShowPending = true;
-        QTimer::singleShot(kFrameMs - static_cast<int>(m_shownClock.elapsed()), m_timerContext.get(), [this] { ShowText(); });
+        QTimer::singleShot(kFrameMs - static_cast<int>(m_shownClock.elapsed()),
+                           m_timerContext.get(), [this] { ShowText(); });
     }
     void ShowText() {
         m_bShowPending = false;
@@ -458,7 +475,8 @@ private:
             return false;
         CClientDC dc(owner);
         const auto dcParam = reinterpret_cast<WPARAM>(static_cast<CDC*>(&dc));
-        const auto* brush = reinterpret_cast<HBRUSH>(parent->SendMessage(WM_CTLCOLOR, dcParam, CTLCOLOR_STATIC));
+        const auto* brush =
+            reinterpret_cast<HBRUSH>(parent->SendMessage(WM_CTLCOLOR, dcParam, CTLCOLOR_STATIC));
         if (brush == nullptr)
             return false;
         QPainter p(m_label);

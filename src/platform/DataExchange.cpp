@@ -2,10 +2,10 @@
 
 #include <QString>
 #include <QWidget>
-#include <vector>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "platform/Button.h"
 #include "platform/Edit.h"
@@ -190,7 +190,8 @@ void DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
         return;
     }
     for (std::size_t i = 0; i < group.size(); ++i)
-        group[i]->SendMessage(BM_SETCHECK, static_cast<int>(i) == value ? BST_CHECKED : BST_UNCHECKED);
+        group[i]->SendMessage(BM_SETCHECK,
+                              static_cast<int>(i) == value ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {

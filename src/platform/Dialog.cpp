@@ -33,7 +33,8 @@ private:
 // Windows' average character width: the 52 letters, rounded.
 CSize BaseUnitsOf(const QFont& font) {
     const QFontMetrics fm(font);
-    const int w = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int w = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return CSize((w / 26 + 1) / 2, fm.height());
 }
 
@@ -48,11 +49,13 @@ int MulDiv(int a, int b, int c) {
         return -1;
     const long long p = static_cast<long long>(a) * b;
     const long long half = std::llabs(c) / 2;
-    const long long r = (p >= 0) == (c > 0) ? (std::llabs(p) + half) / std::llabs(c) : -((std::llabs(p) + half) / std::llabs(c));
+    const long long r = (p >= 0) == (c > 0) ? (std::llabs(p) + half) / std::llabs(c)
+                                            : -((std::llabs(p) + half) / std::llabs(c));
     return static_cast<int>(r);
 }
 
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
 CDialog::~CDialog() {
     if (m_hWnd != nullptr)
@@ -83,7 +86,8 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
 }
 
 BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool modal) {
-    const QFont font = (t.style & DS_SETFONT) ? DialogFontFor(t.fontName, t.pointSize) : DialogFontFor("System", 10);
+    const QFont font = (t.style & DS_SETFONT) ? DialogFontFor(t.fontName, t.pointSize)
+                                              : DialogFontFor("System", 10);
     m_font.SetQFont(font);
     m_baseUnits = BaseUnitsOf(font);
     CRect r(t.x, t.y, t.x + t.cx, t.y + t.cy);
@@ -110,8 +114,18 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool mo
         w->setWindowTitle(ToQ(t.caption));
 
     const CSize extra = FrameExtra(t.style);
-    CREATESTRUCT cs{nullptr, nullptr, nullptr, parentWidget, r.Height() + extra.cy, r.Width() + extra.cx,
-                    r.top, r.left, static_cast<LONG>(t.style), t.caption, "#32770", t.exStyle};
+    CREATESTRUCT cs{nullptr,
+                    nullptr,
+                    nullptr,
+                    parentWidget,
+                    r.Height() + extra.cy,
+                    r.Width() + extra.cx,
+                    r.top,
+                    r.left,
+                    static_cast<LONG>(t.style),
+                    t.caption,
+                    "#32770",
+                    t.exStyle};
     if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow();
         return FALSE;
@@ -130,7 +144,8 @@ void CDialog::CreateControls(const DialogTemplate& t) {
     for (int i = 0; i < t.itemCount; ++i) {
         const DlgItemTemplate& item = t.items[i];
         const DWORD style = item.style | WS_CHILD;
-        std::unique_ptr<CControlImpl> impl = CreateControlImpl(item.windowClass, style, item.exStyle, item.text, m_hWnd);
+        std::unique_ptr<CControlImpl> impl =
+            CreateControlImpl(item.windowClass, style, item.exStyle, item.text, m_hWnd);
         QWidget* w = impl ? impl->Widget() : new QWidget(m_hWnd);
         CRect r(item.x, item.y, item.x + item.cx, item.y + item.cy);
         MapDialogRect(r);
@@ -171,7 +186,9 @@ void CDialog::OnOK() {
         EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 INT_PTR CDialog::DoModal() {
     const DialogTemplate* t = FindDialogTemplate(LOWORD(m_nIDTemplate));
@@ -204,7 +221,9 @@ void CDialog::EndDialog(int nResult) {
     }
 }
 
-BOOL CDialog::PreTranslateMessage(MSG* pMsg) { return IsDialogMessage(pMsg); }
+BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
+    return IsDialogMessage(pMsg);
+}
 
 CWnd* CDialog::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const {
     const std::vector<CWnd*> all = Controls();

@@ -7,9 +7,10 @@
 
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 
-CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
-                           const CRuntimeClass* pViewClass)
-    : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass) {
+CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
+                           const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass)
+    : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass),
+      m_pViewClass(pViewClass) {
     if (LPCTSTR s = FindStringResource(nIDResource))
         m_strDocStrings = s;
 }

@@ -110,9 +110,13 @@ BOOL CDocument::DoSave(LPCTSTR lpszPathName) {
     return TRUE;
 }
 
-void CDocument::OnFileSave() { DoSave(m_strPathName.IsEmpty() ? nullptr : static_cast<LPCTSTR>(m_strPathName)); }
+void CDocument::OnFileSave() {
+    DoSave(m_strPathName.IsEmpty() ? nullptr : static_cast<LPCTSTR>(m_strPathName));
+}
 
-void CDocument::OnFileSaveAs() { DoSave(nullptr); }
+void CDocument::OnFileSaveAs() {
+    DoSave(nullptr);
+}
 
 BOOL CDocument::SaveModified() {
     if (!IsModified())

@@ -14,12 +14,22 @@ public:
     void SetLimitText(UINT nMax) { SendMessage(EM_LIMITTEXT, nMax); }
     UINT GetLimitText() const { return static_cast<UINT>(Send(EM_GETLIMITTEXT)); }
     int GetLineCount() const { return static_cast<int>(Send(EM_GETLINECOUNT)); }
-    int LineIndex(int nLine = -1) const { return static_cast<int>(Send(EM_LINEINDEX, static_cast<WPARAM>(nLine))); }
-    int LineFromChar(int nIndex = -1) const { return static_cast<int>(Send(EM_LINEFROMCHAR, static_cast<WPARAM>(nIndex))); }
-    int LineLength(int nLine = -1) const { return static_cast<int>(Send(EM_LINELENGTH, static_cast<WPARAM>(nLine))); }
+    int LineIndex(int nLine = -1) const {
+        return static_cast<int>(Send(EM_LINEINDEX, static_cast<WPARAM>(nLine)));
+    }
+    int LineFromChar(int nIndex = -1) const {
+        return static_cast<int>(Send(EM_LINEFROMCHAR, static_cast<WPARAM>(nIndex)));
+    }
+    int LineLength(int nLine = -1) const {
+        return static_cast<int>(Send(EM_LINELENGTH, static_cast<WPARAM>(nLine)));
+    }
     int GetFirstVisibleLine() const { return static_cast<int>(Send(EM_GETFIRSTVISIBLELINE)); }
-    void LineScroll(int nLines, int nChars = 0) { SendMessage(EM_LINESCROLL, static_cast<WPARAM>(nChars), nLines); }
+    void LineScroll(int nLines, int nChars = 0) {
+        SendMessage(EM_LINESCROLL, static_cast<WPARAM>(nChars), nLines);
+    }
 
 private:
-    LRESULT Send(UINT m, WPARAM w = 0, LPARAM l = 0) const { return const_cast<CEdit*>(this)->SendMessage(m, w, l); }
+    LRESULT Send(UINT m, WPARAM w = 0, LPARAM l = 0) const {
+        return const_cast<CEdit*>(this)->SendMessage(m, w, l);
+    }
 };

@@ -12,7 +12,9 @@ FileDialogHandler& Handler() {
 }
 } // namespace
 
-void SetFileDialogHandler(FileDialogHandler handler) { Handler() = std::move(handler); }
+void SetFileDialogHandler(FileDialogHandler handler) {
+    Handler() = std::move(handler);
+}
 
 BOOL AfxPromptFileName(CString& fileName, BOOL bOpenFileDialog) {
     if (Handler())

@@ -13,7 +13,8 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lf) {
         return FALSE;
     QFont f = QApplication::font();
     if (lf->lfFaceName[0] != '\0')
-        f.setFamily(QString::fromUtf8(lf->lfFaceName, static_cast<int>(strnlen(lf->lfFaceName, sizeof lf->lfFaceName))));
+        f.setFamily(QString::fromUtf8(
+            lf->lfFaceName, static_cast<int>(strnlen(lf->lfFaceName, sizeof lf->lfFaceName))));
     if (lf->lfHeight != 0)
         f.setPixelSize(lf->lfHeight < 0 ? -lf->lfHeight : std::max(1, lf->lfHeight * 4 / 5));
     if (lf->lfWeight != 0)
@@ -51,7 +52,9 @@ BOOL CFont::DeleteObject() {
     return had;
 }
 
-void CFont::SetQFont(const QFont& font) { m_font = std::make_unique<QFont>(font); }
+void CFont::SetQFont(const QFont& font) {
+    m_font = std::make_unique<QFont>(font);
+}
 
 QFont DialogFontFor(LPCTSTR faceName, int pointSize) {
     // Windows' "System" and "MS Shell Dlg" have no Linux namesake: use the desktop's sans

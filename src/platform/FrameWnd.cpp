@@ -73,9 +73,12 @@ HWND CFrameWnd::CreateWidget(LPCTSTR, DWORD, DWORD, HWND parent, std::unique_ptr
     return w;
 }
 
-BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT&) {
+    return TRUE;
+}
 
-BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
+                          CCreateContext* pContext) {
     m_nIDResource = nIDResource;
     if (LPCTSTR strings = FindStringResource(nIDResource))
         m_strTitle = FromQ(FirstLine(strings));
@@ -91,8 +94,8 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
         return FALSE;
     const int x = cs.x == CW_USEDEFAULT ? 0 : cs.x, y = cs.y == CW_USEDEFAULT ? 0 : cs.y;
     const int cx = cs.cx == CW_USEDEFAULT ? 640 : cs.cx, cy = cs.cy == CW_USEDEFAULT ? 480 : cs.cy;
-    if (!CreateEx(cs.dwExStyle, nullptr, m_strTitle, static_cast<DWORD>(cs.style), CRect(x, y, x + cx, y + cy),
-                  pParentWnd, 0, pContext))
+    if (!CreateEx(cs.dwExStyle, nullptr, m_strTitle, static_cast<DWORD>(cs.style),
+                  CRect(x, y, x + cx, y + cy), pParentWnd, 0, pContext))
         return FALSE;
     if (const IconResource* icon = FindIconResource(nIDResource))
         m_hWnd->setWindowIcon(QPixmap(icon->xpm));
@@ -155,8 +158,8 @@ CView* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
     cs.lpCreateParams = pContext;
     if (!view->PreCreateWindow(cs))
         return nullptr;
-    if (!view->CreateEx(cs.dwExStyle, nullptr, nullptr, static_cast<DWORD>(cs.style) | WS_CHILD, CRect(), this, nID,
-                        pContext))
+    if (!view->CreateEx(cs.dwExStyle, nullptr, nullptr, static_cast<DWORD>(cs.style) | WS_CHILD,
+                        CRect(), this, nID, pContext))
         return nullptr;
     static_cast<QMainWindow*>(m_hWnd)->setCentralWidget(view->m_hWnd);
     if (m_pViewActive == nullptr)
@@ -165,7 +168,9 @@ CView* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
     return view;
 }
 
-void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) { m_pViewActive = pViewNew; }
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) {
+    m_pViewActive = pViewNew;
+}
 
 CDocument* CFrameWnd::GetActiveDocument() const {
     return m_pViewActive != nullptr ? m_pViewActive->GetDocument() : nullptr;
@@ -206,7 +211,8 @@ void CFrameWnd::ActivateFrame(int nCmdShow) {
 void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
     CDocument* doc = GetActiveDocument();
     CString title = m_strTitle;
-    if (bAddToTitle && (GetStyle() & FWS_ADDTOTITLE) && doc != nullptr && !doc->GetTitle().IsEmpty()) {
+    if (bAddToTitle && (GetStyle() & FWS_ADDTOTITLE) && doc != nullptr &&
+        !doc->GetTitle().IsEmpty()) {
         title = doc->GetTitle();
         title += " - ";
         title += m_strTitle;
@@ -277,8 +283,8 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode) {
 }
 
 BOOL CFrameWnd::IsCommandHandled(UINT nID) const {
-    const CCmdTarget* route[4] = {m_pViewActive, m_pViewActive ? m_pViewActive->GetDocument() : nullptr, this,
-                                  AfxGetApp()};
+    const CCmdTarget* route[4] = {
+        m_pViewActive, m_pViewActive ? m_pViewActive->GetDocument() : nullptr, this, AfxGetApp()};
     for (const CCmdTarget* target : route)
         if (target != nullptr && target->FindEntry(WM_COMMAND, 0, nID) != nullptr)
             return TRUE;
@@ -292,7 +298,9 @@ void CFrameWnd::OnClose() {
     DestroyWindow();
 }
 
-void CFrameWnd::OnDestroy() { Default(); }
+void CFrameWnd::OnDestroy() {
+    Default();
+}
 
 void CFrameWnd::PostNcDestroy() {
     // The main window gone, the message loop ends.

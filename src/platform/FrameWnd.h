@@ -26,7 +26,8 @@ public:
 
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
     // Creates the window with the menu, accelerators, icon and title of resource nIDResource.
-    virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+    virtual BOOL LoadFrame(UINT nIDResource,
+                           DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                            CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
 
     CView* GetActiveView() const { return m_pViewActive; }

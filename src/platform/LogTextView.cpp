@@ -34,7 +34,9 @@ CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     SyncVerticalScrollBar();
 }
 
-int CLogTextView::LineHeight() const { return m_lineHeight; }
+int CLogTextView::LineHeight() const {
+    return m_lineHeight;
+}
 
 void CLogTextView::CacheFontMetrics() {
     // Asking the font for its metrics is costly; they change only with the font.
@@ -75,7 +77,9 @@ void CLogTextView::ScrollToTop() {
     horizontalScrollBar()->setValue(0);
 }
 
-int CLogTextView::FirstVisibleLine() const { return m_first; }
+int CLogTextView::FirstVisibleLine() const {
+    return m_first;
+}
 
 void CLogTextView::SetFirstLine(int line) {
     m_first = std::clamp(line, 0, std::max(0, m_model.LineCount() - VisibleLineCount()));
@@ -174,7 +178,9 @@ int CLogTextView::SumAdvance(int from, int to) const {
     return x;
 }
 
-bool CLogTextView::IsLong(int line) const { return m_model.LineLength(line) > kLongLine; }
+bool CLogTextView::IsLong(int line) const {
+    return m_model.LineLength(line) > kLongLine;
+}
 
 int CLogTextView::XOfPos(int line, int pos) const {
     const int start = m_model.LineStart(line);
@@ -283,7 +289,8 @@ int CLogTextView::PaintLine(QPainter& p, int line, int x0, int y) {
     const int a = std::clamp(selStart - start, 0, len), b = std::clamp(selEnd - start, 0, len);
     if (selected) {
         const int xa = x0 + fm.horizontalAdvance(s.left(a));
-        const int xb = selEnd <= start + len ? x0 + fm.horizontalAdvance(s.left(b)) : x0 + lineWidth + m_charWidth;
+        const int xb = selEnd <= start + len ? x0 + fm.horizontalAdvance(s.left(b))
+                                             : x0 + lineWidth + m_charWidth;
         p.fillRect(QRect(xa, y, xb - xa, lh), palette().highlight());
     }
     p.setPen(palette().text().color());
@@ -316,7 +323,8 @@ int CLogTextView::PaintLongLine(QPainter& p, int line, int x0, int y) {
     const int selStart = std::clamp(std::min(m_anchor, m_caret), first, last);
     const int selEnd = std::clamp(std::max(m_anchor, m_caret), first, last);
     const QString& text = m_model.Text();
-    const int xs = x0 + firstX + SumAdvance(first, selStart), xe = xs + SumAdvance(selStart, selEnd);
+    const int xs = x0 + firstX + SumAdvance(first, selStart),
+              xe = xs + SumAdvance(selStart, selEnd);
     if (selStart < selEnd)
         p.fillRect(QRect(xs, y, xe - xs, LineHeight()), palette().highlight());
     p.setPen(palette().text().color());
@@ -348,7 +356,8 @@ void CLogTextView::scrollContentsBy(int, int) {
 }
 
 int CLogTextView::PosFromPoint(QPoint pt) const {
-    const int line = std::clamp(FirstVisibleLine() + (pt.y() - kMargin) / LineHeight(), 0, m_model.LineCount() - 1);
+    const int line = std::clamp(FirstVisibleLine() + (pt.y() - kMargin) / LineHeight(), 0,
+                                m_model.LineCount() - 1);
     const int start = m_model.LineStart(line);
     const int len = m_model.LineLength(line);
     const int x = pt.x() - kMargin + horizontalScrollBar()->value();
@@ -431,7 +440,8 @@ void CLogTextView::keyPressEvent(QKeyEvent* e) {
     }
     case Qt::Key_Right: {
         int p = m_caret + 1;
-        if (m_caret + 1 < m_model.Length() && m_model.Text()[m_caret] == u'\r' && m_model.Text()[m_caret + 1] == u'\n')
+        if (m_caret + 1 < m_model.Length() && m_model.Text()[m_caret] == u'\r' &&
+            m_model.Text()[m_caret + 1] == u'\n')
             ++p;
         return MoveCaret(p, shift);
     }
@@ -446,7 +456,8 @@ void CLogTextView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Home:
         return MoveCaret(ctrl ? 0 : m_model.LineStart(line), shift);
     case Qt::Key_End:
-        return MoveCaret(ctrl ? m_model.Length() : m_model.LineStart(line) + m_model.LineLength(line), shift);
+        return MoveCaret(
+            ctrl ? m_model.Length() : m_model.LineStart(line) + m_model.LineLength(line), shift);
     default:
         e->ignore(); // read-only: typing changes nothing and goes to the dialog
     }

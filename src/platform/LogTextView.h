@@ -82,11 +82,11 @@ private:
     };
     std::unordered_map<long long, CachedLine> m_layouts;
     unsigned m_layoutGeneration = 0;
-    int m_first = 0;                 // the topmost visible line; the scroll bar follows it
+    int m_first = 0; // the topmost visible line; the scroll bar follows it
     bool m_bVertSyncPending = false;
     bool m_bSyncing = false;
     int m_lineHeight = 1;
     int m_charWidth = 1;
     mutable std::vector<qint16> m_advances; // by UTF-16 unit, -1 until measured
-    bool m_bHorzPending = false; // the caret's column still to be scrolled into view
+    bool m_bHorzPending = false;            // the caret's column still to be scrolled into view
 };

@@ -17,8 +17,12 @@ CString& Title() {
 }
 } // namespace
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
-void SetMessageBoxTitle(LPCTSTR title) { Title() = title; }
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    Handler() = std::move(handler);
+}
+void SetMessageBoxTitle(LPCTSTR title) {
+    Title() = title;
+}
 
 int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
     if (Handler())

@@ -39,12 +39,12 @@ struct NotifyArgs {
 namespace msgmap {
 
 template <class F> struct ClassOf;
-template <class C, class R, class... A> struct ClassOf<R (C::*)(A...)> {
-    using type = C;
-};
+template <class C, class R, class... A> struct ClassOf<R (C::*)(A...)> { using type = C; };
 template <auto F> using ClassOf_t = typename ClassOf<decltype(F)>::type;
 
-template <auto F> ClassOf_t<F>* Self(CCmdTarget* t) { return static_cast<ClassOf_t<F>*>(t); }
+template <auto F> ClassOf_t<F>* Self(CCmdTarget* t) {
+    return static_cast<ClassOf_t<F>*>(t);
+}
 
 CWnd* WndFromParam(WPARAM w);
 CDC* DCFromParam(WPARAM w);
@@ -62,7 +62,8 @@ template <auto F> LRESULT Create(CCmdTarget* t, WPARAM, LPARAM l) {
     return (Self<F>(t)->*F)(reinterpret_cast<CREATESTRUCT*>(l));
 }
 template <auto F> LRESULT Size(CCmdTarget* t, WPARAM w, LPARAM l) {
-    (Self<F>(t)->*F)(static_cast<UINT>(w), static_cast<short>(LOWORD(static_cast<std::uintptr_t>(l))),
+    (Self<F>(t)->*F)(static_cast<UINT>(w),
+                     static_cast<short>(LOWORD(static_cast<std::uintptr_t>(l))),
                      static_cast<short>(HIWORD(static_cast<std::uintptr_t>(l))));
     return 0;
 }
@@ -82,7 +83,8 @@ template <auto F> LRESULT Key(CCmdTarget* t, WPARAM w, LPARAM l) {
 }
 template <auto F> LRESULT Mouse(CCmdTarget* t, WPARAM w, LPARAM l) {
     const auto ul = static_cast<std::uintptr_t>(l);
-    (Self<F>(t)->*F)(static_cast<UINT>(w), CPoint(static_cast<short>(LOWORD(ul)), static_cast<short>(HIWORD(ul))));
+    (Self<F>(t)->*F)(static_cast<UINT>(w),
+                     CPoint(static_cast<short>(LOWORD(ul)), static_cast<short>(HIWORD(ul))));
     return 0;
 }
 template <auto F> LRESULT SetCursor(CCmdTarget* t, WPARAM w, LPARAM l) {
@@ -91,7 +93,8 @@ template <auto F> LRESULT SetCursor(CCmdTarget* t, WPARAM w, LPARAM l) {
 }
 template <auto F> LRESULT HitTest(CCmdTarget* t, WPARAM, LPARAM l) {
     const auto ul = static_cast<std::uintptr_t>(l);
-    return static_cast<LRESULT>((Self<F>(t)->*F)(CPoint(static_cast<short>(LOWORD(ul)), static_cast<short>(HIWORD(ul)))));
+    return static_cast<LRESULT>(
+        (Self<F>(t)->*F)(CPoint(static_cast<short>(LOWORD(ul)), static_cast<short>(HIWORD(ul)))));
 }
 template <auto F> LRESULT Result(CCmdTarget* t, WPARAM, LPARAM) {
     return static_cast<LRESULT>((Self<F>(t)->*F)());
@@ -113,14 +116,16 @@ protected:                                                                      
 private:
 
 #define BEGIN_MESSAGE_MAP(cls, base)                                                               \
-    const MessageMap* cls::GetMessageMap() const { return GetThisMessageMap(); }                   \
+    const MessageMap* cls::GetMessageMap() const {                                                 \
+        return GetThisMessageMap();                                                                \
+    }                                                                                              \
     const MessageMap* cls::GetThisMessageMap() {                                                   \
         using ThisClass [[maybe_unused]] = cls;                                                    \
         using TheBaseClass = base;                                                                 \
         static const MsgMapEntry entries[] = {
 
 #define END_MESSAGE_MAP()                                                                          \
-    {0, 0, 0, 0, nullptr}                                                                          \
+    { 0, 0, 0, 0, nullptr }                                                                        \
     }                                                                                              \
     ;                                                                                              \
     static const MessageMap map = {&TheBaseClass::GetThisMessageMap, entries,                      \
@@ -128,14 +133,22 @@ private:
     return &map;                                                                                   \
     }
 
-#define ON_COMMAND(id, fn) {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), static_cast<UINT>(id), &msgmap::Void<fn>},
-#define ON_COMMAND_RANGE_VOID(id1, id2, fn) {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id1), static_cast<UINT>(id2), &msgmap::Void<fn>},
-#define ON_CONTROL(code, id, fn) {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), &msgmap::Void<fn>},
+#define ON_COMMAND(id, fn)                                                                         \
+    {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), static_cast<UINT>(id), &msgmap::Void<fn>},
+#define ON_COMMAND_RANGE_VOID(id1, id2, fn)                                                        \
+    {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id1), static_cast<UINT>(id2), &msgmap::Void<fn>},
+#define ON_CONTROL(code, id, fn)                                                                   \
+    {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),            \
+     &msgmap::Void<fn>},
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_EN_MAXTEXT(id, fn) ON_CONTROL(EN_MAXTEXT, id, fn)
-#define ON_CONTROL_REFLECT(code, fn) {WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0, &msgmap::Void<fn>},
-#define ON_NOTIFY(code, id, fn) {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), &msgmap::Notify<fn>},
-#define ON_NOTIFY_REFLECT(code, fn) {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, &msgmap::Notify<fn>},
+#define ON_CONTROL_REFLECT(code, fn)                                                               \
+    {WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0, &msgmap::Void<fn>},
+#define ON_NOTIFY(code, id, fn)                                                                    \
+    {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),             \
+     &msgmap::Notify<fn>},
+#define ON_NOTIFY_REFLECT(code, fn)                                                                \
+    {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, &msgmap::Notify<fn>},
 #define ON_WM_CREATE() {WM_CREATE, 0, 0, 0, &msgmap::Create<&ThisClass::OnCreate>},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, &msgmap::Void<&ThisClass::OnDestroy>},
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, &msgmap::Void<&ThisClass::OnClose>},
@@ -151,4 +164,5 @@ private:
 #define ON_WM_NCHITTEST() {WM_NCHITTEST, 0, 0, 0, &msgmap::HitTest<&ThisClass::OnNcHitTest>},
 #define ON_WM_GETDLGCODE() {WM_GETDLGCODE, 0, 0, 0, &msgmap::Result<&ThisClass::OnGetDlgCode>},
 #define ON_WM_ERASEBKGND() {WM_ERASEBKGND, 0, 0, 0, &msgmap::EraseBkgnd<&ThisClass::OnEraseBkgnd>},
-#define ON_WM_CTLCOLOR_REFLECT() {WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, &msgmap::CtlColorReflect<&ThisClass::CtlColor>},
+#define ON_WM_CTLCOLOR_REFLECT()                                                                   \
+    {WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, &msgmap::CtlColorReflect<&ThisClass::CtlColor>},

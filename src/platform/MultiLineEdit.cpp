@@ -26,7 +26,9 @@ public:
     }
 
     QWidget* Widget() const override { return m_view; }
-    UINT DlgCode() const override { return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS; }
+    UINT DlgCode() const override {
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS;
+    }
 
     bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
         result = 0;
@@ -54,7 +56,8 @@ public:
             ReplaceSel(DecodeWhatFits(reinterpret_cast<LPCTSTR>(lParam)));
             return true;
         case EM_LIMITTEXT:
-            m_limit = wParam == 0 ? kMaxLimit : static_cast<int>(std::min<WPARAM>(wParam, kMaxLimit));
+            m_limit =
+                wParam == 0 ? kMaxLimit : static_cast<int>(std::min<WPARAM>(wParam, kMaxLimit));
             return true;
         case EM_GETLIMITTEXT:
             result = m_limit;
@@ -69,7 +72,8 @@ public:
             result = LineLength(static_cast<int>(wParam));
             return true;
         case EM_LINEFROMCHAR:
-            result = Model().LineFromPos(static_cast<int>(wParam) < 0 ? m_view->Caret() : static_cast<int>(wParam));
+            result = Model().LineFromPos(static_cast<int>(wParam) < 0 ? m_view->Caret()
+                                                                      : static_cast<int>(wParam));
             return true;
         case EM_GETFIRSTVISIBLELINE:
             result = m_view->FirstVisibleLine();
@@ -122,7 +126,8 @@ private:
             *pStart = static_cast<DWORD>(s);
         if (pEnd)
             *pEnd = static_cast<DWORD>(e);
-        return MAKELPARAM(static_cast<WORD>(std::min(s, 0xFFFF)), static_cast<WORD>(std::min(e, 0xFFFF)));
+        return MAKELPARAM(static_cast<WORD>(std::min(s, 0xFFFF)),
+                          static_cast<WORD>(std::min(e, 0xFFFF)));
     }
 
     void SetSel(int start, int end) {
@@ -158,9 +163,11 @@ private:
         const std::size_t length = std::strlen(text);
         const int s = std::min(m_view->Anchor(), m_view->Caret());
         const int e = std::max(m_view->Anchor(), m_view->Caret());
-        const auto room = static_cast<std::size_t>(std::max(0LL, static_cast<long long>(m_limit) - (Model().Length() - (e - s))));
+        const auto room = static_cast<std::size_t>(
+            std::max(0LL, static_cast<long long>(m_limit) - (Model().Length() - (e - s))));
         for (std::size_t bytes : {room + 4, 3 * room + 4}) {
-            QString decoded = QString::fromUtf8(text, static_cast<qsizetype>(std::min(length, bytes)));
+            QString decoded =
+                QString::fromUtf8(text, static_cast<qsizetype>(std::min(length, bytes)));
             if (bytes >= length || static_cast<std::size_t>(decoded.size()) > room)
                 return decoded;
         }

@@ -2,7 +2,9 @@
 
 const CRuntimeClass CObject::classCObject = {"CObject", nullptr, nullptr};
 
-const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
+const CRuntimeClass* CObject::GetRuntimeClass() const {
+    return &classCObject;
+}
 
 BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBase) const {
     for (const CRuntimeClass* c = this; c != nullptr; c = c->m_pBaseClass)

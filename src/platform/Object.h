@@ -40,10 +40,14 @@ public:                                                                         
 
 #define IMPLEMENT_RUNTIMECLASS_(cls, base, create)                                                 \
     const CRuntimeClass cls::class##cls = {#cls, RUNTIME_CLASS(base), create};                     \
-    const CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }
+    const CRuntimeClass* cls::GetRuntimeClass() const {                                            \
+        return RUNTIME_CLASS(cls);                                                                 \
+    }
 
 #define IMPLEMENT_DYNAMIC(cls, base) IMPLEMENT_RUNTIMECLASS_(cls, base, nullptr)
 
 #define IMPLEMENT_DYNCREATE(cls, base)                                                             \
-    CObject* cls::CreateObject() { return new cls; }                                               \
+    CObject* cls::CreateObject() {                                                                 \
+        return new cls;                                                                            \
+    }                                                                                              \
     IMPLEMENT_RUNTIMECLASS_(cls, base, cls::CreateObject)

@@ -12,8 +12,12 @@ Qt::KeyboardModifiers g_modifiers;
 
 CPlatformApp::CPlatformApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
-Qt::KeyboardModifiers CPlatformApp::CurrentModifiers() { return g_modifiers; }
-void CPlatformApp::SetCurrentModifiers(Qt::KeyboardModifiers m) { g_modifiers = m; }
+Qt::KeyboardModifiers CPlatformApp::CurrentModifiers() {
+    return g_modifiers;
+}
+void CPlatformApp::SetCurrentModifiers(Qt::KeyboardModifiers m) {
+    g_modifiers = m;
+}
 
 bool CPlatformApp::notify(QObject* receiver, QEvent* event) {
     switch (event->type()) {
@@ -74,4 +78,6 @@ short GetAsyncKeyState(int vKey) {
     return down ? static_cast<short>(0x8000) : 0;
 }
 
-short GetKeyState(int vKey) { return GetAsyncKeyState(vKey); }
+short GetKeyState(int vKey) {
+    return GetAsyncKeyState(vKey);
+}

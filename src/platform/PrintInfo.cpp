@@ -14,7 +14,9 @@ PrintDialogHandler& Handler() {
 CPrintInfo::CPrintInfo() : m_pPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 CPrintInfo::~CPrintInfo() = default;
 
-void SetPrintDialogHandler(PrintDialogHandler handler) { Handler() = std::move(handler); }
+void SetPrintDialogHandler(PrintDialogHandler handler) {
+    Handler() = std::move(handler);
+}
 
 BOOL AfxDoPrintDialog(CPrintInfo& info) {
     if (Handler())

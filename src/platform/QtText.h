@@ -5,6 +5,12 @@
 
 #include "platform/String.h"
 
-inline QString ToQ(LPCTSTR s) { return QString::fromUtf8(s ? s : ""); }
-inline QString ToQ(const CString& s) { return QString::fromUtf8(s.Str().data(), s.GetLength()); }
-inline CString FromQ(const QString& s) { return CString(s.toUtf8().toStdString()); }
+inline QString ToQ(LPCTSTR s) {
+    return QString::fromUtf8(s ? s : "");
+}
+inline QString ToQ(const CString& s) {
+    return QString::fromUtf8(s.Str().data(), s.GetLength());
+}
+inline CString FromQ(const QString& s) {
+    return CString(s.toUtf8().toStdString());
+}

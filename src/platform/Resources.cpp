@@ -59,14 +59,28 @@ template <class T> const T* Find(UINT id) {
 }
 } // namespace
 
-void RegisterMenuResources(const MenuResource* const* table, int count) { Register(table, count); }
+void RegisterMenuResources(const MenuResource* const* table, int count) {
+    Register(table, count);
+}
 void RegisterAcceleratorResources(const AcceleratorResource* const* table, int count) {
     Register(table, count);
 }
-void RegisterToolBarResources(const ToolBarResource* const* table, int count) { Register(table, count); }
-void RegisterIconResources(const IconResource* const* table, int count) { Register(table, count); }
+void RegisterToolBarResources(const ToolBarResource* const* table, int count) {
+    Register(table, count);
+}
+void RegisterIconResources(const IconResource* const* table, int count) {
+    Register(table, count);
+}
 
-const MenuResource* FindMenuResource(UINT id) { return Find<MenuResource>(id); }
-const AcceleratorResource* FindAcceleratorResource(UINT id) { return Find<AcceleratorResource>(id); }
-const ToolBarResource* FindToolBarResource(UINT id) { return Find<ToolBarResource>(id); }
-const IconResource* FindIconResource(UINT id) { return Find<IconResource>(id); }
+const MenuResource* FindMenuResource(UINT id) {
+    return Find<MenuResource>(id);
+}
+const AcceleratorResource* FindAcceleratorResource(UINT id) {
+    return Find<AcceleratorResource>(id);
+}
+const ToolBarResource* FindToolBarResource(UINT id) {
+    return Find<ToolBarResource>(id);
+}
+const IconResource* FindIconResource(UINT id) {
+    return Find<IconResource>(id);
+}

@@ -29,7 +29,9 @@ public:
     bool Alive() const { return m_horz && m_vert; }
     bool HorzShown() const { return m_horz && !m_horz->isHidden(); }
     bool VertShown() const { return m_vert && !m_vert->isHidden(); }
-    int Extent() const { return m_vert ? m_vert->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0; }
+    int Extent() const {
+        return m_vert ? m_vert->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    }
     bool IsBar(QWidget* w) const { return w == m_horz.data() || w == m_vert.data(); }
 
     void Place(QWidget* view) {
@@ -67,10 +69,15 @@ CSize CScrollView::NonClientExtent() const {
     return CSize(m_pBars->VertShown() ? e : 0, m_pBars->HorzShown() ? e : 0);
 }
 
-BOOL CScrollView::IsHorzBarShown() const { return m_pBars && m_pBars->HorzShown(); }
-BOOL CScrollView::IsVertBarShown() const { return m_pBars && m_pBars->VertShown(); }
+BOOL CScrollView::IsHorzBarShown() const {
+    return m_pBars && m_pBars->HorzShown();
+}
+BOOL CScrollView::IsVertBarShown() const {
+    return m_pBars && m_pBars->VertShown();
+}
 
-void CScrollView::SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage, const SIZE& sizeLine) {
+void CScrollView::SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage,
+                                 const SIZE& sizeLine) {
     m_nMapMode = nMapMode;
     m_totalLog = CSize(std::max<LONG>(0, sizeTotal.cx), std::max<LONG>(0, sizeTotal.cy));
     m_pageDev = CSize(sizePage.cx, sizePage.cy);
@@ -87,9 +94,13 @@ void CScrollView::SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizeP
         UpdateBars();
 }
 
-CPoint CScrollView::GetScrollPosition() const { return m_ptScroll; }
+CPoint CScrollView::GetScrollPosition() const {
+    return m_ptScroll;
+}
 
-void CScrollView::ScrollToPosition(POINT pt) { ScrollToDevicePosition(CPoint(pt.x, pt.y)); }
+void CScrollView::ScrollToPosition(POINT pt) {
+    ScrollToDevicePosition(CPoint(pt.x, pt.y));
+}
 
 void CScrollView::ScrollToDevicePosition(CPoint pt) {
     if (m_hWnd == nullptr || !m_pBars || !m_pBars->Alive())
@@ -164,7 +175,8 @@ bool CScrollView::UpdateBarsOnce() {
     m_pBars->Vert()->setSingleStep(std::max<int>(1, m_lineDev.cy));
     ScrollToDevicePosition(m_ptScroll); // keeps the position inside the new range
     if (changed) // the client area changed without the window changing: say so
-        SendMessage(WM_SIZE, SIZE_RESTORED,
-                    MAKELPARAM(static_cast<WORD>(client.Width()), static_cast<WORD>(client.Height())));
+        SendMessage(
+            WM_SIZE, SIZE_RESTORED,
+            MAKELPARAM(static_cast<WORD>(client.Width()), static_cast<WORD>(client.Height())));
     return changed;
 }

@@ -7,7 +7,8 @@
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
 
 CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
-                                       const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass)
+                                       const CRuntimeClass* pFrameClass,
+                                       const CRuntimeClass* pViewClass)
     : CDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {}
 
 CSingleDocTemplate::~CSingleDocTemplate() {

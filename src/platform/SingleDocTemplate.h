@@ -9,8 +9,8 @@
 class CSingleDocTemplate : public CDocTemplate {
     DECLARE_DYNAMIC(CSingleDocTemplate)
 public:
-    CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
-                       const CRuntimeClass* pViewClass);
+    CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
+                       const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass);
     ~CSingleDocTemplate() override;
 
     CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE) override;

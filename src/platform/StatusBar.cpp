@@ -22,8 +22,8 @@ BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
     if (pParentWnd == nullptr || pParentWnd->m_hWnd == nullptr)
         return FALSE;
     m_dwBarStyle = dwStyle & 0x00FFFFFF;
-    return CWnd::CreateEx(0, "msctls_statusbar32", nullptr, (dwStyle & 0xFF000000) | WS_CHILD, CRect(),
-                          pParentWnd, nID);
+    return CWnd::CreateEx(0, "msctls_statusbar32", nullptr, (dwStyle & 0xFF000000) | WS_CHILD,
+                          CRect(), pParentWnd, nID);
 }
 
 BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
@@ -50,5 +50,6 @@ UINT CStatusBar::GetItemID(int nIndex) const {
 }
 
 CString CStatusBar::GetPaneText(int nIndex) const {
-    return nIndex >= 0 && nIndex < GetCount() ? m_texts[static_cast<std::size_t>(nIndex)] : CString();
+    return nIndex >= 0 && nIndex < GetCount() ? m_texts[static_cast<std::size_t>(nIndex)]
+                                              : CString();
 }

@@ -13,7 +13,9 @@ void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
     nEndChar = static_cast<int>(e);
 }
 
-DWORD CEdit::GetSel() const { return static_cast<DWORD>(Send(EM_GETSEL)); }
+DWORD CEdit::GetSel() const {
+    return static_cast<DWORD>(Send(EM_GETSEL));
+}
 
 void CEdit::SetSel(int nStartChar, int nEndChar, BOOL bNoScroll) {
     SendMessage(EM_SETSEL, static_cast<WPARAM>(nStartChar), nEndChar);
@@ -22,5 +24,6 @@ void CEdit::SetSel(int nStartChar, int nEndChar, BOOL bNoScroll) {
 }
 
 void CEdit::ReplaceSel(LPCTSTR lpszNewText, BOOL bCanUndo) {
-    SendMessage(EM_REPLACESEL, static_cast<WPARAM>(bCanUndo), reinterpret_cast<LPARAM>(lpszNewText));
+    SendMessage(EM_REPLACESEL, static_cast<WPARAM>(bCanUndo),
+                reinterpret_cast<LPARAM>(lpszNewText));
 }

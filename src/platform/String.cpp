@@ -50,6 +50,10 @@ BOOL CString::LoadString(UINT id) {
     return TRUE;
 }
 
-int CString::Compare(LPCTSTR s) const { return std::strcmp(m_s.c_str(), s ? s : ""); }
+int CString::Compare(LPCTSTR s) const {
+    return std::strcmp(m_s.c_str(), s ? s : "");
+}
 
-int CString::CompareNoCase(LPCTSTR s) const { return strcasecmp(m_s.c_str(), s ? s : ""); }
+int CString::CompareNoCase(LPCTSTR s) const {
+    return strcasecmp(m_s.c_str(), s ? s : "");
+}

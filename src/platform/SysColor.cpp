@@ -9,9 +9,9 @@ struct SysColorRole {
     QPalette::ColorRole role;
 };
 constexpr SysColorRole kRoles[] = {
-    {COLOR_WINDOW, QPalette::Base},          {COLOR_WINDOWTEXT, QPalette::Text},
-    {COLOR_BTNFACE, QPalette::Window},       {COLOR_BTNTEXT, QPalette::ButtonText},
-    {COLOR_HIGHLIGHT, QPalette::Highlight},  {COLOR_HIGHLIGHTTEXT, QPalette::HighlightedText},
+    {COLOR_WINDOW, QPalette::Base},         {COLOR_WINDOWTEXT, QPalette::Text},
+    {COLOR_BTNFACE, QPalette::Window},      {COLOR_BTNTEXT, QPalette::ButtonText},
+    {COLOR_HIGHLIGHT, QPalette::Highlight}, {COLOR_HIGHLIGHTTEXT, QPalette::HighlightedText},
 };
 } // namespace
 

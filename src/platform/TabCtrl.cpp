@@ -294,8 +294,12 @@ private:
     std::vector<QPointer<QWidget>> m_children; // in the order they were made
 };
 
-void TabPane::paintEvent(QPaintEvent*) { m_impl->Paint(this); }
-void TabPane::resizeEvent(QResizeEvent*) { m_impl->Layout(); }
+void TabPane::paintEvent(QPaintEvent*) {
+    m_impl->Paint(this);
+}
+void TabPane::resizeEvent(QResizeEvent*) {
+    m_impl->Layout();
+}
 
 } // namespace
 
@@ -315,15 +319,18 @@ HWND CTabCtrl::CreateWidget(LPCTSTR, DWORD dwStyle, DWORD, HWND parent,
 }
 
 BOOL CTabCtrl::GetItem(int nItem, TCITEM* pItem) const {
-    return static_cast<BOOL>(Send(TCM_GETITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pItem)));
+    return static_cast<BOOL>(
+        Send(TCM_GETITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pItem)));
 }
 
 BOOL CTabCtrl::SetItem(int nItem, TCITEM* pItem) {
-    return static_cast<BOOL>(SendMessage(TCM_SETITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pItem)));
+    return static_cast<BOOL>(
+        SendMessage(TCM_SETITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pItem)));
 }
 
 LONG CTabCtrl::InsertItem(int nItem, TCITEM* pItem) {
-    return static_cast<LONG>(SendMessage(TCM_INSERTITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pItem)));
+    return static_cast<LONG>(
+        SendMessage(TCM_INSERTITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pItem)));
 }
 
 LONG CTabCtrl::InsertItem(int nItem, LPCTSTR lpszItem) {
@@ -337,10 +344,13 @@ BOOL CTabCtrl::DeleteItem(int nItem) {
     return static_cast<BOOL>(SendMessage(TCM_DELETEITEM, static_cast<WPARAM>(nItem)));
 }
 
-BOOL CTabCtrl::DeleteAllItems() { return static_cast<BOOL>(SendMessage(TCM_DELETEALLITEMS)); }
+BOOL CTabCtrl::DeleteAllItems() {
+    return static_cast<BOOL>(SendMessage(TCM_DELETEALLITEMS));
+}
 
 BOOL CTabCtrl::GetItemRect(int nItem, LPRECT lpRect) const {
-    return static_cast<BOOL>(Send(TCM_GETITEMRECT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(lpRect)));
+    return static_cast<BOOL>(
+        Send(TCM_GETITEMRECT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(lpRect)));
 }
 
 int CTabCtrl::SetCurSel(int nItem) {

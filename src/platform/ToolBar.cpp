@@ -33,7 +33,8 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRec
     if (pParentWnd == nullptr || pParentWnd->m_hWnd == nullptr)
         return FALSE;
     m_dwBarStyle = dwStyle & 0x00FFFFFF;
-    if (!CWnd::CreateEx(0, "ToolbarWindow32", nullptr, (dwStyle & 0xFF000000) | WS_CHILD, CRect(), pParentWnd, nID))
+    if (!CWnd::CreateEx(0, "ToolbarWindow32", nullptr, (dwStyle & 0xFF000000) | WS_CHILD, CRect(),
+                        pParentWnd, nID))
         return FALSE;
     auto* bar = static_cast<QToolBar*>(m_hWnd);
     bar->setMovable((dwStyle & CBRS_GRIPPER) != 0);
@@ -56,7 +57,8 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
             bar->addSeparator();
             continue;
         }
-        QAction* action = bar->addAction(bar->style()->standardIcon(QStyle::SP_MessageBoxQuestion), TipOf(id));
+        QAction* action =
+            bar->addAction(bar->style()->standardIcon(QStyle::SP_MessageBoxQuestion), TipOf(id));
         QWidget* owner = m_hWnd;
         QObject::connect(action, &QAction::triggered, bar, [owner, id] {
             CWnd* self = CWnd::FromHandle(owner);
@@ -67,7 +69,9 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
     return TRUE;
 }
 
-int CToolBar::GetCount() const { return static_cast<int>(m_items.size()); }
+int CToolBar::GetCount() const {
+    return static_cast<int>(m_items.size());
+}
 
 UINT CToolBar::GetItemID(int nIndex) const {
     return nIndex >= 0 && nIndex < GetCount() ? m_items[static_cast<std::size_t>(nIndex)] : 0;

@@ -79,11 +79,17 @@ void CView::OnDestroy() {
     Default();
 }
 
-void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+void CView::OnInitialUpdate() {
+    OnUpdate(nullptr, 0, nullptr);
+}
 
-void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
+void CView::OnUpdate(CView*, LPARAM, CObject*) {
+    Invalidate(TRUE);
+}
 
-BOOL CView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+BOOL CView::OnPreparePrinting(CPrintInfo* pInfo) {
+    return DoPreparePrinting(pInfo);
+}
 
 BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
     if (pInfo->m_bDirect || pInfo->m_bPreview)
@@ -99,13 +105,19 @@ void CView::OnPrepareDC(CDC*, CPrintInfo* pInfo) {
         pInfo->m_bContinuePrinting = FALSE;
 }
 
-void CView::OnPrint(CDC* pDC, CPrintInfo*) { OnDraw(pDC); }
+void CView::OnPrint(CDC* pDC, CPrintInfo*) {
+    OnDraw(pDC);
+}
 
 void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
 
-void CView::OnFilePrint() { PrintJob(FALSE); }
+void CView::OnFilePrint() {
+    PrintJob(FALSE);
+}
 
-void CView::OnFilePrintDirect() { PrintJob(TRUE); }
+void CView::OnFilePrintDirect() {
+    PrintJob(TRUE);
+}
 
 void CView::PrintJob(BOOL bDirect) {
     CPrintInfo info;
@@ -119,7 +131,8 @@ void CView::PrintJob(BOOL bDirect) {
     }
     CDC dc(&painter);
     OnBeginPrinting(&dc, &info);
-    for (info.m_nCurPage = info.GetMinPage(); info.m_nCurPage <= info.GetMaxPage(); ++info.m_nCurPage) {
+    for (info.m_nCurPage = info.GetMinPage(); info.m_nCurPage <= info.GetMaxPage();
+         ++info.m_nCurPage) {
         OnPrepareDC(&dc, &info);
         if (!info.m_bContinuePrinting)
             break;
@@ -137,14 +150,15 @@ void CView::OnFilePrintPreview() {
     if (!OnPreparePrinting(&info))
         return;
     QPrintPreviewDialog preview(info.GetPrinter(), m_hWnd ? m_hWnd->window() : nullptr);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this, &info](QPrinter* printer) {
-        QPainter painter(printer);
-        CDC dc(&painter);
-        OnBeginPrinting(&dc, &info);
-        info.m_nCurPage = 1;
-        OnPrepareDC(&dc, &info);
-        OnPrint(&dc, &info);
-        OnEndPrinting(&dc, &info);
-    });
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [this, &info](QPrinter* printer) {
+                         QPainter painter(printer);
+                         CDC dc(&painter);
+                         OnBeginPrinting(&dc, &info);
+                         info.m_nCurPage = 1;
+                         OnPrepareDC(&dc, &info);
+                         OnPrint(&dc, &info);
+                         OnEndPrinting(&dc, &info);
+                     });
     preview.exec();
 }

@@ -37,15 +37,22 @@ std::unique_ptr<QSettings> CWinApp::Profile() {
             m_strAppName = name;
     // Without a registry key the profile is a file of the application's own name.
     if (m_strRegistryKey.IsEmpty())
-        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, ToQ(m_strAppName));
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, ToQ(m_strRegistryKey),
-                                       ToQ(m_strAppName));
+        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                           ToQ(m_strAppName));
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       ToQ(m_strRegistryKey), ToQ(m_strAppName));
 }
 
-CWinApp* AfxGetApp() { return CurrentApp(); }
-CWnd* AfxGetMainWnd() { return CurrentApp() ? CurrentApp()->m_pMainWnd : nullptr; }
+CWinApp* AfxGetApp() {
+    return CurrentApp();
+}
+CWnd* AfxGetMainWnd() {
+    return CurrentApp() ? CurrentApp()->m_pMainWnd : nullptr;
+}
 
-CWinApp::CWinApp(LPCTSTR lpszAppName) : m_strAppName(lpszAppName) { CurrentApp() = this; }
+CWinApp::CWinApp(LPCTSTR lpszAppName) : m_strAppName(lpszAppName) {
+    CurrentApp() = this;
+}
 
 CWinApp::~CWinApp() {
     m_templates.clear(); // documents and frames go while the application is still current
@@ -53,13 +60,16 @@ CWinApp::~CWinApp() {
         CurrentApp() = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
 int CWinApp::ExitInstance() {
     if (m_nMaxMRU > 0 && !m_recentFiles.empty()) {
         const auto s = Profile();
         for (std::size_t i = 0; i < m_recentFiles.size(); ++i)
-            s->setValue(QStringLiteral("%1/File%2").arg(kRecentFileSection).arg(i + 1), ToQ(m_recentFiles[i]));
+            s->setValue(QStringLiteral("%1/File%2").arg(kRecentFileSection).arg(i + 1),
+                        ToQ(m_recentFiles[i]));
     }
     return 0;
 }
@@ -71,14 +81,17 @@ int CWinApp::Run() {
     return ExitInstance();
 }
 
-void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey) { m_strRegistryKey = lpszRegistryKey; }
+void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey) {
+    m_strRegistryKey = lpszRegistryKey;
+}
 
 void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) {
     m_nMaxMRU = nMaxMRU;
     m_recentFiles.clear();
     const auto s = Profile();
     for (UINT i = 1; i <= nMaxMRU; ++i) {
-        const QString name = s->value(QStringLiteral("%1/File%2").arg(kRecentFileSection).arg(i)).toString();
+        const QString name =
+            s->value(QStringLiteral("%1/File%2").arg(kRecentFileSection).arg(i)).toString();
         if (!name.isEmpty())
             m_recentFiles.push_back(FromQ(name));
     }
@@ -94,7 +107,9 @@ void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName) {
         m_recentFiles.resize(m_nMaxMRU);
 }
 
-void CWinApp::AddDocTemplate(CDocTemplate* pTemplate) { m_templates.emplace_back(pTemplate); }
+void CWinApp::AddDocTemplate(CDocTemplate* pTemplate) {
+    m_templates.emplace_back(pTemplate);
+}
 
 CDocTemplate* CWinApp::GetFirstDocTemplate() const {
     return m_templates.empty() ? nullptr : m_templates.front().get();
@@ -105,7 +120,8 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
         const CString& arg = m_args[i];
         const bool flag = arg.GetLength() > 1 && arg.GetAt(0) == '-';
         const bool last = i + 1 == m_args.size();
-        rCmdInfo.ParseParam(flag ? static_cast<LPCTSTR>(arg) + 1 : static_cast<LPCTSTR>(arg), flag, last);
+        rCmdInfo.ParseParam(flag ? static_cast<LPCTSTR>(arg) + 1 : static_cast<LPCTSTR>(arg), flag,
+                            last);
     }
 }
 
@@ -122,7 +138,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
         // Print the file and end, as the shell's print verb expects.
         m_nCmdShow = SW_HIDE;
         if (OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr && m_pMainWnd != nullptr)
-            m_pMainWnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_FILE_PRINT_DIRECT), 0));
+            m_pMainWnd->SendMessage(WM_COMMAND,
+                                    MAKEWPARAM(static_cast<WORD>(ID_FILE_PRINT_DIRECT), 0));
         return FALSE;
     default: // nothing to unregister: the program keeps no shell registration
         return FALSE;

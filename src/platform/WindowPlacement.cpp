@@ -7,7 +7,8 @@
 static_assert(sizeof(WINDOWPLACEMENT) == 44, "the placement record has its Windows size");
 
 BOOL GetWindowPlacement(const CWnd* pWnd, WINDOWPLACEMENT* p) {
-    if (pWnd == nullptr || pWnd->m_hWnd == nullptr || p == nullptr || p->length != sizeof(WINDOWPLACEMENT))
+    if (pWnd == nullptr || pWnd->m_hWnd == nullptr || p == nullptr ||
+        p->length != sizeof(WINDOWPLACEMENT))
         return FALSE;
     QWidget* w = pWnd->m_hWnd;
     const bool away = w->isMaximized() || w->isMinimized() || w->isFullScreen();
@@ -24,7 +25,8 @@ BOOL GetWindowPlacement(const CWnd* pWnd, WINDOWPLACEMENT* p) {
 }
 
 BOOL SetWindowPlacement(CWnd* pWnd, const WINDOWPLACEMENT* p) {
-    if (pWnd == nullptr || pWnd->m_hWnd == nullptr || p == nullptr || p->length != sizeof(WINDOWPLACEMENT))
+    if (pWnd == nullptr || pWnd->m_hWnd == nullptr || p == nullptr ||
+        p->length != sizeof(WINDOWPLACEMENT))
         return FALSE;
     QWidget* w = pWnd->m_hWnd;
     const CRect r(p->rcNormalPosition);

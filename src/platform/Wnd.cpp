@@ -68,7 +68,9 @@ private:
     CWnd* m_owner;
 };
 
-CWnd* msgmap::WndFromParam(WPARAM w) { return reinterpret_cast<CWnd*>(w); }
+CWnd* msgmap::WndFromParam(WPARAM w) {
+    return reinterpret_cast<CWnd*>(w);
+}
 
 const MessageMap* CWnd::GetThisMessageMap() {
     using ThisClass = CWnd;
@@ -77,7 +79,9 @@ const MessageMap* CWnd::GetThisMessageMap() {
     (void)sizeof(ThisClass);
     return &map;
 }
-const MessageMap* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
+const MessageMap* CWnd::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
 CWnd::CWnd() = default;
 
@@ -127,8 +131,8 @@ HWND CWnd::CreateWidget(LPCTSTR lpszClassName, DWORD dwStyle, DWORD dwExStyle, H
     return w;
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
-                    DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                    const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
     std::unique_ptr<CControlImpl> control;
     HWND parent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
     HWND w = CreateWidget(lpszClassName, dwStyle, dwExStyle, parent, control);
@@ -142,8 +146,10 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     if (lpszWindowName != nullptr)
         SetWindowText(lpszWindowName);
 
-    CREATESTRUCT cs{lpParam, nullptr, nullptr, parent, r.Height(), r.Width(), r.top, r.left,
-                    static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
+    CREATESTRUCT cs{lpParam,        nullptr,       nullptr,
+                    parent,         r.Height(),    r.Width(),
+                    r.top,          r.left,        static_cast<LONG>(dwStyle),
+                    lpszWindowName, lpszClassName, dwExStyle};
     if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow();
         return FALSE;
@@ -323,7 +329,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (m_hWnd && wParam > 0) {
             const CString t = FromQ(m_hWnd->windowTitle());
             const int n = std::min(t.GetLength(), static_cast<int>(wParam) - 1);
-            std::memcpy(reinterpret_cast<char*>(lParam), static_cast<LPCTSTR>(t), static_cast<std::size_t>(n));
+            std::memcpy(reinterpret_cast<char*>(lParam), static_cast<LPCTSTR>(t),
+                        static_cast<std::size_t>(n));
             reinterpret_cast<char*>(lParam)[n] = '\0';
             return n;
         }
@@ -341,9 +348,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
+LRESULT CWnd::Default() {
+    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+}
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
@@ -426,14 +437,17 @@ BOOL CWnd::IsChild(const CWnd* pWnd) const {
     return pWnd && pWnd->m_hWnd && m_hWnd && m_hWnd->isAncestorOf(pWnd->m_hWnd);
 }
 
-void CWnd::SetWindowText(LPCTSTR text) { SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)); }
+void CWnd::SetWindowText(LPCTSTR text) {
+    SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
 
 void CWnd::GetWindowText(CString& text) const {
     auto* self = const_cast<CWnd*>(this);
     // The length counts characters; one UTF-16 unit takes at most three bytes.
     const int n = static_cast<int>(self->SendMessage(WM_GETTEXTLENGTH)) * 3;
     char* buf = text.GetBuffer(n + 1);
-    const LRESULT got = self->SendMessage(WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(buf));
+    const LRESULT got =
+        self->SendMessage(WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(buf));
     text.ReleaseBuffer(static_cast<int>(got));
 }
 
@@ -458,12 +472,15 @@ UINT CWnd::GetDlgItemText(int nID, CString& text) const {
 BOOL CWnd::EnableWindow(BOOL bEnable) {
     const BOOL wasDisabled = (m_dwStyle & WS_DISABLED) != 0;
     const DWORD old = m_dwStyle;
-    m_dwStyle = bEnable ? (m_dwStyle & ~static_cast<DWORD>(WS_DISABLED)) : (m_dwStyle | WS_DISABLED);
+    m_dwStyle =
+        bEnable ? (m_dwStyle & ~static_cast<DWORD>(WS_DISABLED)) : (m_dwStyle | WS_DISABLED);
     ApplyStyle(old);
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return (GetStyle() & WS_DISABLED) == 0; }
+BOOL CWnd::IsWindowEnabled() const {
+    return (GetStyle() & WS_DISABLED) == 0;
+}
 
 BOOL CWnd::ShowWindow(int nCmdShow) {
     const BOOL wasVisible = (m_dwStyle & WS_VISIBLE) != 0;
@@ -484,9 +501,13 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     return wasVisible;
 }
 
-BOOL CWnd::IsWindowVisible() const { return m_hWnd != nullptr && m_hWnd->isVisible(); }
+BOOL CWnd::IsWindowVisible() const {
+    return m_hWnd != nullptr && m_hWnd->isVisible();
+}
 
-DWORD CWnd::GetStyle() const { return m_dwStyle; }
+DWORD CWnd::GetStyle() const {
+    return m_dwStyle;
+}
 
 BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT) {
     const DWORD old = m_dwStyle;
@@ -514,7 +535,9 @@ void CWnd::ApplyStyle(DWORD oldStyle) {
         m_pControl->Handle(WM_USER + 0x3F0 /* style changed */, 0, 0, ignored);
 }
 
-void CWnd::SetRedraw(BOOL bRedraw) { SendMessage(WM_SETREDRAW, bRedraw ? TRUE : FALSE); }
+void CWnd::SetRedraw(BOOL bRedraw) {
+    SendMessage(WM_SETREDRAW, bRedraw ? TRUE : FALSE);
+}
 
 void CWnd::Invalidate(BOOL) {
     if (m_hWnd)
@@ -527,7 +550,8 @@ void CWnd::InvalidateRect(LPCRECT lpRect, BOOL) {
     if (lpRect == nullptr)
         m_hWnd->update();
     else
-        m_hWnd->update(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top);
+        m_hWnd->update(lpRect->left, lpRect->top, lpRect->right - lpRect->left,
+                       lpRect->bottom - lpRect->top);
 }
 
 void CWnd::UpdateWindow() {
@@ -649,7 +673,9 @@ void CWnd::SetFont(CFont* pFont, BOOL) {
         m_hWnd->setFont(*pFont->GetQFont());
 }
 
-CFont* CWnd::GetFont() const { return m_pFont; }
+CFont* CWnd::GetFont() const {
+    return m_pFont;
+}
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
     if (m_hWnd == nullptr)
@@ -659,7 +685,8 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
     if (!timer) {
         timer = std::make_unique<QTimer>();
         timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, nIDEvent] { TimerTick(nIDEvent); });
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(),
+                         [this, nIDEvent] { TimerTick(nIDEvent); });
     }
     timer->start(static_cast<int>(period));
     return nIDEvent;
@@ -691,12 +718,24 @@ void CWnd::TimerTick(UINT_PTR id) {
     SendMessage(WM_TIMER, id);
 }
 
-int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnTimer(UINT_PTR) { Default(); }
-void CWnd::OnSize(UINT, int, int) { Default(); }
-void CWnd::OnSetFocus(CWnd*) { Default(); }
-void CWnd::OnKillFocus(CWnd*) { Default(); }
+int CWnd::OnCreate(LPCREATESTRUCT) {
+    return static_cast<int>(Default());
+}
+void CWnd::OnDestroy() {
+    Default();
+}
+void CWnd::OnTimer(UINT_PTR) {
+    Default();
+}
+void CWnd::OnSize(UINT, int, int) {
+    Default();
+}
+void CWnd::OnSetFocus(CWnd*) {
+    Default();
+}
+void CWnd::OnKillFocus(CWnd*) {
+    Default();
+}
 
 bool CWnd::HandleQtEvent(QObject* watched, QEvent* event) {
     if (watched != m_hWnd)
@@ -706,8 +745,9 @@ bool CWnd::HandleQtEvent(QObject* watched, QEvent* event) {
         if (FindEntry(WM_SIZE, 0, 0)) {
             CRect client; // WM_SIZE tells the client size, without the non-client parts
             GetClientRect(client);
-            SendMessage(WM_SIZE, SIZE_RESTORED,
-                        MAKELPARAM(static_cast<WORD>(client.Width()), static_cast<WORD>(client.Height())));
+            SendMessage(
+                WM_SIZE, SIZE_RESTORED,
+                MAKELPARAM(static_cast<WORD>(client.Width()), static_cast<WORD>(client.Height())));
         }
         return false;
     }

@@ -8,6 +8,6 @@ inline constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
 inline constexpr DWORD kPush = BS_PUSHBUTTON | WS_TABSTOP;
 inline constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 inline constexpr DWORD kLabel = SS_LEFT | WS_GROUP;
-inline constexpr DWORD kLog = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL |
-                              WS_HSCROLL | WS_BORDER | WS_TABSTOP;
+inline constexpr DWORD kLog = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
+                              ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP;
 static_assert(kPageStyle == 0x48C00040);

@@ -19,11 +19,13 @@ constexpr BYTE kAlt = FVIRTKEY | FALT | FNOINVERT;
 constexpr BYTE kPlain = FVIRTKEY | FNOINVERT;
 
 constexpr AccelResource kAccelerators[] = {
-    {kCtrl, 'N', ID_FILE_NEW},          {kCtrl, 'O', ID_FILE_OPEN},         {kCtrl, 'S', ID_FILE_SAVE},
-    {kCtrl, 'P', ID_FILE_PRINT},        {kCtrl, 'Z', ID_EDIT_UNDO},         {kCtrl, 'X', ID_EDIT_CUT},
-    {kCtrl, 'C', ID_EDIT_COPY},         {kCtrl, 'V', ID_EDIT_PASTE},        {kAlt, VK_BACK, ID_EDIT_UNDO},
-    {kShift, VK_DELETE, ID_EDIT_CUT},   {kCtrl, VK_INSERT, ID_EDIT_COPY},   {kShift, VK_INSERT, ID_EDIT_PASTE},
-    {kPlain, VK_F6, ID_NEXT_PANE},      {kShift, VK_F6, ID_PREV_PANE},
+    {kCtrl, 'N', ID_FILE_NEW},        {kCtrl, 'O', ID_FILE_OPEN},
+    {kCtrl, 'S', ID_FILE_SAVE},       {kCtrl, 'P', ID_FILE_PRINT},
+    {kCtrl, 'Z', ID_EDIT_UNDO},       {kCtrl, 'X', ID_EDIT_CUT},
+    {kCtrl, 'C', ID_EDIT_COPY},       {kCtrl, 'V', ID_EDIT_PASTE},
+    {kAlt, VK_BACK, ID_EDIT_UNDO},    {kShift, VK_DELETE, ID_EDIT_CUT},
+    {kCtrl, VK_INSERT, ID_EDIT_COPY}, {kShift, VK_INSERT, ID_EDIT_PASTE},
+    {kPlain, VK_F6, ID_NEXT_PANE},    {kShift, VK_F6, ID_PREV_PANE},
 };
 
 constexpr UINT kToolBarItems[] = {ID_SEPARATOR, ID_APP_ABOUT};
@@ -33,4 +35,5 @@ constexpr UINT kToolBarItems[] = {ID_SEPARATOR, ID_APP_ABOUT};
 const MenuResource kMainMenu = {IDR_MAINFRAME, kMenuItems, static_cast<int>(std::size(kMenuItems))};
 const AcceleratorResource kMainAccelerators = {IDR_MAINFRAME, kAccelerators,
                                                static_cast<int>(std::size(kAccelerators))};
-const ToolBarResource kMainToolBar = {IDR_MAINFRAME, 16, 15, kToolBarItems, static_cast<int>(std::size(kToolBarItems))};
+const ToolBarResource kMainToolBar = {IDR_MAINFRAME, 16, 15, kToolBarItems,
+                                      static_cast<int>(std::size(kToolBarItems))};

@@ -10,16 +10,19 @@ constexpr DlgItemTemplate kItems[] = {
     {IDC_NO_VIEW, "BUTTON", "", 325, 156, 9, 8, kCheck | WS_VISIBLE, 0},
     {IDC_LOG, "EDIT", "", 1, 1, 362, 140, kLog | WS_VISIBLE, 0},
     {IDC_STATIC, "BUTTON", "Setting", 1, 143, 140, 81, BS_GROUPBOX | WS_VISIBLE, 0},
-    {IDC_CLIENT, "BUTTON", "Client", 10, 153, 35, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_VISIBLE, 0},
+    {IDC_CLIENT, "BUTTON", "Client", 10, 153, 35, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_VISIBLE,
+     0},
     {IDC_SERVER, "BUTTON", "Server", 60, 153, 38, 10, BS_AUTORADIOBUTTON | WS_VISIBLE, 0},
     {IDC_REMOTE_HOST, "EDIT", "", 59, 168, 77, 14, kEdit | WS_VISIBLE, 0},
     {IDC_PORT, "EDIT", "", 59, 189, 77, 14, kEdit | WS_VISIBLE, 0},
     {IDC_REMOTE_HOST_LABEL, "STATIC", "Remote Host", 6, 169, 43, 8, kLabel | WS_VISIBLE, 0},
     {IDC_STATIC, "STATIC", "Port", 6, 190, 14, 8, kLabel | WS_VISIBLE, 0},
     {IDC_CONNECT, "BUTTON", "Connect", 4, 208, 62, 14, kPush | WS_VISIBLE, 0},
-    {IDC_CLOSE_CONNECT, "BUTTON", "Close Connect", 68, 208, 66, 14, kPush | WS_VISIBLE | WS_DISABLED, 0},
+    {IDC_CLOSE_CONNECT, "BUTTON", "Close Connect", 68, 208, 66, 14,
+     kPush | WS_VISIBLE | WS_DISABLED, 0},
     {IDC_SEND_DATA, "EDIT", "", 144, 209, 217, 14, kEdit | WS_VISIBLE, 0},
-    {IDC_SEND, "BUTTON", "Send", 334, 183, 21, 14, kPush | WS_VISIBLE | WS_DISABLED, WS_EX_CLIENTEDGE},
+    {IDC_SEND, "BUTTON", "Send", 334, 183, 21, 14, kPush | WS_VISIBLE | WS_DISABLED,
+     WS_EX_CLIENTEDGE},
     {IDC_AUTO, "BUTTON", "Auto", 188, 186, 26, 10, kCheck | WS_VISIBLE, 0},
     {IDC_INTERVAL, "EDIT", "", 222, 184, 22, 12, kEdit | WS_VISIBLE, 0},
     {IDC_STATIC, "STATIC", "ms", 248, 186, 11, 8, kLabel | WS_VISIBLE, 0},
@@ -38,4 +41,5 @@ constexpr DlgItemTemplate kItems[] = {
 } // namespace
 
 const DialogTemplate kTcpPageTemplate = {
-    IDD_TCP_PAGE, kPageStyle, 0, 0, 0, 365, 240, "TCP -  测试", "System", 10, kItems, static_cast<int>(std::size(kItems))};
+    IDD_TCP_PAGE, kPageStyle,    0,        0,  0,      365,
+    240,          "TCP -  测试", "System", 10, kItems, static_cast<int>(std::size(kItems))};

@@ -19,7 +19,8 @@ constexpr DlgItemTemplate kItems[] = {
     {IDC_CONNECT, "BUTTON", "Start", 4, 208, 62, 14, kPush | WS_VISIBLE, 0},
     {IDC_CLOSE_CONNECT, "BUTTON", "Stop", 68, 208, 66, 14, kPush | WS_VISIBLE | WS_DISABLED, 0},
     {IDC_SEND_DATA, "EDIT", "", 144, 209, 217, 14, kEdit | WS_VISIBLE, 0},
-    {IDC_SEND, "BUTTON", "Send", 334, 183, 21, 14, kPush | WS_VISIBLE | WS_DISABLED, WS_EX_CLIENTEDGE},
+    {IDC_SEND, "BUTTON", "Send", 334, 183, 21, 14, kPush | WS_VISIBLE | WS_DISABLED,
+     WS_EX_CLIENTEDGE},
     {IDC_AUTO, "BUTTON", "Auto", 188, 186, 26, 10, kCheck | WS_VISIBLE, 0},
     {IDC_INTERVAL, "EDIT", "", 222, 184, 22, 12, kEdit | WS_VISIBLE, 0},
     {IDC_STATIC, "STATIC", "ms", 248, 186, 11, 8, kLabel | WS_VISIBLE, 0},
@@ -38,4 +39,5 @@ constexpr DlgItemTemplate kItems[] = {
 } // namespace
 
 const DialogTemplate kUdpPageTemplate = {
-    IDD_UDP_PAGE, kPageStyle, 0, 0, 0, 365, 237, "UDP - 测试", "System", 10, kItems, static_cast<int>(std::size(kItems))};
+    IDD_UDP_PAGE, kPageStyle,   0,        0,  0,      365,
+    237,          "UDP - 测试", "System", 10, kItems, static_cast<int>(std::size(kItems))};

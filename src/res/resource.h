@@ -10,12 +10,12 @@ inline constexpr int IDD_UDP_PAGE = 131;
 inline constexpr int IDR_MAINFRAME = 128;
 
 // Controls of both test pages; the pages give the same roles the same numbers.
-inline constexpr int IDC_CLIENT = 1000;          // TCP: mode 0
-inline constexpr int IDC_SERVER = 1001;          // TCP: mode 1
+inline constexpr int IDC_CLIENT = 1000; // TCP: mode 0
+inline constexpr int IDC_SERVER = 1001; // TCP: mode 1
 inline constexpr int IDC_REMOTE_HOST = 1002;
 inline constexpr int IDC_PORT = 1003;
-inline constexpr int IDC_CONNECT = 1004;         // TCP: Connect / Listen / Stop; UDP: Start
-inline constexpr int IDC_CLOSE_CONNECT = 1005;   // TCP: Close Connect; UDP: Stop
+inline constexpr int IDC_CONNECT = 1004;       // TCP: Connect / Listen / Stop; UDP: Start
+inline constexpr int IDC_CLOSE_CONNECT = 1005; // TCP: Close Connect; UDP: Stop
 inline constexpr int IDC_SEND_DATA = 1006;
 inline constexpr int IDC_SEND = 1008;
 inline constexpr int IDC_INTERVAL = 1009;
@@ -30,10 +30,10 @@ inline constexpr int IDC_STATUS = 1018;
 inline constexpr int IDC_TIME = 1019;
 inline constexpr int IDC_AUTOACK = 1020;
 inline constexpr int IDC_NO_VIEW = 1021;
-inline constexpr int IDC_BIND = 1022;            // UDP: mode 0
+inline constexpr int IDC_BIND = 1022; // UDP: mode 0
 inline constexpr int IDC_AUTO = 1023;
 inline constexpr int IDC_HEX_SEND = 1027;
-inline constexpr int IDC_SEND_DIRECT = 1029;     // UDP: mode 1
+inline constexpr int IDC_SEND_DIRECT = 1029; // UDP: mode 1
 inline constexpr int IDC_STATIC = -1;
 
 // The About box.

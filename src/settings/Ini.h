@@ -74,7 +74,8 @@ int IniReadLine(std::FILE* file, char* buffer);
 // one, 5 header of the wanted section, 6 header of another section that ends the wanted one.
 int IniClassifyLine(const char* line, const char* wantedHeader, char* currentSection);
 
-// Splits a key line into key and value (both kIniLineSize buffers) by the rules of the syntax above.
+// Splits a key line into key and value (both kIniLineSize buffers) by the rules of the syntax
+// above.
 void IniSplitKeyValue(const char* line, char* key, char* value);
 
 // The first character that is not white space (the terminator if there is none); nullptr for an

@@ -9,10 +9,10 @@ namespace ini_detail {
 // One piece of a physical line, as IniReadLine returns it, and what the writer needs to copy it
 // back byte for byte: its bytes (NUL bytes included) and whether it ended its physical line.
 struct Piece {
-    std::size_t bytes = 0;    // bytes kept, trailing CR and LF removed
-    std::size_t removed = 0;  // trailing bytes removed (for a piece that does not end its line,
-                              // all of them are CR)
-    bool endsLine = false;    // a line feed or the end of the file closed the piece
+    std::size_t bytes = 0;   // bytes kept, trailing CR and LF removed
+    std::size_t removed = 0; // trailing bytes removed (for a piece that does not end its line,
+                             // all of them are CR)
+    bool endsLine = false;   // a line feed or the end of the file closed the piece
 };
 
 // IniReadLine with the piece's description; buffer[piece.bytes] is the terminator.
@@ -23,7 +23,8 @@ int ReadPiece(std::FILE* file, char* buffer, Piece& piece);
 // encoding loses at most that much).
 std::size_t CutLength(const char* text, std::size_t length, std::size_t limit);
 
-// True for the white space of the INI syntax: space, tab, LF, VT, FF and CR; never for bytes >= 128.
+// True for the white space of the INI syntax: space, tab, LF, VT, FF and CR; never for bytes >=
+// 128.
 inline bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -32,4 +33,4 @@ inline bool IsSpace(char c) {
 // text, which equals no section identity (they all start with "["), so nothing matches.
 void MakeWantedHeader(const char* section, char* header);
 
-}  // namespace ini_detail
+} // namespace ini_detail

@@ -68,7 +68,7 @@ void Store(const IniKeyEntry& entry, const char* value) {
     case 0: {
         const char* text = value;
         std::size_t length = std::strlen(value);
-        if (length > 0 && text[0] == '"') {  // loses its first and its last character
+        if (length > 0 && text[0] == '"') { // loses its first and its last character
             ++text;
             length = length >= 2 ? length - 2 : 0;
         }
@@ -81,10 +81,13 @@ void Store(const IniKeyEntry& entry, const char* value) {
         return;
     }
     case 1:
-        *static_cast<std::uint8_t*>(entry.dest) =
-            static_cast<std::uint8_t>(static_cast<std::uint32_t>(ToInt32(value, std::strlen(value))) & 0xFF);
+        *static_cast<std::uint8_t*>(entry.dest) = static_cast<std::uint8_t>(
+            static_cast<std::uint32_t>(ToInt32(value, std::strlen(value))) & 0xFF);
         return;
-    case 2: case 3: case 4: case 5:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
         *static_cast<std::int32_t*>(entry.dest) = ToInt32(value, std::strlen(value));
         return;
     case 6:
@@ -105,7 +108,7 @@ void Store(const IniKeyEntry& entry, const char* value) {
                 break;
             const std::size_t length = std::strcspn(p, " ,\t");
             if (stored < entry.capacity)
-                dest[stored++] = ToInt32(p, length);  // further tokens are dropped
+                dest[stored++] = ToInt32(p, length); // further tokens are dropped
             p += length;
         }
         return;
@@ -115,7 +118,7 @@ void Store(const IniKeyEntry& entry, const char* value) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace ini_detail {
 
@@ -160,7 +163,8 @@ std::size_t CutLength(const char* text, std::size_t length, std::size_t limit) {
     if (length <= limit)
         return length;
     std::size_t n = limit;
-    for (int step = 0; step < 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++step)
+    for (int step = 0; step < 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80;
+         ++step)
         --n;
     return n;
 }
@@ -177,7 +181,7 @@ void MakeWantedHeader(const char* section, char* header) {
     header[length + 2] = '\0';
 }
 
-}  // namespace ini_detail
+} // namespace ini_detail
 
 std::FILE* IniOpenFile(const char* path, const char* mode) {
     std::FILE* file = (path != nullptr && mode != nullptr) ? std::fopen(path, mode) : nullptr;
@@ -258,7 +262,7 @@ void IniSplitKeyValue(const char* line, char* key, char* value) {
     CopyBounded(key, rest, kIniLineSize);
     char* equals = std::strchr(key, '=');
     if (equals == nullptr)
-        return;  // the whole line is the key, trailing white space kept
+        return; // the whole line is the key, trailing white space kept
     *equals = '\0';
     IniTrimRight(key);
     const char* text = IniSkipSpace(equals + 1);
@@ -288,8 +292,8 @@ int IniReadKeys(const char* path, const char* section, const IniKeyEntry* table)
             continue;
         IniSplitKeyValue(b->line, b->key, b->value);
         // Every matching entry receives the value, so one key can fill several destinations.
-        for (const IniKeyEntry* entry = table; entry != nullptr && entry->name != nullptr &&
-                                               entry->name[0] != '\0'; ++entry) {
+        for (const IniKeyEntry* entry = table;
+             entry != nullptr && entry->name != nullptr && entry->name[0] != '\0'; ++entry) {
             if (!IniNameEquals(entry->name, b->key))
                 continue;
             if (entry->type < 0 || entry->type > 8) {

@@ -35,7 +35,8 @@ bool IsWritableKey(const char* key) {
 
 // A section is written only if its header "[" + name + "]" is one line.
 bool IsWritableSection(const char* section) {
-    return std::strlen(section) + 2 <= kIniMaxWrittenLine && std::strpbrk(section, "\r\n") == nullptr;
+    return std::strlen(section) + 2 <= kIniMaxWrittenLine &&
+           std::strpbrk(section, "\r\n") == nullptr;
 }
 
 // Mend 3: every line break of the value (CR LF, a lone CR or a lone LF) becomes one space.
@@ -139,7 +140,7 @@ void WriteNormalForm(Output& out, const char* key, const char* value) {
     out.KeyLine(key, value, ini_detail::CutLength(value, std::strlen(value), limit));
 }
 
-}  // namespace
+} // namespace
 
 char* IniReplaceExtension(char* path, const char* extension, std::size_t capacity) {
     if (path == nullptr)
@@ -169,12 +170,12 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
     if (!IsWritableKey(key) || !IsWritableSection(section))
         return -1;
     if (path == nullptr) {
-        IniOpenFile(path, "r");  // prints "Can't open"
+        IniOpenFile(path, "r"); // prints "Can't open"
         return -2;
     }
     char temporary[kIniPathSize];
     if (!MakeTemporaryPath(path, temporary))
-        return -2;  // mend 5: checked before anything is created
+        return -2; // mend 5: checked before anything is created
 
     // 1. Open the file, creating it when it is missing; "a" creates a missing file but, unlike
     //    "w", never empties one that exists and only could not be read.
@@ -210,14 +211,14 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
         case 2:
             IniSplitKeyValue(b->line, b->key, b->value);
             if (!written && IniNameEquals(b->key, key)) {
-                out.KeyLine(b->key, newValue.data(), newValue.size());  // the file's spelling
+                out.KeyLine(b->key, newValue.data(), newValue.size()); // the file's spelling
                 written = true;
             } else {
                 WriteNormalForm(out, b->key, b->value);
             }
             break;
         case 6:
-            if (!written) {  // the key is missing from the first appearance of its section
+            if (!written) { // the key is missing from the first appearance of its section
                 out.KeyLine(key, newValue.data(), newValue.size());
                 written = true;
             }

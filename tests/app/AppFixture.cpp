@@ -13,7 +13,9 @@ void AppTest::SetUp() {
     profile.sync();
 }
 
-void AppTest::TearDown() { m_app.reset(); }
+void AppTest::TearDown() {
+    m_app.reset();
+}
 
 void AppTest::Start() {
     m_app = std::make_unique<CTarvexApp>();
@@ -31,9 +33,13 @@ void AppTest::CloseAndEnd() {
     m_app.reset();
 }
 
-CMainFrame* AppTest::Frame() const { return static_cast<CMainFrame*>(m_app->m_pMainWnd); }
+CMainFrame* AppTest::Frame() const {
+    return static_cast<CMainFrame*>(m_app->m_pMainWnd);
+}
 
-CTarvexView* AppTest::View() const { return static_cast<CTarvexView*>(Frame()->GetActiveView()); }
+CTarvexView* AppTest::View() const {
+    return static_cast<CTarvexView*>(Frame()->GetActiveView());
+}
 
 void AppTest::WriteProfile(const char* entry, int value) {
     QSettings profile(QSettings::NativeFormat, QSettings::UserScope, kProfileRegistryKey, "tarvex");

@@ -22,7 +22,9 @@ protected:
     CMainFrame* Frame() const;
     CTarvexView* View() const;
     std::string ConfigFile() const { return ReadWholeFile(m_work.File("config.ini")); }
-    void WriteConfig(const std::string& content) { WriteWholeFile(m_work.File("config.ini"), content); }
+    void WriteConfig(const std::string& content) {
+        WriteWholeFile(m_work.File("config.ini"), content);
+    }
     void WriteProfile(const char* entry, int value);
     int ReadProfile(const char* entry, int fallback = -12345);
 

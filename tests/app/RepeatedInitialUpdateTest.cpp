@@ -25,16 +25,22 @@ UniqueFd BindUdp(std::uint16_t port) {
 }
 
 // A UDP port that nothing holds now.
-std::uint16_t FreeUdpPort() { return LocalPort(BindUdp(0).Get()); }
+std::uint16_t FreeUdpPort() {
+    return LocalPort(BindUdp(0).Get());
+}
 
-bool PortIsFree(std::uint16_t port) { return BindUdp(port).Valid(); }
+bool PortIsFree(std::uint16_t port) {
+    return BindUdp(port).Valid();
+}
 
 // True once the peer has seen the connection end (data before the end is read and dropped).
 bool PeerSeesTheEnd(int fd) {
-    return PumpUntil([fd] {
-        char buffer[4096];
-        return recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) == 0;
-    }, 5000);
+    return PumpUntil(
+        [fd] {
+            char buffer[4096];
+            return recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) == 0;
+        },
+        5000);
 }
 
 TEST_F(AppTest, ANewDocumentDropsTheConnectionAndLeavesNothingOpen) {

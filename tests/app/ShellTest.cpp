@@ -71,10 +71,11 @@ TEST_F(AppTest, TheFileAfterAFirstRunHoldsEveryKeyInOrder) {
     Start();
     CloseAndEnd();
     const std::string file = ConfigFile();
-    const std::vector<std::string> page = {"m_nPort", "m_bHexView", "m_bAutoClear", "m_bContinuous",
-                                           "m_nSendInterval", "m_bAutoAck", "m_bHexSend", "m_bNoView",
-                                           "m_remoteIp", "m_sendData"};
-    std::vector<std::string> expected = {"[GeneralSettings]", "n_activeIndex", "[TcpClientSettings]", "m_TcpType"};
+    const std::vector<std::string> page = {
+        "m_nPort",    "m_bHexView", "m_bAutoClear", "m_bContinuous", "m_nSendInterval",
+        "m_bAutoAck", "m_bHexSend", "m_bNoView",    "m_remoteIp",    "m_sendData"};
+    std::vector<std::string> expected = {"[GeneralSettings]", "n_activeIndex",
+                                         "[TcpClientSettings]", "m_TcpType"};
     expected.insert(expected.end(), page.begin(), page.end());
     expected.push_back("[UdpSettings]");
     expected.push_back("m_nUdpType");
@@ -122,7 +123,8 @@ TEST_F(AppTest, APageSettingReachesTheFileOnlyAtANormalExit) {
     PumpPending();
     EXPECT_EQ(ConfigFile(), before) << "nothing is written while the program runs";
     CloseAndEnd();
-    EXPECT_NE(ConfigFile().find("[TcpClientSettings]\nm_TcpType = 0\nm_nPort = 8123\n"), std::string::npos)
+    EXPECT_NE(ConfigFile().find("[TcpClientSettings]\nm_TcpType = 0\nm_nPort = 8123\n"),
+              std::string::npos)
         << ConfigFile();
 }
 

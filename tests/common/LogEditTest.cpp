@@ -15,10 +15,12 @@ constexpr int IDC_LOGTEST = 1010;
 
 constexpr DlgItemTemplate kItems[] = {
     {IDC_LOGTEST, "EDIT", "", 1, 1, 200, 80,
-     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
+     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL |
+         WS_HSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
      0},
 };
-constexpr DialogTemplate kTemplate = {IDD_LOGTEST, WS_CHILD | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 210, 90, "", "System", 10, kItems, 1};
+constexpr DialogTemplate kTemplate = {
+    IDD_LOGTEST, WS_CHILD | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 210, 90, "", "System", 10, kItems, 1};
 
 class CLogHost : public CDialog {
 public:
@@ -29,7 +31,10 @@ public:
 
 class CTopWindow : public CWnd {
 public:
-    CTopWindow() { CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 300), nullptr, 0); }
+    CTopWindow() {
+        CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 300),
+                 nullptr, 0);
+    }
 };
 
 class LogEditTest : public UiTest {
@@ -54,7 +59,8 @@ protected:
     void Fill(int lines, int width) {
         std::string all;
         for (int i = 0; i < lines; ++i)
-            all += std::string(static_cast<std::size_t>(width), static_cast<char>('a' + i % 26)) + "\r\n";
+            all += std::string(static_cast<std::size_t>(width), static_cast<char>('a' + i % 26)) +
+                   "\r\n";
         Log().SetWindowText(all.c_str());
         Log().SetSel(Length(), Length());
     }
@@ -90,7 +96,8 @@ TEST_F(LogEditTest, TheUsersSelectionAndViewStayWhileLinesArrive) {
     EXPECT_EQ(s, 12);
     EXPECT_EQ(e, 20);
     EXPECT_EQ(Log().GetFirstVisibleLine(), top);
-    EXPECT_TRUE(static_cast<QAbstractScrollArea*>(Log().m_hWnd)->viewport()->updatesEnabled()) << "repainting resumed";
+    EXPECT_TRUE(static_cast<QAbstractScrollArea*>(Log().m_hWnd)->viewport()->updatesEnabled())
+        << "repainting resumed";
 }
 
 TEST_F(LogEditTest, TheOlderHalfGoesWhenLessThanTheReserveIsFree) {
@@ -118,7 +125,7 @@ TEST_F(LogEditTest, TheOlderHalfGoesWhenLessThanTheReserveIsFree) {
 }
 
 TEST_F(LogEditTest, ALineThatDoesNotFitIsCutAndItsLineBreakStillEndsTheLog) {
-    Fill(150, 298); // 45000 characters, far from the reserve
+    Fill(150, 298);                                    // 45000 characters, far from the reserve
     Log().AppendLine(std::string(20000, 'Z').c_str()); // hits the limit mid-insertion
     const std::string t = Text();
     EXPECT_LE(Length(), 60000);

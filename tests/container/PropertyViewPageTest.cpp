@@ -16,11 +16,14 @@ constexpr int IDC_P_TEXT = 9202;
 constexpr UINT IDS_P_CAPTION = 9203;
 
 constexpr DlgItemTemplate kItems[] = {
-    {IDC_P_NUMBER, "EDIT", "", 4, 4, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0},
-    {IDC_P_TEXT, "EDIT", "", 50, 4, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0},
+    {IDC_P_NUMBER, "EDIT", "", 4, 4, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
+     0},
+    {IDC_P_TEXT, "EDIT", "", 50, 4, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
+     0},
 };
 // As the program's pages: a child with a caption, created hidden and disabled.
-constexpr DialogTemplate kTemplate = {IDD_PAGETEST, 0x48C00040, 0, 0, 0, 120, 40, "Page caption", "System", 10, kItems, 2};
+constexpr DialogTemplate kTemplate = {IDD_PAGETEST, 0x48C00040,     0,        0,  0,      120,
+                                      40,           "Page caption", "System", 10, kItems, 2};
 constexpr StringResource kStrings[] = {{IDS_P_CAPTION, "Loaded caption"}};
 
 class CTestPage : public CPropertyViewPage {
@@ -50,7 +53,10 @@ public:
 
 class CTopWindow : public CWnd {
 public:
-    CTopWindow() { CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 300), nullptr, 0); }
+    CTopWindow() {
+        CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 300),
+                 nullptr, 0);
+    }
 };
 
 class PropertyViewPageTest : public UiTest {
@@ -100,8 +106,9 @@ TEST_F(PropertyViewPageTest, CtrlWithPageKeysIsLeftToTheViewAndTabStillMovesTheF
         UINT vk;
         bool ctrl;
         BOOL handled;
-    } cases[] = {{VK_TAB, true, FALSE}, {VK_PRIOR, true, FALSE}, {VK_NEXT, true, FALSE}, {VK_F4, true, FALSE},
-                 {VK_F6, true, FALSE}, {VK_TAB, false, TRUE},  {VK_ESCAPE, false, TRUE}};
+    } cases[] = {{VK_TAB, true, FALSE},   {VK_PRIOR, true, FALSE}, {VK_NEXT, true, FALSE},
+                 {VK_F4, true, FALSE},    {VK_F6, true, FALSE},    {VK_TAB, false, TRUE},
+                 {VK_ESCAPE, false, TRUE}};
     page.GetDlgItem(IDC_P_NUMBER)->SetFocus();
     for (const auto& c : cases) {
         ScopedModifiers mods(c.ctrl ? Qt::ControlModifier : Qt::NoModifier);

@@ -10,8 +10,8 @@
 #include "container/PropertyViewPage.h"
 #include "platform/DC.h"
 #include "platform/DataExchange.h"
-#include "platform/PlatformApp.h"
 #include "platform/Document.h"
+#include "platform/PlatformApp.h"
 #include "platform/Resources.h"
 #include "platform/SysColor.h"
 
@@ -23,18 +23,23 @@ constexpr int IDC_V_NUMBER = 9302;
 constexpr int IDC_V_TEXT = 9303;
 
 constexpr DlgItemTemplate kItems[] = {
-    {IDC_V_NUMBER, "EDIT", "", 4, 4, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0},
-    {IDC_V_TEXT, "EDIT", "", 50, 4, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0},
+    {IDC_V_NUMBER, "EDIT", "", 4, 4, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
+     0},
+    {IDC_V_TEXT, "EDIT", "", 50, 4, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
+     0},
 };
 // As the program's pages: a child with a caption, its own font, created hidden and disabled.
-constexpr DialogTemplate kSmall = {IDD_VIEWTEST_SMALL, 0x48C00040, 0, 0, 0, 120, 40, "Small", "System", 10, kItems, 2};
-constexpr DialogTemplate kLarge = {IDD_VIEWTEST_LARGE, 0x48C00040, 0, 0, 0, 300, 200, "Large", "System", 10, kItems, 2};
+constexpr DialogTemplate kSmall = {IDD_VIEWTEST_SMALL, 0x48C00040, 0,      0, 0, 120, 40, "Small",
+                                   "System",           10,         kItems, 2};
+constexpr DialogTemplate kLarge = {IDD_VIEWTEST_LARGE, 0x48C00040, 0,      0, 0, 300, 200, "Large",
+                                   "System",           10,         kItems, 2};
 
 // A page that counts the view's calls, holds a number field (a non-number refuses leaving)
 // and can refuse to be entered.
 class CCountingPage : public CPropertyViewPage {
 public:
-    explicit CCountingPage(UINT nIDTemplate = IDD_VIEWTEST_SMALL) : CPropertyViewPage(nIDTemplate, 0) {}
+    explicit CCountingPage(UINT nIDTemplate = IDD_VIEWTEST_SMALL)
+        : CPropertyViewPage(nIDTemplate, 0) {}
     void DoDataExchange(CDataExchange* pDX) override {
         DDX_Text(pDX, IDC_V_NUMBER, m_nNumber);
         DDX_Text(pDX, IDC_V_TEXT, m_text);
@@ -75,7 +80,9 @@ private:
 
 class CTopWindow : public CWnd {
 public:
-    CTopWindow() { CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 700, 500), nullptr, 0); }
+    CTopWindow() {
+        CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 700, 500), nullptr, 0);
+    }
 };
 
 class CTestDoc : public CDocument {};
@@ -88,7 +95,8 @@ protected:
     }
     // The view in the host, at the given client size, shown and active.
     void CreateView(int cx = 600, int cy = 400) {
-        ASSERT_TRUE(m_view.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, cx, cy), &m_top, 0xE900));
+        ASSERT_TRUE(m_view.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, cx, cy),
+                                    &m_top, 0xE900));
         ShowAndActivate(&m_top);
         PumpPending();
     }
@@ -108,11 +116,16 @@ protected:
         const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         QWidget* target = m_view.m_wndTab.m_hWnd->childAt(at);
         ASSERT_NE(target, nullptr);
-        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(m_view.m_wndTab.m_hWnd, at));
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
+                          target->mapFrom(m_view.m_wndTab.m_hWnd, at));
         PumpPending();
     }
-    bool Shown(const CPropertyViewPage& p) const { return p.IsWindowVisible() && p.IsWindowEnabled(); }
-    bool Hidden(const CPropertyViewPage& p) const { return !p.IsWindowVisible() && !p.IsWindowEnabled(); }
+    bool Shown(const CPropertyViewPage& p) const {
+        return p.IsWindowVisible() && p.IsWindowEnabled();
+    }
+    bool Hidden(const CPropertyViewPage& p) const {
+        return !p.IsWindowVisible() && !p.IsWindowEnabled();
+    }
     // Both agree after every completed or refused switch.
     void ExpectActive(int i) {
         EXPECT_EQ(m_view.GetActiveIndex(), i);
@@ -129,7 +142,8 @@ protected:
 
 TEST_F(PropertyViewTest, CreationMakesTheTabControlWithItsStyleIdAndFont) {
     EXPECT_EQ(m_view.GetActiveIndex(), -1) << "no windows yet";
-    ASSERT_TRUE(m_view.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &m_top, 0xE900));
+    ASSERT_TRUE(m_view.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400),
+                                &m_top, 0xE900));
     EXPECT_EQ(m_view.GetTotalSize(), CSize(1000, 1000)) << "until the first layout";
     EXPECT_TRUE(m_view.IsHorzBarShown() && m_view.IsVertBarShown()) << "1000 by 1000 does not fit";
     CRect client;
@@ -143,14 +157,16 @@ TEST_F(PropertyViewTest, CreationMakesTheTabControlWithItsStyleIdAndFont) {
     EXPECT_EQ(m_view.m_wndTab.m_hWnd->font().pixelSize(), 11) << "the GUI font, 8 points";
     ShowAndActivate(&m_top);
     PumpPending();
-    EXPECT_EQ(m_view.GetTotalSize(), CSize(600, 400)) << "without pages the scroll size is the client size";
+    EXPECT_EQ(m_view.GetTotalSize(), CSize(600, 400))
+        << "without pages the scroll size is the client size";
     EXPECT_EQ(m_view.GetActiveIndex(), -1) << "no pages yet";
 }
 
 TEST_F(PropertyViewTest, TheFirstPageIsShownWithoutRefreshAndLaterOnesHidden) {
     CreateView();
     ASSERT_TRUE(m_view.AddPage(&m_first));
-    EXPECT_EQ(m_first.m_firstFlagsSeen, std::vector<BOOL>{TRUE}) << "the first activation leaves the controls";
+    EXPECT_EQ(m_first.m_firstFlagsSeen, std::vector<BOOL>{TRUE})
+        << "the first activation leaves the controls";
     EXPECT_FALSE(m_first.m_bFirstSetActive);
     EXPECT_TRUE(m_first.m_hWnd->hasFocus()) << "the shown page has the focus";
     ASSERT_TRUE(m_view.AddPage(&m_second, "Second tab", 1));
@@ -209,7 +225,8 @@ TEST_F(PropertyViewTest, SetActivePageSwitchesOrRefuses) {
     m_second.m_nNumber = 42;
     EXPECT_TRUE(m_view.SetActivePage(1));
     ExpectActive(1);
-    EXPECT_EQ(WindowText(&m_second, IDC_V_NUMBER), "42") << "a later activation refreshes the controls";
+    EXPECT_EQ(WindowText(&m_second, IDC_V_NUMBER), "42")
+        << "a later activation refreshes the controls";
 }
 
 TEST_F(PropertyViewTest, ClickingATabAsksBothPages) {
@@ -292,7 +309,10 @@ TEST_F(PropertyViewTest, FitModeGivesAViewSmallerThanThePageScrollBars) {
     const struct {
         int cx, cy;
         bool horz, vert;
-    } sizes[] = {{900, 700, false, false}, {200, 150, true, true}, {900, 150, false, true}, {200, 700, true, false}};
+    } sizes[] = {{900, 700, false, false},
+                 {200, 150, true, true},
+                 {900, 150, false, true},
+                 {200, 700, true, false}};
     for (const auto& s : sizes) {
         Resize(s.cx, s.cy);
         SCOPED_TRACE(testing::Message() << s.cx << "x" << s.cy);
@@ -332,8 +352,8 @@ TEST_F(PropertyViewTest, ScrollingMovesTheTabControlAndResizingKeepsThePosition)
     m_view.ScrollToPosition(CPoint(100000, 100000));
     CRect client;
     m_view.GetClientRect(client);
-    EXPECT_EQ(m_view.GetScrollPosition(),
-              CPoint(m_view.GetTotalSize().cx - client.Width(), m_view.GetTotalSize().cy - client.Height()))
+    EXPECT_EQ(m_view.GetScrollPosition(), CPoint(m_view.GetTotalSize().cx - client.Width(),
+                                                 m_view.GetTotalSize().cy - client.Height()))
         << "the position stays inside the range";
 }
 
@@ -384,7 +404,8 @@ TEST_F(PropertyViewTest, ModifiedGoesToTheDocumentAndFocusToTheActivePage) {
     m_view.m_hWnd->setFocus();
     PumpPending();
     CWnd* focus = CWnd::GetFocus();
-    EXPECT_TRUE(focus == &m_second || m_second.IsChild(focus)) << "the view hands the focus to its page";
+    EXPECT_TRUE(focus == &m_second || m_second.IsChild(focus))
+        << "the view hands the focus to its page";
     doc.RemoveView(&m_view);
 }
 

@@ -26,10 +26,14 @@ struct Rejected {
 
 TEST_F(DataExchangeTest, RejectedEntriesStopTheExchangeAtTheirControl) {
     const Rejected cases[] = {
-        {IDC_T_NUMBER, "abc", kDdxParseInt},        {IDC_T_NUMBER, "12x", kDdxParseInt},
-        {IDC_T_NUMBER, "", kDdxParseInt},           {IDC_T_NUMBER, "2147483648", kDdxParseInt},
-        {IDC_T_UNSIGNED, "-1", kDdxParseUInt},      {IDC_T_UNSIGNED, "+1", kDdxParseUInt},
-        {IDC_T_UNSIGNED, "4294967296", kDdxParseUInt}, {IDC_T_TEXT, "toolong", "Please enter no more than 5 characters."},
+        {IDC_T_NUMBER, "abc", kDdxParseInt},
+        {IDC_T_NUMBER, "12x", kDdxParseInt},
+        {IDC_T_NUMBER, "", kDdxParseInt},
+        {IDC_T_NUMBER, "2147483648", kDdxParseInt},
+        {IDC_T_UNSIGNED, "-1", kDdxParseUInt},
+        {IDC_T_UNSIGNED, "+1", kDdxParseUInt},
+        {IDC_T_UNSIGNED, "4294967296", kDdxParseUInt},
+        {IDC_T_TEXT, "toolong", "Please enter no more than 5 characters."},
     };
     for (const Rejected& c : cases) {
         SCOPED_TRACE(c.text);

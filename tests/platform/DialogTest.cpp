@@ -30,7 +30,8 @@ protected:
 TEST(MulDivTest, RoundsHalvesAwayFromZero) {
     struct Case {
         int a, b, c, expected;
-    } cases[] = {{10, 7, 4, 18}, {2, 7, 4, 4}, {1, 6, 4, 2}, {-1, 6, 4, -2}, {3, 3, 8, 1}, {5, 1, 0, -1}};
+    } cases[] = {{10, 7, 4, 18}, {2, 7, 4, 4}, {1, 6, 4, 2},
+                 {-1, 6, 4, -2}, {3, 3, 8, 1}, {5, 1, 0, -1}};
     for (const Case& k : cases)
         EXPECT_EQ(MulDiv(k.a, k.b, k.c), k.expected) << k.a << "*" << k.b << "/" << k.c;
 }
@@ -69,7 +70,8 @@ TEST_F(DialogTest, InitialisationWritesTheFieldsToTheControls) {
 
 TEST_F(DialogTest, TabFollowsTemplateOrderOverEnabledTabStops) {
     m_dlg.GetDlgItem(IDC_T_NUMBER)->SetFocus();
-    const int forward[] = {IDC_T_UNSIGNED, IDC_T_TEXT, IDC_T_CHECK, IDC_T_BUTTON, IDC_T_LOG, IDC_T_RADIO_A, IDC_T_NUMBER};
+    const int forward[] = {IDC_T_UNSIGNED, IDC_T_TEXT,    IDC_T_CHECK, IDC_T_BUTTON,
+                           IDC_T_LOG,      IDC_T_RADIO_A, IDC_T_NUMBER};
     for (int id : forward) {
         PressKey(Qt::Key_Tab);
         EXPECT_EQ(FocusedControlId(), id);
@@ -137,7 +139,8 @@ TEST_F(DialogTest, ModalDialogReturnsWhatEndDialogWasGiven) {
         QWidget* modal = QApplication::activeModalWidget();
         modal->activateWindow();
         QApplication::setActiveWindow(modal);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal,
+                        Qt::Key_Escape);
     });
     EXPECT_EQ(byKey.DoModal(), IDCANCEL);
 }

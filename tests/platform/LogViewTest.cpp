@@ -38,7 +38,8 @@ TEST_F(LogViewTest, TheScrollBarFollowsTheLinesInViewOncePainted) {
     const int first = m_edit.GetFirstVisibleLine();
     EXPECT_GT(first, 250);
     QScrollBar* v = View()->verticalScrollBar();
-    EXPECT_TRUE(PumpUntil([&] { return v->value() == first; }, 2000)) << "the next frame syncs the bar";
+    EXPECT_TRUE(PumpUntil([&] { return v->value() == first; }, 2000))
+        << "the next frame syncs the bar";
     EXPECT_EQ(v->value(), first);
     EXPECT_EQ(v->maximum(), first);
     v->setValue(10); // the user drags the bar
@@ -82,7 +83,8 @@ TEST_F(LogViewTest, AVeryLongLineIsDrawnWhereTheCaretIs) {
     m_edit.SetWindowText(text.c_str());
     m_edit.SetSel(20010, 20010, FALSE);
     QScrollBar* h = View()->horizontalScrollBar();
-    ASSERT_TRUE(PumpUntil([&] { return h->value() > 0; }, 2000)) << "the view did not follow the caret";
+    ASSERT_TRUE(PumpUntil([&] { return h->value() > 0; }, 2000))
+        << "the view did not follow the caret";
     EXPECT_GT(h->value(), h->maximum() / 2);
     const QImage shot = View()->viewport()->grab().toImage();
     int dark = 0;

@@ -24,21 +24,28 @@ constexpr DWORD kEditStyle = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 
 inline constexpr DlgItemTemplate kTestItems[] = {
     {IDC_T_LOG, "EDIT", "", 1, 1, 200, 60,
-     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
+     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL |
+         WS_HSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
      0},
-    {IDC_T_RADIO_A, "BUTTON", "A", 4, 70, 30, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0},
+    {IDC_T_RADIO_A, "BUTTON", "A", 4, 70, 30, 10,
+     BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0},
     {IDC_T_RADIO_B, "BUTTON", "B", 40, 70, 30, 10, BS_AUTORADIOBUTTON | WS_VISIBLE, 0},
     {IDC_T_NUMBER, "EDIT", "", 4, 84, 40, 12, kEditStyle | WS_GROUP | WS_VISIBLE, 0},
     {IDC_T_UNSIGNED, "EDIT", "", 50, 84, 40, 12, kEditStyle | WS_VISIBLE, 0},
     {IDC_T_TEXT, "EDIT", "", 96, 84, 60, 12, kEditStyle | WS_VISIBLE, 0},
     {IDC_T_CHECK, "BUTTON", "Check", 4, 100, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0},
-    {IDC_T_DISABLED, "BUTTON", "Off", 50, 100, 40, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_DISABLED, 0},
+    {IDC_T_DISABLED, "BUTTON", "Off", 50, 100, 40, 14,
+     BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_DISABLED, 0},
     {IDC_T_BUTTON, "BUTTON", "&Go", 96, 100, 40, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0},
     {IDC_T_LABEL, "STATIC", "A && B", 4, 118, 60, 8, SS_LEFT | WS_GROUP | WS_VISIBLE, 0},
 };
 
 inline constexpr DialogTemplate kTestDialog = {
-    IDD_TEST, WS_CHILD | WS_VISIBLE | WS_CAPTION | DS_SETFONT, 0, 0, 0, 210, 130, "Test", "System", 10,
+    IDD_TEST,   WS_CHILD | WS_VISIBLE | WS_CAPTION | DS_SETFONT,
+    0,          0,
+    0,          210,
+    130,        "Test",
+    "System",   10,
     kTestItems, static_cast<int>(std::size(kTestItems))};
 
 inline void RegisterTestDialog() {
@@ -52,7 +59,10 @@ inline void RegisterTestDialog() {
 // A top-level window that hosts child dialogs in the tests.
 class CTestHost : public CWnd {
 public:
-    CTestHost() { CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400), nullptr, 0); }
+    CTestHost() {
+        CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400),
+                 nullptr, 0);
+    }
 };
 
 // The test dialog with fields bound to its controls and counters of its handlers.

@@ -26,7 +26,9 @@ BEGIN_MESSAGE_MAP(CTicker, CWnd)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-std::size_t Count(const std::vector<UINT_PTR>& v, UINT_PTR id) { return static_cast<std::size_t>(std::count(v.begin(), v.end(), id)); }
+std::size_t Count(const std::vector<UINT_PTR>& v, UINT_PTR id) {
+    return static_cast<std::size_t>(std::count(v.begin(), v.end(), id));
+}
 
 TEST(TimerTest, TicksCarryTheirIdAndAPeriodOfZeroStillTicks) {
     CTicker t;

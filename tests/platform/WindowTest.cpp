@@ -109,7 +109,8 @@ TEST_F(WindowTest, KeysArePreTranslatedOnceWithTheModifiersOfTheirInput) {
 // Windows that record their creation and destruction.
 class CRecorder : public CWnd {
 public:
-    explicit CRecorder(std::string name, bool refuse = false) : m_name(std::move(name)), m_refuse(refuse) {}
+    explicit CRecorder(std::string name, bool refuse = false)
+        : m_name(std::move(name)), m_refuse(refuse) {}
     int OnCreate(LPCREATESTRUCT cs) {
         m_createStyle = static_cast<DWORD>(cs->style);
         g_calls.push_back("create " + m_name);
@@ -135,20 +136,23 @@ TEST(WindowLifeTest, CreateCanRefuseAndDestroyTellsParentsFirst) {
 
     g_calls.clear();
     CRecorder parent("parent"), child("child");
-    ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0));
-    ASSERT_TRUE(child.Create(nullptr, "c", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(1, 1, 20, 20), &parent, 5));
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 50, 50),
+                                nullptr, 0));
+    ASSERT_TRUE(child.Create(nullptr, "c", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(1, 1, 20, 20),
+                             &parent, 5));
     EXPECT_EQ(child.m_createStyle & WS_BORDER, static_cast<DWORD>(WS_BORDER));
     EXPECT_EQ(parent.GetDlgItem(5), &child);
     EXPECT_EQ(child.GetParent(), &parent);
     parent.DestroyWindow();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"create parent", "create child", "destroy parent", "destroy child",
-                                                 "gone child", "gone parent"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"create parent", "create child", "destroy parent",
+                                                 "destroy child", "gone child", "gone parent"}));
     EXPECT_EQ(child.m_hWnd, nullptr);
 }
 
 TEST(WindowLifeTest, StyleBitsShowHideAndEnable) {
     CWnd w;
-    ASSERT_TRUE(w.CreateEx(0, "STATIC", "s", WS_OVERLAPPED | WS_DISABLED, CRect(0, 0, 10, 10), nullptr, 0));
+    ASSERT_TRUE(
+        w.CreateEx(0, "STATIC", "s", WS_OVERLAPPED | WS_DISABLED, CRect(0, 0, 10, 10), nullptr, 0));
     EXPECT_FALSE(w.IsWindowEnabled());
     EXPECT_FALSE(w.IsWindowVisible());
     w.ModifyStyle(WS_DISABLED, WS_VISIBLE);

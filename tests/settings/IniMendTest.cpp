@@ -66,7 +66,8 @@ TEST(Mend1UnterminatedLastLine, IsCarriedOverByARewrite) {
 
 TEST(Mend1UnterminatedLastLine, AFullLengthLastPieceIsCarriedOver) {
     ScopedWorkDir work;
-    const std::string longComment = std::string(1, ';').append(10238, 'c');  // exactly one full piece
+    const std::string longComment =
+        std::string(1, ';').append(10238, 'c'); // exactly one full piece
     // (Built with append: GCC 12 warns wrongly about "literal" + string here, -Wrestrict.)
     std::string before = "[S]\nk = 0\n[T]\n", after = "[S]\nk = 1\n[T]\n";
     before.append(longComment);
@@ -203,8 +204,8 @@ TEST_F(Mend2AtomicReplace, ATemporaryFileRefusedByAReadOnlyDirectoryLeavesTheOld
 }
 
 TEST_F(Mend2AtomicReplace, AnUnreadableFileIsNeverEmptiedByTheCreateStep) {
-    // The classic store creates a file it cannot read by opening it for writing, which would empty an
-    // existing file that is only unreadable; the store creates with "a" instead.
+    // The classic store creates a file it cannot read by opening it for writing, which would empty
+    // an existing file that is only unreadable; the store creates with "a" instead.
     WriteWholeFile(kFile, "[S]\nk = 1\n");
     const std::string dir = work.Dir().Path();
     ::chmod(kFile, 0222);
@@ -255,12 +256,14 @@ TEST(Mend3LineBreaksInValues, BecomeOneSpaceEach) {
     for (const bool existing : {false, true}) {
         for (const Case& c : cases) {
             ScopedWorkDir work;
-            WriteWholeFile(kFile, existing ? "[S]\nk = 1\nj = 2\n[T]\nt = 3\n" : "[S]\nj = 2\n[T]\nt = 3\n");
+            WriteWholeFile(kFile, existing ? "[S]\nk = 1\nj = 2\n[T]\nt = 3\n"
+                                           : "[S]\nj = 2\n[T]\nt = 3\n");
             ASSERT_EQ(IniWriteValue(kFile, "S", "k", c.value), 0);
-            const std::string expected = existing
-                ? std::string("[S]\nk = ") + c.written + "\nj = 2\n[T]\nt = 3\n"
-                : std::string("[S]\nj = 2\nk = ") + c.written + "\n[T]\nt = 3\n";
-            EXPECT_EQ(ReadWholeFile(kFile), expected) << (existing ? "existing " : "new ") << c.value;
+            const std::string expected =
+                existing ? std::string("[S]\nk = ") + c.written + "\nj = 2\n[T]\nt = 3\n"
+                         : std::string("[S]\nj = 2\nk = ") + c.written + "\n[T]\nt = 3\n";
+            EXPECT_EQ(ReadWholeFile(kFile), expected)
+                << (existing ? "existing " : "new ") << c.value;
             EXPECT_EQ(ReadText("S", "k"), c.readBack);
             EXPECT_EQ(ReadText("Evil", "k"), "old") << "a value started a section";
             EXPECT_EQ(ReadText("T", "t"), "3");
@@ -273,7 +276,7 @@ TEST(Mend3LineBreaksInValues, BecomeOneSpaceEach) {
 // cut to 10241 characters and a new key's is written whole, so "key = value" passes the
 // reader's 10239 characters and its rest comes back as further lines (a key line of its own).
 
-constexpr std::size_t kRoomForK = kIniMaxWrittenLine - std::strlen("k = ");  // 10234
+constexpr std::size_t kRoomForK = kIniMaxWrittenLine - std::strlen("k = "); // 10234
 
 void ExpectEveryLineFits(const std::string& content) {
     for (const std::string& line : SplitLines(content))
@@ -302,7 +305,7 @@ TEST(Mend4LongValues, ASixtyThousandCharacterValueIsCutToOneLine) {
 TEST(Mend4LongValues, TheCutFallsOnAUtf8CharacterBoundary) {
     std::string chinese;
     for (int i = 0; i < 20000; ++i)
-        chinese += "\xE4\xB8\xAD";  // 60000 bytes of 3-byte characters
+        chinese += "\xE4\xB8\xAD"; // 60000 bytes of 3-byte characters
     ScopedWorkDir work;
     ASSERT_EQ(IniWriteValue(kFile, "S", "k", chinese.c_str()), 0);
     const std::string back = ReadText("S", "k");
@@ -366,7 +369,7 @@ TEST(Mend5Buffers, ATextDestinationTakesWhatFitsItsCapacity) {
         {"hello world", 12, "hello world"},
         {"hello world", 1, ""},
         {"\"hello\"", 3, "he"},
-        {"\xE4\xB8\xAD\xE6\x96\x87", 5, "\xE4\xB8\xAD"},  // never half a character
+        {"\xE4\xB8\xAD\xE6\x96\x87", 5, "\xE4\xB8\xAD"}, // never half a character
         {"\xE4\xB8\xAD\xE6\x96\x87", 7, "\xE4\xB8\xAD\xE6\x96\x87"},
     };
     for (const Case& c : cases) {
@@ -405,7 +408,7 @@ std::string PathOfLength(std::size_t length) {
 
 TEST(Mend5Buffers, APathWhoseTemporaryPathDoesNotFitGivesMinusTwo) {
     ScopedWorkDir work;
-    const std::string fits = PathOfLength(kIniPathSize - 1);   // temporary path: 259 + terminator
+    const std::string fits = PathOfLength(kIniPathSize - 1); // temporary path: 259 + terminator
     const std::string tooLong = PathOfLength(kIniPathSize);
     const std::string farTooLong = PathOfLength(300);
     EXPECT_EQ(IniWriteValue(fits.c_str(), "S", "k", "1"), 0);
@@ -441,4 +444,4 @@ TEST(Mend5Buffers, OversizedOrAbsentArgumentsReadNothingAndCrashNothing) {
     EXPECT_EQ(ReadWholeFile(kFile), "[S]\nk = 1\n");
 }
 
-}  // namespace
+} // namespace

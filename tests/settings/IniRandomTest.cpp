@@ -24,7 +24,9 @@ using Clock = std::chrono::steady_clock;
 class Random {
 public:
     explicit Random(std::uint32_t seed) : m_rng(seed) {}
-    std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(m_rng); }
+    std::size_t Below(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(m_rng);
+    }
     bool Chance(int percent) { return static_cast<int>(Below(100)) < percent; }
     char Byte() { return static_cast<char>(Below(256)); }
     char NonNulByte() { return static_cast<char>(1 + Below(255)); }
@@ -37,9 +39,37 @@ private:
 // enough to cross the reader's 10239-character line limit.
 std::string RandomContent(Random& r) {
     static const char* const kTokens[] = {
-        "[S]", "[s]", "[T]", "[]", "[S] ;x", "[ S ]", "k", "K", "a", "m_nPort", "=", " = ", "==",
-        ";", "\"", " ", "\t", "\r", "\n", "\r\n", "%", "#", "\n[S]\n", "\nk = 1\n", "\n[T]\nk=2\n",
-        "\v", "\f", "\xE4\xB8\xAD", "\xC4\xE3", "\n\n", "\nK\n",
+        "[S]",
+        "[s]",
+        "[T]",
+        "[]",
+        "[S] ;x",
+        "[ S ]",
+        "k",
+        "K",
+        "a",
+        "m_nPort",
+        "=",
+        " = ",
+        "==",
+        ";",
+        "\"",
+        " ",
+        "\t",
+        "\r",
+        "\n",
+        "\r\n",
+        "%",
+        "#",
+        "\n[S]\n",
+        "\nk = 1\n",
+        "\n[T]\nk=2\n",
+        "\v",
+        "\f",
+        "\xE4\xB8\xAD",
+        "\xC4\xE3",
+        "\n\n",
+        "\nK\n",
     };
     std::string s;
     const std::size_t parts = r.Below(80);
@@ -50,7 +80,8 @@ std::string RandomContent(Random& r) {
         else if (pick < 97)
             s += r.Byte();
         else
-            s += std::string(10200 + r.Below(80) + (r.Chance(30) ? 10239 : 0), "x;[\r "[r.Below(5)]);
+            s +=
+                std::string(10200 + r.Below(80) + (r.Chance(30) ? 10239 : 0), "x;[\r "[r.Below(5)]);
     }
     return s;
 }
@@ -70,8 +101,8 @@ std::string RandomValue(Random& r) {
 // One piece of a line as the reader cuts it: at most 10239 bytes, up to and including a line feed.
 struct Piece {
     std::string raw;
-    std::string kept;  // raw without its trailing CRs and LFs
-    bool endsLine;     // closed by a line feed or by the end of the content
+    std::string kept; // raw without its trailing CRs and LFs
+    bool endsLine;    // closed by a line feed or by the end of the content
 };
 
 std::vector<Piece> Pieces(const std::string& s) {
@@ -100,7 +131,7 @@ std::vector<Piece> Pieces(const std::string& s) {
 struct Classified {
     Piece piece;
     int code;
-    bool outside;  // not part of the wanted section
+    bool outside; // not part of the wanted section
 };
 
 std::vector<Classified> Classify(const std::string& content, const std::string& section) {
@@ -111,7 +142,8 @@ std::vector<Classified> Classify(const std::string& content, const std::string& 
     for (Piece& p : Pieces(content)) {
         const bool wasWanted = IniNameEquals(current.data(), wanted.c_str()) != 0;
         const int code = IniClassifyLine(p.kept.c_str(), wanted.c_str(), current.data());
-        const bool outside = code == 3 || code == 4 || code == 6 || ((code == 0 || code == 1) && !wasWanted);
+        const bool outside =
+            code == 3 || code == 4 || code == 6 || ((code == 0 || code == 1) && !wasWanted);
         out.push_back({std::move(p), code, outside});
     }
     return out;
@@ -122,7 +154,8 @@ std::vector<std::string> Outside(const std::string& content, const std::string& 
     std::vector<std::string> lines;
     for (const Classified& c : Classify(content, section))
         if (c.outside)
-            lines.push_back((c.piece.endsLine ? "L:" : "P:") + (c.piece.endsLine ? c.piece.kept : c.piece.raw));
+            lines.push_back((c.piece.endsLine ? "L:" : "P:") +
+                            (c.piece.endsLine ? c.piece.kept : c.piece.raw));
     return lines;
 }
 
@@ -142,7 +175,8 @@ std::string SafeValue(const std::string& value, std::size_t keyLength) {
     const std::size_t limit = kIniMaxWrittenLine - keyLength - 3;
     if (v.size() > limit) {
         std::size_t n = limit;
-        for (int step = 0; step < 3 && n > 0 && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80; ++step)
+        for (int step = 0; step < 3 && n > 0 && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80;
+             ++step)
             --n;
         v.resize(n);
     }
@@ -152,7 +186,8 @@ std::string SafeValue(const std::string& value, std::size_t keyLength) {
 // True if content holds a line "<key in any letter case> = <value>".
 bool HasKeyLine(const std::string& content, const std::string& key, const std::string& value) {
     const std::string tail = " = " + value + "\n";
-    for (std::size_t at = content.find(tail); at != std::string::npos; at = content.find(tail, at + 1)) {
+    for (std::size_t at = content.find(tail); at != std::string::npos;
+         at = content.find(tail, at + 1)) {
         if (at < key.size())
             continue;
         const std::size_t start = at - key.size();
@@ -183,7 +218,8 @@ TEST(RandomFiles, TheWriterChangesOnlyTheWantedSection) {
 
         // The last line gets a line end (mend 1); apart from that, every line outside the wanted
         // section is the same, byte for byte, and in the same order.
-        const std::string normalised = before.empty() || before.back() == '\n' ? before : before + "\n";
+        const std::string normalised =
+            before.empty() || before.back() == '\n' ? before : before + "\n";
         ASSERT_EQ(Outside(after, section), Outside(normalised, section));
 
         // The key is there with the value as written, and every key line of the wanted section
@@ -223,7 +259,8 @@ TEST(RandomFiles, TheReaderStaysInsideItsDestinations) {
         const std::size_t textCapacity = r.Below(20);
         const std::size_t listCapacity = r.Below(4);
         // Every destination sits in a buffer with guard bytes after its capacity.
-        std::vector<unsigned char> text(textCapacity + 8, kGuard), list(4 * listCapacity + 8, kGuard);
+        std::vector<unsigned char> text(textCapacity + 8, kGuard),
+            list(4 * listCapacity + 8, kGuard);
         std::vector<unsigned char> numbers(64, kGuard);
         const IniKeyEntry table[] = {
             {"k", text.data(), 0, textCapacity},
@@ -267,4 +304,4 @@ TEST(RandomFiles, TheReaderStaysInsideItsDestinations) {
     EXPECT_GE(done, 50) << "too few files within the time budget";
 }
 
-}  // namespace
+} // namespace

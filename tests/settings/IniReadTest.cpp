@@ -3,8 +3,8 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,11 +22,13 @@ struct TextCase {
     std::string content;
     const char* section;
     const char* key;
-    std::string expected;  // what the destination holds afterwards; it starts as "old"
+    std::string expected; // what the destination holds afterwards; it starts as "old"
     int result;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadTextTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -40,47 +42,56 @@ TEST_P(ReadTextTest, StoresTheValueAsPart21ReadsIt) {
     EXPECT_EQ(std::string(dest.data()), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadTextTest, ::testing::Values(
-    TextCase{"CaseBlindSectionAndKey", "[A]\nx = 5\n", "a", "X", "5", 1},
-    TextCase{"LastOccurrenceWins", "[A]\nx = 1\nx = 2\n", "A", "x", "2", 2},
-    TextCase{"LaterAppearancesAreRead", "[A]\nx = 1\n[B]\nx = 3\n[A]\nx = 2\n", "A", "x", "2", 2},
-    TextCase{"OtherSectionOnly", "[A]\nx = 1\n[B]\nx = 3\n[A]\nx = 2\n", "B", "x", "3", 1},
-    TextCase{"EmptySectionName", "x = 7\n[A]\n", "", "x", "7", 1},
-    TextCase{"EmptySectionNameBeforeHeaders", "x = 0\n[A]\nx = 1\n", "", "x", "0", 1},
-    TextCase{"HeaderWithCommentIsAnotherSection", "[A] ; note\nx = 1\n", "A", "x", "old", 0},
-    TextCase{"HeaderWithBlanksIsAnotherSection", "[ A ]\nx = 1\n", "A", "x", "old", 0},
-    TextCase{"PrefixSectionDoesNotMatch", "[AB]\nx = 1\n", "A", "x", "old", 0},
-    TextCase{"EmptyWantedSectionEnds", "[A]\n[B]\nx = 1\n", "A", "x", "old", 0},
-    TextCase{"TrailingComment", "[A]\nx = hello ; world\n", "A", "x", "hello", 1},
-    TextCase{"LastSemicolon", "[A]\nx = a;b;c\n", "A", "x", "a;b", 1},
-    TextCase{"DoubleEquals", "[A]\nx == y\n", "A", "x", "y", 1},
-    TextCase{"EmptyValue", "[A]\nx =\n", "A", "x", "", 1},
-    TextCase{"Percent", "[A]\nx = 100%\n", "A", "x", "100%", 1},
-    TextCase{"QuotedSemicolon", "[A]\nx = \"a;b\"\n", "A", "x", "a;b", 1},
-    TextCase{"QuotedWithComment", "[A]\nx = \"abc\" ; note\n", "A", "x", "abc", 1},
-    TextCase{"QuoteLosesLastWhateverItIs", "[A]\nx = \"abc\n", "A", "x", "ab", 1},
-    TextCase{"LoneQuote", "[A]\nx = \"\n", "A", "x", "", 1},
-    TextCase{"KeyWithoutEquals", "[A]\nx\n", "A", "x", "", 1},
-    TextCase{"KeyWithTrailingBlankMatchesNothing", "[A]\nx \n", "A", "x", "old", 0},
-    TextCase{"BlanksAroundKeyAndValue", "[A]\n  x  =  spaced out  \n", "A", "x", "spaced out", 1},
-    TextCase{"CommentsAndBlanks", "; c\n[A]\n# c\n% c\n\n x = 1\n\n", "A", "x", "1", 1},
-    TextCase{"CrLfFile", "[A]\r\nx = crlf\r\n", "A", "x", "crlf", 1},
-    TextCase{"Utf8", "[A]\nx = \xE4\xB8\xAD\xE6\x96\x87\n", "A", "x", "\xE4\xB8\xAD\xE6\x96\x87", 1},
-    TextCase{"Gbk", "[A]\nx = \xC4\xE3\xBA\xC3\n", "A", "x", "\xC4\xE3\xBA\xC3", 1},
-    TextCase{"FieldNameCase", "[TcpClientSettings]\nM_NPORT = 80\n", "TcpClientSettings", "m_nPort", "80", 1},
-    TextCase{"NoFieldPrefixNoMatch", "[TcpClientSettings]\nnPort = 80\n", "TcpClientSettings", "m_nPort", "old", 0},
-    TextCase{"LastLineWithoutLineEnd", "[A]\nx = 5", "A", "x", "5", 1}),  // mend 1
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadTextTest,
+    ::testing::Values(
+        TextCase{"CaseBlindSectionAndKey", "[A]\nx = 5\n", "a", "X", "5", 1},
+        TextCase{"LastOccurrenceWins", "[A]\nx = 1\nx = 2\n", "A", "x", "2", 2},
+        TextCase{"LaterAppearancesAreRead", "[A]\nx = 1\n[B]\nx = 3\n[A]\nx = 2\n", "A", "x", "2",
+                 2},
+        TextCase{"OtherSectionOnly", "[A]\nx = 1\n[B]\nx = 3\n[A]\nx = 2\n", "B", "x", "3", 1},
+        TextCase{"EmptySectionName", "x = 7\n[A]\n", "", "x", "7", 1},
+        TextCase{"EmptySectionNameBeforeHeaders", "x = 0\n[A]\nx = 1\n", "", "x", "0", 1},
+        TextCase{"HeaderWithCommentIsAnotherSection", "[A] ; note\nx = 1\n", "A", "x", "old", 0},
+        TextCase{"HeaderWithBlanksIsAnotherSection", "[ A ]\nx = 1\n", "A", "x", "old", 0},
+        TextCase{"PrefixSectionDoesNotMatch", "[AB]\nx = 1\n", "A", "x", "old", 0},
+        TextCase{"EmptyWantedSectionEnds", "[A]\n[B]\nx = 1\n", "A", "x", "old", 0},
+        TextCase{"TrailingComment", "[A]\nx = hello ; world\n", "A", "x", "hello", 1},
+        TextCase{"LastSemicolon", "[A]\nx = a;b;c\n", "A", "x", "a;b", 1},
+        TextCase{"DoubleEquals", "[A]\nx == y\n", "A", "x", "y", 1},
+        TextCase{"EmptyValue", "[A]\nx =\n", "A", "x", "", 1},
+        TextCase{"Percent", "[A]\nx = 100%\n", "A", "x", "100%", 1},
+        TextCase{"QuotedSemicolon", "[A]\nx = \"a;b\"\n", "A", "x", "a;b", 1},
+        TextCase{"QuotedWithComment", "[A]\nx = \"abc\" ; note\n", "A", "x", "abc", 1},
+        TextCase{"QuoteLosesLastWhateverItIs", "[A]\nx = \"abc\n", "A", "x", "ab", 1},
+        TextCase{"LoneQuote", "[A]\nx = \"\n", "A", "x", "", 1},
+        TextCase{"KeyWithoutEquals", "[A]\nx\n", "A", "x", "", 1},
+        TextCase{"KeyWithTrailingBlankMatchesNothing", "[A]\nx \n", "A", "x", "old", 0},
+        TextCase{"BlanksAroundKeyAndValue", "[A]\n  x  =  spaced out  \n", "A", "x", "spaced out",
+                 1},
+        TextCase{"CommentsAndBlanks", "; c\n[A]\n# c\n% c\n\n x = 1\n\n", "A", "x", "1", 1},
+        TextCase{"CrLfFile", "[A]\r\nx = crlf\r\n", "A", "x", "crlf", 1},
+        TextCase{"Utf8", "[A]\nx = \xE4\xB8\xAD\xE6\x96\x87\n", "A", "x",
+                 "\xE4\xB8\xAD\xE6\x96\x87", 1},
+        TextCase{"Gbk", "[A]\nx = \xC4\xE3\xBA\xC3\n", "A", "x", "\xC4\xE3\xBA\xC3", 1},
+        TextCase{"FieldNameCase", "[TcpClientSettings]\nM_NPORT = 80\n", "TcpClientSettings",
+                 "m_nPort", "80", 1},
+        TextCase{"NoFieldPrefixNoMatch", "[TcpClientSettings]\nnPort = 80\n", "TcpClientSettings",
+                 "m_nPort", "old", 0},
+        TextCase{"LastLineWithoutLineEnd", "[A]\nx = 5", "A", "x", "5", 1}), // mend 1
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 // --- 32-bit integers and flags (types 2 to 5 and 7), bytes (type 1) ---
 
 struct IntCase {
-    const char* value;  // the text after "x = "
+    const char* value; // the text after "x = "
     int type;
     std::int64_t expected;
 };
 
-void PrintTo(const IntCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.value)) << " type " << c.type; }
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.value)) << " type " << c.type;
+}
 
 class ReadIntTest : public ::testing::TestWithParam<IntCase> {};
 
@@ -104,19 +115,21 @@ TEST_P(ReadIntTest, ConvertsLikeTheCLibraryWithinThirtyTwoBits) {
 constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadIntTest, ::testing::Values(
-    IntCase{"5", 4, 5}, IntCase{"5", 2, 5}, IntCase{"5", 3, 5}, IntCase{"5", 5, 5},
-    IntCase{"-12", 4, -12}, IntCase{"+7", 4, 7}, IntCase{"12abc", 4, 12}, IntCase{"abc", 4, 0},
-    IntCase{"", 4, 0}, IntCase{"0x10", 4, 0}, IntCase{"1.9", 4, 1}, IntCase{"- 5", 4, 0},
-    IntCase{"007", 4, 7}, IntCase{"2400", 4, 2400}, IntCase{"65536", 2, 65536},
-    IntCase{"2147483647", 4, kMax}, IntCase{"-2147483648", 4, kMin},
-    // Left to the implementer: numbers beyond 32 bits saturate.
-    IntCase{"2147483648", 4, kMax}, IntCase{"-2147483649", 4, kMin},
-    IntCase{"99999999999999999999999", 2, kMax}, IntCase{"-99999999999", 5, kMin},
-    IntCase{"yes", 7, 1}, IntCase{"True", 7, 1}, IntCase{"t", 7, 1}, IntCase{"Y", 7, 1},
-    IntCase{"no", 7, 0}, IntCase{"1", 7, 0}, IntCase{"", 7, 0}, IntCase{"false", 7, 0},
-    IntCase{"\"yes\"", 7, 0},  // quotes are known to text destinations only
-    IntCase{"65", 1, 65}, IntCase{"300", 1, 44}, IntCase{"-1", 1, 255}, IntCase{"256", 1, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadIntTest,
+    ::testing::Values(
+        IntCase{"5", 4, 5}, IntCase{"5", 2, 5}, IntCase{"5", 3, 5}, IntCase{"5", 5, 5},
+        IntCase{"-12", 4, -12}, IntCase{"+7", 4, 7}, IntCase{"12abc", 4, 12}, IntCase{"abc", 4, 0},
+        IntCase{"", 4, 0}, IntCase{"0x10", 4, 0}, IntCase{"1.9", 4, 1}, IntCase{"- 5", 4, 0},
+        IntCase{"007", 4, 7}, IntCase{"2400", 4, 2400}, IntCase{"65536", 2, 65536},
+        IntCase{"2147483647", 4, kMax}, IntCase{"-2147483648", 4, kMin},
+        // Left to the implementer: numbers beyond 32 bits saturate.
+        IntCase{"2147483648", 4, kMax}, IntCase{"-2147483649", 4, kMin},
+        IntCase{"99999999999999999999999", 2, kMax}, IntCase{"-99999999999", 5, kMin},
+        IntCase{"yes", 7, 1}, IntCase{"True", 7, 1}, IntCase{"t", 7, 1}, IntCase{"Y", 7, 1},
+        IntCase{"no", 7, 0}, IntCase{"1", 7, 0}, IntCase{"", 7, 0}, IntCase{"false", 7, 0},
+        IntCase{"\"yes\"", 7, 0}, // quotes are known to text destinations only
+        IntCase{"65", 1, 65}, IntCase{"300", 1, 44}, IntCase{"-1", 1, 255}, IntCase{"256", 1, 0}));
 
 // --- floating-point numbers (type 6) ---
 
@@ -126,8 +139,8 @@ TEST(ReadDouble, ConvertsLikeAtofInTheCLocale) {
         double expected;
     };
     const Case cases[] = {
-        {"1.5", 1.5}, {"-2.5e3", -2500.0}, {"abc", 0.0}, {"", 0.0}, {".5", 0.5},
-        {"0x10", 16.0}, {"3,5", 3.0}, {"+4", 4.0}, {"7kg", 7.0},
+        {"1.5", 1.5},   {"-2.5e3", -2500.0}, {"abc", 0.0}, {"", 0.0},    {".5", 0.5},
+        {"0x10", 16.0}, {"3,5", 3.0},        {"+4", 4.0},  {"7kg", 7.0},
     };
     for (const Case& c : cases) {
         ScopedWorkDir work;
@@ -144,10 +157,12 @@ TEST(ReadDouble, ConvertsLikeAtofInTheCLocale) {
 struct ListCase {
     const char* value;
     std::size_t capacity;
-    std::vector<std::int32_t> expected;  // the integers stored, in order
+    std::vector<std::int32_t> expected; // the integers stored, in order
 };
 
-void PrintTo(const ListCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.value)) << " capacity " << c.capacity; }
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.value)) << " capacity " << c.capacity;
+}
 
 class ReadListTest : public ::testing::TestWithParam<ListCase> {};
 
@@ -164,15 +179,13 @@ TEST_P(ReadListTest, StoresOneIntegerPerTokenWithinCapacity) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadListTest, ::testing::Values(
-    ListCase{"1, 2 3\t4", 4, {1, 2, 3, 4}},
-    ListCase{",,1,,2", 4, {1, 2}},
-    ListCase{"", 4, {}},
-    ListCase{"a, 5", 4, {0, 5}},
-    ListCase{"-1,+2,3x", 3, {-1, 2, 3}},
-    ListCase{"1 2 3 4 5", 3, {1, 2, 3}},  // mend 5: tokens past the capacity are dropped
-    ListCase{"1 2", 0, {}},
-    ListCase{"\v7 8", 2, {7, 8}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadListTest,
+    ::testing::Values(
+        ListCase{"1, 2 3\t4", 4, {1, 2, 3, 4}}, ListCase{",,1,,2", 4, {1, 2}}, ListCase{"", 4, {}},
+        ListCase{"a, 5", 4, {0, 5}}, ListCase{"-1,+2,3x", 3, {-1, 2, 3}},
+        ListCase{"1 2 3 4 5", 3, {1, 2, 3}}, // mend 5: tokens past the capacity are dropped
+        ListCase{"1 2", 0, {}}, ListCase{"\v7 8", 2, {7, 8}}));
 
 // --- IniReadKeys ---
 
@@ -186,13 +199,10 @@ TEST(ReadKeys, FillsATableInOnePass) {
     std::int32_t type = 0, port = 2400, portAgain = 0, missing = 42;
     char ip[32] = "127.0.0.1", data[64] = "";
     const IniKeyEntry table[] = {
-        {"m_TcpType", &type, 4},
-        {"m_nPort", &port, 4},
-        {"m_remoteIp", ip, 0, sizeof ip},
-        {"m_sendData", data, 0, sizeof data},
-        {"m_nPort", &portAgain, 2},  // one key can fill several destinations
-        {"m_bHexView", &missing, 4},
-        {nullptr, nullptr, 0},
+        {"m_TcpType", &type, 4},          {"m_nPort", &port, 4},
+        {"m_remoteIp", ip, 0, sizeof ip}, {"m_sendData", data, 0, sizeof data},
+        {"m_nPort", &portAgain, 2}, // one key can fill several destinations
+        {"m_bHexView", &missing, 4},      {nullptr, nullptr, 0},
     };
     EXPECT_EQ(IniReadKeys(kFile, "TcpClientSettings", table), 5);
     EXPECT_EQ(type, 1);
@@ -240,7 +250,7 @@ TEST(ReadKeys, NoFileGivesMinusTwoAndSaysSo) {
 
 TEST(ReadKeys, AReadErrorGivesMinusTwo) {
     ScopedWorkDir work;
-    std::filesystem::create_directory(kFile);  // opens for reading, but every read fails
+    std::filesystem::create_directory(kFile); // opens for reading, but every read fails
     std::int32_t x = 17;
     EXPECT_EQ(IniReadValue(kFile, "A", "x", &x, 4), -2);
     EXPECT_EQ(x, 17);
@@ -260,7 +270,8 @@ TEST(ReadKeys, TheProgramsFileReadsBack) {
     EXPECT_EQ(IniReadValue(kFile, "TcpClientSettings", "m_nPort", &port, 4), 1);
     EXPECT_EQ(IniReadValue(kFile, "TcpClientSettings", "m_nSendInterval", &interval, 4), 1);
     EXPECT_EQ(IniReadValue(kFile, "TcpClientSettings", "m_remoteIp", ip.data(), 0, ip.size()), 1);
-    EXPECT_EQ(IniReadValue(kFile, "TcpClientSettings", "m_sendData", data.data(), 0, data.size()), 1);
+    EXPECT_EQ(IniReadValue(kFile, "TcpClientSettings", "m_sendData", data.data(), 0, data.size()),
+              1);
     EXPECT_EQ(index, 0);
     EXPECT_EQ(port, 2400);
     EXPECT_EQ(interval, 100);
@@ -268,4 +279,4 @@ TEST(ReadKeys, TheProgramsFileReadsBack) {
     EXPECT_STREQ(data.data(), "");
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,10 @@ struct NameCase {
     int equal;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.a)) << " vs " << ::testing::PrintToString(std::string(c.b)); }
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.a)) << " vs "
+        << ::testing::PrintToString(std::string(c.b));
+}
 
 class NameEqualsTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -29,18 +32,16 @@ TEST_P(NameEqualsTest, ComparesLengthAndBytesWithAsciiLettersCaseBlind) {
     EXPECT_EQ(IniNameEquals(GetParam().b, GetParam().a), GetParam().equal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NameEqualsTest, ::testing::Values(
-    NameCase{"Main", "main", 1},
-    NameCase{"[Main]", "[MAIN]", 1},
-    NameCase{"", "", 1},
-    NameCase{"m_nPort", "M_NPORT", 1},
-    NameCase{"a", "ab", 0},
-    NameCase{"x", "x ", 0},
-    NameCase{"nPort", "m_nPort", 0},
-    NameCase{"@", "`", 0},            // 0x40 and 0x60 differ by the case bit but are no letters
-    NameCase{"[", "{", 0},
-    NameCase{"\xC4", "\xE4", 0},      // only ASCII letters fold
-    NameCase{"\xC4\xE3", "\xC4\xE3", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameEqualsTest,
+    ::testing::Values(NameCase{"Main", "main", 1}, NameCase{"[Main]", "[MAIN]", 1},
+                      NameCase{"", "", 1}, NameCase{"m_nPort", "M_NPORT", 1},
+                      NameCase{"a", "ab", 0}, NameCase{"x", "x ", 0},
+                      NameCase{"nPort", "m_nPort", 0},
+                      NameCase{"@", "`",
+                               0}, // 0x40 and 0x60 differ by the case bit but are no letters
+                      NameCase{"[", "{", 0}, NameCase{"\xC4", "\xE4", 0}, // only ASCII letters fold
+                      NameCase{"\xC4\xE3", "\xC4\xE3", 1}));
 
 TEST(NameEquals, AbsentNamesEqualNothing) {
     EXPECT_EQ(IniNameEquals(nullptr, "a"), 0);
@@ -75,8 +76,8 @@ TEST(TrimRight, RemovesTrailingWhiteSpaceInPlace) {
         const char* trimmed;
     };
     const Case cases[] = {
-        {"abc \t\r\n\v\f", "abc"}, {"   ", ""}, {"abc", "abc"}, {" a b ", " a b"},
-        {"a\xA0", "a\xA0"}, {"\xC4\xE3 ", "\xC4\xE3"},
+        {"abc \t\r\n\v\f", "abc"}, {"   ", ""},        {"abc", "abc"},
+        {" a b ", " a b"},         {"a\xA0", "a\xA0"}, {"\xC4\xE3 ", "\xC4\xE3"},
     };
     for (const Case& c : cases) {
         std::string buffer = c.text;
@@ -99,7 +100,9 @@ struct ClassifyCase {
     const char* currentAfter;
 };
 
-void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.line)) << " in " << c.currentBefore; }
+void PrintTo(const ClassifyCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.line)) << " in " << c.currentBefore;
+}
 
 class ClassifyLineTest : public ::testing::TestWithParam<ClassifyCase> {};
 
@@ -111,32 +114,26 @@ TEST_P(ClassifyLineTest, GivesTheKindAndMovesTheCurrentSectionOnHeaders) {
     EXPECT_STREQ(current.data(), c.currentAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ClassifyLineTest, ::testing::Values(
-    ClassifyCase{"", "[A]", "[]", 0, "[]"},
-    ClassifyCase{" \t\v\f\r", "[A]", "[A]", 0, "[A]"},
-    ClassifyCase{"; c", "[A]", "[A]", 1, "[A]"},
-    ClassifyCase{"  % c", "[A]", "[]", 1, "[]"},
-    ClassifyCase{"#c", "[A]", "[A]", 1, "[A]"},
-    ClassifyCase{"[A]", "[A]", "[]", 5, "[A]"},
-    ClassifyCase{"[a]", "[A]", "[]", 5, "[a]"},
-    ClassifyCase{"  [A]", "[A]", "[B]", 5, "[A]"},
-    ClassifyCase{"[A]", "[A]", "[A]", 5, "[A]"},          // whatever the current section was
-    ClassifyCase{"[B]", "[A]", "[A]", 6, "[B]"},
-    ClassifyCase{"[B]", "[A]", "[a]", 6, "[B]"},
-    ClassifyCase{"[B]", "[A]", "[C]", 4, "[B]"},
-    ClassifyCase{"[B]", "[A]", "[]", 4, "[B]"},
-    ClassifyCase{"[A] ; old", "[A]", "[]", 4, "[A] ; old"},  // the whole rest is the identity
-    ClassifyCase{"[A] ; old", "[A]", "[A]", 6, "[A] ; old"},
-    ClassifyCase{"[ A ]", "[A]", "[]", 4, "[ A ]"},
-    ClassifyCase{"[A]  ", "[A]", "[]", 4, "[A]  "},
-    ClassifyCase{"[]", "[]", "[T]", 5, "[]"},
-    ClassifyCase{"x = 1", "[A]", "[A]", 2, "[A]"},
-    ClassifyCase{"x = 1", "[A]", "[a]", 2, "[a]"},
-    ClassifyCase{"x = 1", "[A]", "[B]", 3, "[B]"},
-    ClassifyCase{"x = 1", "[]", "[]", 2, "[]"},          // lines ahead of any header
-    ClassifyCase{"=x", "[A]", "[A]", 2, "[A]"},
-    ClassifyCase{"]x", "[A]", "[]", 3, "[]"},
-    ClassifyCase{"\xC4\xE3=1", "[A]", "[A]", 2, "[A]"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClassifyLineTest,
+    ::testing::Values(
+        ClassifyCase{"", "[A]", "[]", 0, "[]"}, ClassifyCase{" \t\v\f\r", "[A]", "[A]", 0, "[A]"},
+        ClassifyCase{"; c", "[A]", "[A]", 1, "[A]"}, ClassifyCase{"  % c", "[A]", "[]", 1, "[]"},
+        ClassifyCase{"#c", "[A]", "[A]", 1, "[A]"}, ClassifyCase{"[A]", "[A]", "[]", 5, "[A]"},
+        ClassifyCase{"[a]", "[A]", "[]", 5, "[a]"}, ClassifyCase{"  [A]", "[A]", "[B]", 5, "[A]"},
+        ClassifyCase{"[A]", "[A]", "[A]", 5, "[A]"}, // whatever the current section was
+        ClassifyCase{"[B]", "[A]", "[A]", 6, "[B]"}, ClassifyCase{"[B]", "[A]", "[a]", 6, "[B]"},
+        ClassifyCase{"[B]", "[A]", "[C]", 4, "[B]"}, ClassifyCase{"[B]", "[A]", "[]", 4, "[B]"},
+        ClassifyCase{"[A] ; old", "[A]", "[]", 4, "[A] ; old"}, // the whole rest is the identity
+        ClassifyCase{"[A] ; old", "[A]", "[A]", 6, "[A] ; old"},
+        ClassifyCase{"[ A ]", "[A]", "[]", 4, "[ A ]"},
+        ClassifyCase{"[A]  ", "[A]", "[]", 4, "[A]  "}, ClassifyCase{"[]", "[]", "[T]", 5, "[]"},
+        ClassifyCase{"x = 1", "[A]", "[A]", 2, "[A]"},
+        ClassifyCase{"x = 1", "[A]", "[a]", 2, "[a]"},
+        ClassifyCase{"x = 1", "[A]", "[B]", 3, "[B]"},
+        ClassifyCase{"x = 1", "[]", "[]", 2, "[]"}, // lines ahead of any header
+        ClassifyCase{"=x", "[A]", "[A]", 2, "[A]"}, ClassifyCase{"]x", "[A]", "[]", 3, "[]"},
+        ClassifyCase{"\xC4\xE3=1", "[A]", "[A]", 2, "[A]"}));
 
 // --- IniSplitKeyValue ---
 
@@ -146,7 +143,9 @@ struct SplitCase {
     const char* value;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.line)); }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.line));
+}
 
 class SplitKeyValueTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -157,37 +156,31 @@ TEST_P(SplitKeyValueTest, SplitsAtTheFirstEquals) {
     EXPECT_STREQ(value.data(), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SplitKeyValueTest, ::testing::Values(
-    SplitCase{"x = 5", "x", "5"},
-    SplitCase{"  x \t=\t 5  ", "x", "5"},
-    SplitCase{"x=5", "x", "5"},
-    SplitCase{"x = hello ; world", "x", "hello"},
-    SplitCase{"x = a;b;c", "x", "a;b"},
-    SplitCase{"x == y", "x", "y"},
-    SplitCase{"x = = = y", "x", "y"},
-    SplitCase{"x =", "x", ""},
-    SplitCase{"x =  = ", "x", ""},
-    SplitCase{"x = 100%", "x", "100%"},
-    SplitCase{"x = \"a;b\"", "x", "\"a;b\""},              // a double quote follows the ";"
-    SplitCase{"x = \"abc\" ; note", "x", "\"abc\""},
-    SplitCase{"x = a ; b \" c", "x", "a ; b \" c"},
-    SplitCase{"x = a;\"b;c", "x", "a;\"b"},                // the last ";" has no quote after it
-    SplitCase{"x = ;comment", "x", ""},
-    SplitCase{"x = a=b", "x", "a=b"},
-    SplitCase{"x", "x", ""},
-    SplitCase{"x ", "x ", ""},                            // no "=": trailing white space kept
-    SplitCase{"  x \t", "x \t", ""},
-    SplitCase{"= v", "", "v"},
-    SplitCase{"x = v\v", "x", "v"},
-    SplitCase{"x = \xE4\xB8\xAD\xE6\x96\x87", "x", "\xE4\xB8\xAD\xE6\x96\x87"},
-    SplitCase{"x=\t\xC4\xE3\xBA\xC3 ", "x", "\xC4\xE3\xBA\xC3"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitKeyValueTest,
+    ::testing::Values(SplitCase{"x = 5", "x", "5"}, SplitCase{"  x \t=\t 5  ", "x", "5"},
+                      SplitCase{"x=5", "x", "5"}, SplitCase{"x = hello ; world", "x", "hello"},
+                      SplitCase{"x = a;b;c", "x", "a;b"}, SplitCase{"x == y", "x", "y"},
+                      SplitCase{"x = = = y", "x", "y"}, SplitCase{"x =", "x", ""},
+                      SplitCase{"x =  = ", "x", ""}, SplitCase{"x = 100%", "x", "100%"},
+                      SplitCase{"x = \"a;b\"", "x", "\"a;b\""}, // a double quote follows the ";"
+                      SplitCase{"x = \"abc\" ; note", "x", "\"abc\""},
+                      SplitCase{"x = a ; b \" c", "x", "a ; b \" c"},
+                      SplitCase{"x = a;\"b;c", "x", "a;\"b"}, // the last ";" has no quote after it
+                      SplitCase{"x = ;comment", "x", ""}, SplitCase{"x = a=b", "x", "a=b"},
+                      SplitCase{"x", "x", ""},
+                      SplitCase{"x ", "x ", ""}, // no "=": trailing white space kept
+                      SplitCase{"  x \t", "x \t", ""}, SplitCase{"= v", "", "v"},
+                      SplitCase{"x = v\v", "x", "v"},
+                      SplitCase{"x = \xE4\xB8\xAD\xE6\x96\x87", "x", "\xE4\xB8\xAD\xE6\x96\x87"},
+                      SplitCase{"x=\t\xC4\xE3\xBA\xC3 ", "x", "\xC4\xE3\xBA\xC3"}));
 
 TEST(SplitKeyValue, ALineLongerThanTheBuffersIsCutToThem) {
     std::string line = "k = " + std::string(3 * kIniLineSize, 'v');
     std::vector<char> key(kIniLineSize + 1, '#'), value(kIniLineSize + 1, '#');
     IniSplitKeyValue(line.c_str(), key.data(), value.data());
     EXPECT_STREQ(key.data(), "k");
-    EXPECT_EQ(std::strlen(value.data()), kIniLineSize - 1 - 4);  // the line is cut first
+    EXPECT_EQ(std::strlen(value.data()), kIniLineSize - 1 - 4); // the line is cut first
     EXPECT_EQ(key[kIniLineSize], '#');
     EXPECT_EQ(value[kIniLineSize], '#');
 }
@@ -200,7 +193,9 @@ struct ExtensionCase {
     const char* result;
 };
 
-void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.path << " + " << c.extension; }
+void PrintTo(const ExtensionCase& c, std::ostream* os) {
+    *os << c.path << " + " << c.extension;
+}
 
 class ReplaceExtensionTest : public ::testing::TestWithParam<ExtensionCase> {};
 
@@ -211,25 +206,26 @@ TEST_P(ReplaceExtensionTest, ReplacesOrAppendsInPlace) {
     EXPECT_STREQ(buffer, GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReplaceExtensionTest, ::testing::Values(
-    ExtensionCase{"config.ini", "tmp", "config.tmp"},
-    ExtensionCase{"config.ini", ".tmp", "config.tmp"},
-    ExtensionCase{"config.ini", "..tmp", "config.tmp"},
-    ExtensionCase{"settings", "tmp", "settings.tmp"},
-    ExtensionCase{"config.", "tmp", "config.tmp"},
-    ExtensionCase{"a.b.c", "tmp", "a.b.tmp"},
-    ExtensionCase{"dir.d/settings", "tmp", "dir.d/settings.tmp"},
-    ExtensionCase{"./settings", "tmp", "./settings.tmp"},
-    ExtensionCase{"dir.d\\settings", "tmp", "dir.tmp"},  // only "/" separates directories
-    ExtensionCase{".hidden", "tmp", ".tmp"},
-    ExtensionCase{"", "tmp", ".tmp"},
-    ExtensionCase{"x.ini", "", "x."}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceExtensionTest,
+    ::testing::Values(ExtensionCase{"config.ini", "tmp", "config.tmp"},
+                      ExtensionCase{"config.ini", ".tmp", "config.tmp"},
+                      ExtensionCase{"config.ini", "..tmp", "config.tmp"},
+                      ExtensionCase{"settings", "tmp", "settings.tmp"},
+                      ExtensionCase{"config.", "tmp", "config.tmp"},
+                      ExtensionCase{"a.b.c", "tmp", "a.b.tmp"},
+                      ExtensionCase{"dir.d/settings", "tmp", "dir.d/settings.tmp"},
+                      ExtensionCase{"./settings", "tmp", "./settings.tmp"},
+                      ExtensionCase{"dir.d\\settings", "tmp",
+                                    "dir.tmp"}, // only "/" separates directories
+                      ExtensionCase{".hidden", "tmp", ".tmp"}, ExtensionCase{"", "tmp", ".tmp"},
+                      ExtensionCase{"x.ini", "", "x."}));
 
 TEST(ReplaceExtension, RefusesAResultThatDoesNotFitItsBuffer) {
-    char exact[] = "config.ini";  // 11 bytes: "config.tmp" fits exactly
+    char exact[] = "config.ini"; // 11 bytes: "config.tmp" fits exactly
     EXPECT_EQ(IniReplaceExtension(exact, "tmp", sizeof exact), exact);
     EXPECT_STREQ(exact, "config.tmp");
-    char tooSmall[13] = "settings";  // "settings.tmp" needs 13 bytes
+    char tooSmall[13] = "settings"; // "settings.tmp" needs 13 bytes
     EXPECT_EQ(IniReplaceExtension(tooSmall, "tmp", 12), nullptr);
     EXPECT_STREQ(tooSmall, "settings");
     EXPECT_EQ(IniReplaceExtension(tooSmall, "tmp", 13), tooSmall);
@@ -242,10 +238,12 @@ TEST(ReplaceExtension, RefusesAResultThatDoesNotFitItsBuffer) {
 struct ReadLineCase {
     const char* name;
     std::string content;
-    std::vector<std::string> lines;  // what the reader returns, in order, before its -1
+    std::vector<std::string> lines; // what the reader returns, in order, before its -1
 };
 
-void PrintTo(const ReadLineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadLineTest : public ::testing::TestWithParam<ReadLineCase> {};
 
@@ -269,24 +267,29 @@ TEST_P(ReadLineTest, ReturnsEachLineWithoutItsLineEnd) {
     std::fclose(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadLineTest, ::testing::Values(
-    ReadLineCase{"Empty", "", {}},
-    ReadLineCase{"OneLine", "abc\n", {"abc"}},
-    ReadLineCase{"CrLf", "abc\r\n", {"abc"}},
-    ReadLineCase{"MixedLineEnds", "a\r\r\n\n", {"a", ""}},
-    ReadLineCase{"BlankLine", "\n", {""}},
-    ReadLineCase{"InnerCrStays", "a\rb\n", {"a\rb"}},
-    ReadLineCase{"NulEndsTheText", std::string("a\0b\n", 4), {"a"}},
-    ReadLineCase{"LastLineWithoutLineEnd", "x\nabc", {"x", "abc"}},     // mend 1
-    ReadLineCase{"LastLineEndsInCr", "abc\r", {"abc"}},
-    ReadLineCase{"ExactlyFullLine", std::string(10239, 'x') + "\n", {std::string(10239, 'x'), ""}},
-    ReadLineCase{"OneOverFull", std::string(10240, 'x') + "\n", {std::string(10239, 'x'), "x"}},
-    ReadLineCase{"LongLastLine", std::string(20000, 'y'), {std::string(10239, 'y'), std::string(9761, 'y')}}),
-    [](const ::testing::TestParamInfo<ReadLineCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadLineTest,
+    ::testing::Values(
+        ReadLineCase{"Empty", "", {}}, ReadLineCase{"OneLine", "abc\n", {"abc"}},
+        ReadLineCase{"CrLf", "abc\r\n", {"abc"}},
+        ReadLineCase{"MixedLineEnds", "a\r\r\n\n", {"a", ""}},
+        ReadLineCase{"BlankLine", "\n", {""}}, ReadLineCase{"InnerCrStays", "a\rb\n", {"a\rb"}},
+        ReadLineCase{"NulEndsTheText", std::string("a\0b\n", 4), {"a"}},
+        ReadLineCase{"LastLineWithoutLineEnd", "x\nabc", {"x", "abc"}}, // mend 1
+        ReadLineCase{"LastLineEndsInCr", "abc\r", {"abc"}},
+        ReadLineCase{
+            "ExactlyFullLine", std::string(10239, 'x') + "\n", {std::string(10239, 'x'), ""}},
+        ReadLineCase{"OneOverFull", std::string(10240, 'x') + "\n", {std::string(10239, 'x'), "x"}},
+        ReadLineCase{"LongLastLine",
+                     std::string(20000, 'y'),
+                     {std::string(10239, 'y'), std::string(9761, 'y')}}),
+    [](const ::testing::TestParamInfo<ReadLineCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(ReadLine, AReadErrorEndsTheFile) {
     TempDir dir;
-    std::FILE* file = std::fopen(dir.Path().c_str(), "r");  // a directory opens, but reads fail
+    std::FILE* file = std::fopen(dir.Path().c_str(), "r"); // a directory opens, but reads fail
     ASSERT_NE(file, nullptr);
     char buffer[kIniLineSize];
     std::strcpy(buffer, "left over");
@@ -311,4 +314,4 @@ TEST(OpenFile, SaysCantOpenOnStandardOutput) {
     std::fclose(file);
 }
 
-}  // namespace
+} // namespace

@@ -26,9 +26,9 @@ inline std::vector<std::string> SplitLines(const std::string& content) {
 struct RenameProbe {
     bool fail = false;
     int calls = 0;
-    std::string fromPath;     // the temporary file's path
-    std::string fromContent;  // the temporary file when rename was called
-    std::string toContent;    // the settings file when rename was called
+    std::string fromPath;    // the temporary file's path
+    std::string fromContent; // the temporary file when rename was called
+    std::string toContent;   // the settings file when rename was called
     bool toExisted = false;
 };
 RenameProbe& TheRenameProbe();

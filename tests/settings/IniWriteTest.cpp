@@ -1,8 +1,8 @@
 // The key writer on tables of (file content, call, expected file content, result).
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "IniTestUtil.h"
@@ -15,14 +15,16 @@ constexpr const char* kFile = "config.ini";
 
 struct WriteCase {
     const char* name;
-    std::optional<std::string> before;  // none: no file
+    std::optional<std::string> before; // none: no file
     const char* section;
     const char* key;
     const char* value;
     std::string after;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WriteValueTest : public ::testing::TestWithParam<WriteCase> {};
 
@@ -33,48 +35,57 @@ TEST_P(WriteValueTest, RewritesTheFileWithTheKeySet) {
         WriteWholeFile(kFile, *c.before);
     EXPECT_EQ(IniWriteValue(kFile, c.section, c.key, c.value), 0);
     EXPECT_EQ(ReadWholeFile(kFile), c.after);
-    EXPECT_FALSE(std::filesystem::exists("config.tmp")) << "the temporary file took the file's name";
+    EXPECT_FALSE(std::filesystem::exists("config.tmp"))
+        << "the temporary file took the file's name";
 }
 
-INSTANTIATE_TEST_SUITE_P(Part22, WriteValueTest, ::testing::Values(
-    WriteCase{"NoFile", std::nullopt, "S", "k", "5", "[S]\nk = 5\n"},
-    WriteCase{"KeyInTheFilesLetterCase", "[S]\nK=1\n", "S", "k", "2", "[S]\nK = 2\n"},
-    WriteCase{"FirstOccurrenceOnly", "[S]\nk = 1\nk = 3\n", "S", "k", "2", "[S]\nk = 2\nk = 3\n"},
-    WriteCase{"NewKeyBeforeNextSection", "[S]\na = 1 ; note\n[T]\n", "S", "k", "v",
-              "[S]\na = 1\nk = v\n[T]\n"},
-    WriteCase{"NewSectionAtTheEnd", "[T]\nx = 1\n", "S", "k", "v", "[T]\nx = 1\n[S]\nk = v\n"},
-    WriteCase{"FileEndsInTheSection", "[S]\na = 1\n", "S", "k", "v", "[S]\na = 1\nk = v\n"},
-    WriteCase{"SectionTwice", "[S]\n[T]\n[S]\nk = 1\n", "S", "k", "2", "[S]\nk = 2\n[T]\n[S]\nk = 1\n"},
-    WriteCase{"EmptySectionNoHeader", "x = 1\n", "", "k", "v", "x = 1\nk = v\n"},
-    WriteCase{"EmptySectionNoHeaderNoFile", std::nullopt, "", "k", "v", "k = v\n"},
-    WriteCase{"LineWithoutEquals", "[S]\njunk\n", "S", "k", "v", "[S]\njunk = \nk = v\n"},
-    WriteCase{"EmptyFile", "", "S", "k", "v", "[S]\nk = v\n"}),
+INSTANTIATE_TEST_SUITE_P(
+    Part22, WriteValueTest,
+    ::testing::Values(
+        WriteCase{"NoFile", std::nullopt, "S", "k", "5", "[S]\nk = 5\n"},
+        WriteCase{"KeyInTheFilesLetterCase", "[S]\nK=1\n", "S", "k", "2", "[S]\nK = 2\n"},
+        WriteCase{"FirstOccurrenceOnly", "[S]\nk = 1\nk = 3\n", "S", "k", "2",
+                  "[S]\nk = 2\nk = 3\n"},
+        WriteCase{"NewKeyBeforeNextSection", "[S]\na = 1 ; note\n[T]\n", "S", "k", "v",
+                  "[S]\na = 1\nk = v\n[T]\n"},
+        WriteCase{"NewSectionAtTheEnd", "[T]\nx = 1\n", "S", "k", "v", "[T]\nx = 1\n[S]\nk = v\n"},
+        WriteCase{"FileEndsInTheSection", "[S]\na = 1\n", "S", "k", "v", "[S]\na = 1\nk = v\n"},
+        WriteCase{"SectionTwice", "[S]\n[T]\n[S]\nk = 1\n", "S", "k", "2",
+                  "[S]\nk = 2\n[T]\n[S]\nk = 1\n"},
+        WriteCase{"EmptySectionNoHeader", "x = 1\n", "", "k", "v", "x = 1\nk = v\n"},
+        WriteCase{"EmptySectionNoHeaderNoFile", std::nullopt, "", "k", "v", "k = v\n"},
+        WriteCase{"LineWithoutEquals", "[S]\njunk\n", "S", "k", "v", "[S]\njunk = \nk = v\n"},
+        WriteCase{"EmptyFile", "", "S", "k", "v", "[S]\nk = v\n"}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(More, WriteValueTest, ::testing::Values(
-    WriteCase{"OnlyTheWantedSectionIsNormalised",
-              "[T]\n  x=1 ; c\n[S]\n  a=1\n; c\n\n[U]\n y = 2\n", "S", "k", "v",
-              "[T]\n  x=1 ; c\n[S]\na = 1\n; c\n\nk = v\n[U]\n y = 2\n"},
-    WriteCase{"LaterAppearancesAreNormalisedToo", "[S]\nk=1\n[T]\n  y=2 \n[S]\n  z = 3 ; c\n", "S",
-              "k", "9", "[S]\nk = 9\n[T]\n  y=2 \n[S]\nz = 3\n"},
-    WriteCase{"WrittenOnceAcrossAppearances", "[S]\nk = 1\n[T]\n[S]\nk = 3\n", "S", "k", "2",
-              "[S]\nk = 2\n[T]\n[S]\nk = 3\n"},
-    WriteCase{"CrLfLinesGetOneLineFeed", "[S]\r\nk = 1\r\n[T]\r\nx=1\r\n", "S", "k", "2",
-              "[S]\nk = 2\n[T]\nx=1\n"},
-    WriteCase{"EmptySectionEndsAtTheFirstHeader", "[T]\nx=1\n", "", "k", "v", "k = v\n[T]\nx=1\n"},
-    WriteCase{"EmptySectionAheadOfHeaders", "k = 1\n[T]\n", "", "k", "2", "k = 2\n[T]\n"},
-    WriteCase{"ValueWrittenUnchanged", "[S]\n", "S", "k", "a;b;c", "[S]\nk = a;b;c\n"},
-    WriteCase{"EmptyValue", "[S]\nk = 1\n", "S", "k", "", "[S]\nk = \n"},
-    WriteCase{"CallerKeyCaseWhenAdded", "[S]\n", "S", "M_nPort", "80", "[S]\nM_nPort = 80\n"},
-    WriteCase{"SectionCaseBlind", "[s]\nk = 1\n", "S", "k", "2", "[s]\nk = 2\n"},
-    WriteCase{"HeaderWithCommentIsAnotherSection", "[S] ; old\nk = 1\n", "S", "k", "2",
-              "[S] ; old\nk = 1\n[S]\nk = 2\n"},
-    WriteCase{"QuotesAndCommentsOfTheValueKept", "[S]\nq = \"a;b\" ; c\n", "S", "k", "\"x\"",
-              "[S]\nq = \"a;b\"\nk = \"x\"\n"},
-    WriteCase{"KeyLineBeforeBlankAndCommentClosingTheSection", "[S]\na = 1\n\n; end of S\n[T]\n",
-              "S", "k", "v", "[S]\na = 1\n\n; end of S\nk = v\n[T]\n"},
-    WriteCase{"NulBytesOutsideTheSectionKept", std::string("[T]\nx\0y\n[S]\n", 12), "S", "k", "v",
-              std::string("[T]\nx\0y\n[S]\nk = v\n", 18)}),
+INSTANTIATE_TEST_SUITE_P(
+    More, WriteValueTest,
+    ::testing::Values(
+        WriteCase{"OnlyTheWantedSectionIsNormalised",
+                  "[T]\n  x=1 ; c\n[S]\n  a=1\n; c\n\n[U]\n y = 2\n", "S", "k", "v",
+                  "[T]\n  x=1 ; c\n[S]\na = 1\n; c\n\nk = v\n[U]\n y = 2\n"},
+        WriteCase{"LaterAppearancesAreNormalisedToo", "[S]\nk=1\n[T]\n  y=2 \n[S]\n  z = 3 ; c\n",
+                  "S", "k", "9", "[S]\nk = 9\n[T]\n  y=2 \n[S]\nz = 3\n"},
+        WriteCase{"WrittenOnceAcrossAppearances", "[S]\nk = 1\n[T]\n[S]\nk = 3\n", "S", "k", "2",
+                  "[S]\nk = 2\n[T]\n[S]\nk = 3\n"},
+        WriteCase{"CrLfLinesGetOneLineFeed", "[S]\r\nk = 1\r\n[T]\r\nx=1\r\n", "S", "k", "2",
+                  "[S]\nk = 2\n[T]\nx=1\n"},
+        WriteCase{"EmptySectionEndsAtTheFirstHeader", "[T]\nx=1\n", "", "k", "v",
+                  "k = v\n[T]\nx=1\n"},
+        WriteCase{"EmptySectionAheadOfHeaders", "k = 1\n[T]\n", "", "k", "2", "k = 2\n[T]\n"},
+        WriteCase{"ValueWrittenUnchanged", "[S]\n", "S", "k", "a;b;c", "[S]\nk = a;b;c\n"},
+        WriteCase{"EmptyValue", "[S]\nk = 1\n", "S", "k", "", "[S]\nk = \n"},
+        WriteCase{"CallerKeyCaseWhenAdded", "[S]\n", "S", "M_nPort", "80", "[S]\nM_nPort = 80\n"},
+        WriteCase{"SectionCaseBlind", "[s]\nk = 1\n", "S", "k", "2", "[s]\nk = 2\n"},
+        WriteCase{"HeaderWithCommentIsAnotherSection", "[S] ; old\nk = 1\n", "S", "k", "2",
+                  "[S] ; old\nk = 1\n[S]\nk = 2\n"},
+        WriteCase{"QuotesAndCommentsOfTheValueKept", "[S]\nq = \"a;b\" ; c\n", "S", "k", "\"x\"",
+                  "[S]\nq = \"a;b\"\nk = \"x\"\n"},
+        WriteCase{"KeyLineBeforeBlankAndCommentClosingTheSection",
+                  "[S]\na = 1\n\n; end of S\n[T]\n", "S", "k", "v",
+                  "[S]\na = 1\n\n; end of S\nk = v\n[T]\n"},
+        WriteCase{"NulBytesOutsideTheSectionKept", std::string("[T]\nx\0y\n[S]\n", 12), "S", "k",
+                  "v", std::string("[T]\nx\0y\n[S]\nk = v\n", 18)}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST(WriteValue, AWrittenKeyReadsBack) {
@@ -170,9 +181,10 @@ TEST(WriteValue, TheProgramsShutDownSaveGivesTheFileOfPart23) {
     ScopedWorkDir work;
     ASSERT_EQ(IniWriteValue(kFile, "GeneralSettings", "n_activeIndex", "0"), 0);
     const char* keys[][2] = {
-        {"m_nPort", "2400"}, {"m_bHexView", "1"}, {"m_bAutoClear", "1"}, {"m_bContinuous", "0"},
-        {"m_nSendInterval", "100"}, {"m_bAutoAck", "0"}, {"m_bHexSend", "0"}, {"m_bNoView", "0"},
-        {"m_remoteIp", "127.0.0.1"}, {"m_sendData", ""},
+        {"m_nPort", "2400"},    {"m_bHexView", "1"},        {"m_bAutoClear", "1"},
+        {"m_bContinuous", "0"}, {"m_nSendInterval", "100"}, {"m_bAutoAck", "0"},
+        {"m_bHexSend", "0"},    {"m_bNoView", "0"},         {"m_remoteIp", "127.0.0.1"},
+        {"m_sendData", ""},
     };
     std::string expected = "[GeneralSettings]\nn_activeIndex = 0\n";
     for (const char* section : {"TcpClientSettings", "UdpSettings"}) {
@@ -187,4 +199,4 @@ TEST(WriteValue, TheProgramsShutDownSaveGivesTheFileOfPart23) {
     EXPECT_EQ(ReadWholeFile(kFile), expected);
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,8 @@
 
 #include "IniTestUtil.h"
 
-extern "C" int renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) noexcept;
+extern "C" int renameat(int olddirfd, const char* oldpath, int newdirfd,
+                        const char* newpath) noexcept;
 
 RenameProbe& TheRenameProbe() {
     static RenameProbe probe;
@@ -29,7 +30,7 @@ std::string Slurp(const char* path) {
     out << in.rdbuf();
     return out.str();
 }
-}  // namespace
+} // namespace
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     RenameProbe& probe = TheRenameProbe();

@@ -14,7 +14,9 @@ MessageBoxRecorder::MessageBoxRecorder() {
     });
 }
 
-MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler({}); }
+MessageBoxRecorder::~MessageBoxRecorder() {
+    SetMessageBoxHandler({});
+}
 
 QWidget* ControlWidget(CWnd* parent, int id) {
     CWnd* c = parent ? parent->GetDlgItem(id) : nullptr;
