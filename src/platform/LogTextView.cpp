@@ -1,5 +1,6 @@
 #include "platform/LogTextView.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -11,6 +12,63 @@
 #include <algorithm>
 
 namespace {
+
+// What a screen reader learns of the log: a read-only, multi-line text with its contents as
+// value, its selection and caret.
+class CLogTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit CLogTextAccessible(CLogTextView* view)
+        : QAccessibleWidget(view, QAccessible::EditableText) {}
+    CLogTextView* View() const { return static_cast<CLogTextView*>(widget()); }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? View()->Model().Text() : QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this)
+                                               : QAccessibleWidget::interface_cast(t);
+    }
+    // The text interface.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && selectionCount() == 1) {
+            *start = std::min(View()->Anchor(), View()->Caret());
+            *end = std::max(View()->Anchor(), View()->Caret());
+        }
+    }
+    int selectionCount() const override { return View()->Anchor() != View()->Caret() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { View()->SetSelection(View()->Caret(), View()->Caret()); }
+    void setSelection(int, int start, int end) override { View()->SetSelection(start, end); }
+    int cursorPosition() const override { return View()->Caret(); }
+    void setCursorPosition(int position) override { View()->SetSelection(position, position); }
+    QString text(int start, int end) const override {
+        return View()->Model().Text().mid(start, end - start);
+    }
+    int characterCount() const override { return View()->Model().Length(); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int start, int) override {
+        View()->SetSelection(start, start);
+        View()->ScrollCaretIntoView();
+    }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return QString();
+    }
+};
+
+QAccessibleInterface* LogTextAccessibleFactory(const QString&, QObject* object) {
+    auto* view = dynamic_cast<CLogTextView*>(object);
+    return view ? new CLogTextAccessible(view) : nullptr;
+}
+
 constexpr int kMargin = 1;      // pixels between the frame and the text
 constexpr int kLongLine = 1000; // longer lines are measured by adding advances
 } // namespace
@@ -24,6 +82,11 @@ CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     connect(&m_frameTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     viewport()->setBackgroundRole(QPalette::Base);
     setAccessibleName(QStringLiteral("Receive log"));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(LogTextAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         if (!m_bSyncing) { // the user moved the bar
             m_first = v;

@@ -1,6 +1,7 @@
 // What the log control draws: the lines in view, the scroll bars that follow them, and real
 // glyphs for Chinese text on the offscreen platform.
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
@@ -96,4 +97,22 @@ TEST_F(LogViewTest, AVeryLongLineIsDrawnWhereTheCaretIs) {
     EXPECT_FALSE(View()->viewport()->grab().isNull());
 }
 
+} // namespace
+
+namespace {
+TEST_F(LogViewTest, AScreenReaderGetsTheTextAndTheSelection) {
+    m_edit.SetWindowText("first\r\nsecond");
+    m_edit.SetSel(2, 9, TRUE);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(View());
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->state().readOnly);
+    EXPECT_EQ(a->text(QAccessible::Value), QString("first\r\nsecond"));
+    QAccessibleTextInterface* t = a->textInterface();
+    ASSERT_NE(t, nullptr);
+    int s = 0, e = 0;
+    t->selection(0, &s, &e);
+    EXPECT_EQ(s, 2);
+    EXPECT_EQ(e, 9);
+    EXPECT_EQ(t->characterCount(), 13);
+}
 } // namespace
