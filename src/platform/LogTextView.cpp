@@ -74,6 +74,12 @@ constexpr int kLongLine = 1000; // longer lines are measured by adding advances
 } // namespace
 
 CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
+    // Before anything asks for this widget's accessible interface (setting its name does).
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(LogTextAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -82,11 +88,6 @@ CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     connect(&m_frameTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     viewport()->setBackgroundRole(QPalette::Base);
     setAccessibleName(QStringLiteral("Receive log"));
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(LogTextAccessibleFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         if (!m_bSyncing) { // the user moved the bar
             m_first = v;

@@ -1,5 +1,7 @@
 #include "pages/tcp/TcpPage.h"
 
+#include "common/BlockDisplay.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -23,15 +25,9 @@ constexpr int kListenBacklog = 5;
 // The elapsed seconds become milliseconds with this single-precision factor.
 constexpr float kMillisecondsPerSecond = 1000.0f;
 
-constexpr const char* kHexTooLong = "Show Error:Too long to convert to HEX";
 constexpr const char* kPeerIdle = "空闲状态";
 constexpr const char* kPeerListening = "正在监听...";
 constexpr const char* kPeerConnected = "已连接：%s:%d";
-
-// Adds as the 32-bit counters of the original do: past 2^31 - 1 the count goes on from -2^31.
-void AddToCounter(int& counter, int n) {
-    counter = static_cast<int>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(n));
-}
 
 enum class PeerText { Idle, Listening, Connected };
 
@@ -384,32 +380,13 @@ void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
 }
 
 void CTcpPage::ShowBlock(const char* block, int length) {
-    if (m_bNoView)
-        return;
-    if (m_bHexView) {
-        if (3 * length + 1 > kTcpDisplaySize)
-            std::strcpy(m_szDisplay, kHexTooLong);
-        else
-            BytesToHexText(reinterpret_cast<const unsigned char*>(block), m_szDisplay, length);
-        m_editLog.AppendLine(m_szDisplay);
-        return;
-    }
-    // The text ends at the block's first zero byte, or at its end (mend 5).
-    const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
-    if (std::memchr(block, '\0', size) != nullptr) {
-        m_editLog.AppendLine(block);
-        return;
-    }
-    char* text = m_textBlock.GetBuffer(length);
-    std::memcpy(text, block, size);
-    m_textBlock.ReleaseBuffer(length);
-    m_editLog.AppendLine(m_textBlock);
+    if (!m_bNoView)
+        ShowBlockInLog(m_editLog, reinterpret_cast<const unsigned char*>(block), length,
+                       m_bHexView != FALSE, m_szDisplay, kTcpDisplaySize, m_textBlock);
 }
 
 void CTcpPage::ShowCounters() {
-    CString counters;
-    counters.Format("RX:%d, TX:%d", m_nRx, m_nTx);
-    SetDlgItemText(IDC_RXTX, counters);
+    SetDlgItemText(IDC_RXTX, CountersText(m_nRx, m_nTx));
 }
 
 void CTcpPage::ShowElapsedTime() {

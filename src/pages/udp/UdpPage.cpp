@@ -1,5 +1,7 @@
 #include "pages/udp/UdpPage.h"
 
+#include "common/BlockDisplay.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -19,15 +21,9 @@ unsigned char s_udpHexSendBuffer[kUdpHexSendBufferSize];
 constexpr long kAllSocketEvents = 63; // read, write, out-of-band, accept, connect, close
 constexpr double kMillisecondsPerSecond = 1000.0;
 
-constexpr const char* kHexTooLong = "Show Error:Too long to convert to HEX";
 constexpr const char* kPeerIdle = "空闲状态";
 constexpr const char* kPeerListening = "正在监听端口：%d";
 constexpr const char* kPeerConnected = "已连接：%s:%d";
-
-// Adds as a 32-bit counter does: past 2^31 - 1 the count goes on from -2^31.
-void AddToCounter(int& counter, int n) {
-    counter = static_cast<int>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(n));
-}
 
 enum class PeerText { Idle, Listening, Connected };
 enum class HostBox { ByMode, Off };
@@ -260,24 +256,9 @@ void CUdpPage::OnSocketReceive() {
 }
 
 void CUdpPage::ShowBlock(const unsigned char* pBytes, int nCount) {
-    if (m_bNoView)
-        return;
-    if (m_bHexView) {
-        if (3LL * nCount + 1 > kUdpDisplaySize)
-            std::strcpy(m_szDisplay, kHexTooLong);
-        else
-            BytesToHexText(pBytes, m_szDisplay, nCount);
-        m_editLog.AppendLine(m_szDisplay);
-        return;
-    }
-    const void* zero = std::memchr(pBytes, 0, static_cast<std::size_t>(nCount));
-    const int length = zero != nullptr
-                           ? static_cast<int>(static_cast<const unsigned char*>(zero) - pBytes)
-                           : nCount;
-    char* text = m_textBlock.GetBuffer(length);
-    std::memcpy(text, pBytes, static_cast<std::size_t>(length));
-    m_textBlock.ReleaseBuffer(length);
-    m_editLog.AppendLine(m_textBlock);
+    if (!m_bNoView)
+        ShowBlockInLog(m_editLog, pBytes, nCount, m_bHexView != FALSE, m_szDisplay, kUdpDisplaySize,
+                       m_textBlock);
 }
 
 // --- Sending ---
@@ -364,9 +345,7 @@ void CUdpPage::OnClear() {
 // --- Labels ---
 
 void CUdpPage::ShowCounters() {
-    CString text;
-    text.Format("RX:%d, TX:%d", m_nRx, m_nTx);
-    SetDlgItemText(IDC_RXTX, text);
+    SetDlgItemText(IDC_RXTX, CountersText(m_nRx, m_nTx));
 }
 
 void CUdpPage::ShowElapsedTime() {
