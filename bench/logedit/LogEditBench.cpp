@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     RegisterDialogTemplates(table, 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (int chars : {64, 600}) {
+    for (int chars : {64, 600, 4200}) {
         const double atEnd = AppendsPerSecond(chars, false);
         const double up = AppendsPerSecond(chars, true);
         std::printf("figure: logedit_append_%d_at_end %.0f appends/s\n", chars, atEnd);
