@@ -63,6 +63,16 @@ BOOL FailedErrno(int err) {
     return FALSE;
 }
 
+// One of getpeername and getsockname, as a dotted address and port; both outputs stay as
+// they were when it fails.
+BOOL QueryName(int fd, int (*query)(int, sockaddr*, socklen_t*), CString& rAddress, UINT& rPort) {
+    sockaddr_in sin{};
+    socklen_t len = sizeof sin;
+    if (query(fd, reinterpret_cast<sockaddr*>(&sin), &len) != 0)
+        return FailedErrno(errno);
+    return AddressText(sin, rAddress, rPort) ? TRUE : Failed(WSAEAFNOSUPPORT);
+}
+
 // Readable once per client that arrives on a listening socket: an edge-triggered epoll set
 // holding only that socket.
 class ArrivalWatch {
@@ -627,23 +637,13 @@ int CAsyncSocket::SendTo(const void* lpBuf, int nBufLen, UINT nHostPort, LPCTSTR
 }
 
 BOOL CAsyncSocket::GetPeerName(CString& rPeerAddress, UINT& rPeerPort) {
-    if (!m_channel)
-        return Failed(WSAENOTSOCK);
-    sockaddr_in sin{};
-    socklen_t len = sizeof sin;
-    if (::getpeername(m_channel->Fd(), reinterpret_cast<sockaddr*>(&sin), &len) != 0)
-        return FailedErrno(errno);
-    return AddressText(sin, rPeerAddress, rPeerPort) ? TRUE : Failed(WSAEAFNOSUPPORT);
+    return m_channel ? QueryName(m_channel->Fd(), ::getpeername, rPeerAddress, rPeerPort)
+                     : Failed(WSAENOTSOCK);
 }
 
 BOOL CAsyncSocket::GetSockName(CString& rSocketAddress, UINT& rSocketPort) {
-    if (!m_channel)
-        return Failed(WSAENOTSOCK);
-    sockaddr_in sin{};
-    socklen_t len = sizeof sin;
-    if (::getsockname(m_channel->Fd(), reinterpret_cast<sockaddr*>(&sin), &len) != 0)
-        return FailedErrno(errno);
-    return AddressText(sin, rSocketAddress, rSocketPort) ? TRUE : Failed(WSAEAFNOSUPPORT);
+    return m_channel ? QueryName(m_channel->Fd(), ::getsockname, rSocketAddress, rSocketPort)
+                     : Failed(WSAENOTSOCK);
 }
 
 BOOL CAsyncSocket::IOCtl(long lCommand, DWORD* lpArgument) {

@@ -40,37 +40,6 @@ void CControlImpl::NotifyParent(UINT code) const {
 
 namespace {
 
-// Copies text into a WM_GETTEXT buffer of n bytes, cut on a character boundary.
-LRESULT CopyText(const QString& text, WPARAM n, LPARAM buf) {
-    if (n == 0 || buf == 0)
-        return 0;
-    QByteArray bytes = text.toUtf8();
-    auto len = static_cast<std::size_t>(bytes.size());
-    if (len > n - 1) {
-        len = n - 1;
-        while (len > 0 && (static_cast<unsigned char>(bytes[static_cast<int>(len)]) & 0xC0) == 0x80)
-            --len;
-    }
-    std::memcpy(reinterpret_cast<char*>(buf), bytes.constData(), len);
-    reinterpret_cast<char*>(buf)[len] = '\0';
-    return static_cast<LRESULT>(len);
-}
-
-// '&' marks a mnemonic in control texts; "&&" is a literal ampersand.
-QString StripMnemonic(const QString& s) {
-    QString out;
-    out.reserve(s.size());
-    for (int i = 0; i < s.size(); ++i) {
-        if (s[i] == '&' && i + 1 < s.size()) {
-            ++i;
-            out += s[i];
-        } else if (s[i] != '&') {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // Text messages common to every control whose text is one string.
 template <class GetFn, class SetFn>
 bool HandleText(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, GetFn get, SetFn set) {
@@ -80,7 +49,7 @@ bool HandleText(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, Get
         result = TRUE;
         return true;
     case WM_GETTEXT:
-        result = CopyText(get(), wParam, lParam);
+        result = CopyTextOut(get(), wParam, lParam);
         return true;
     case WM_GETTEXTLENGTH:
         result = get().size();
@@ -169,7 +138,7 @@ private:
     void SetText(const QString& s) {
         m_text = s;
         if (m_group)
-            m_group->setTitle(StripMnemonic(s));
+            m_group->setTitle(WithoutMnemonics(s));
         else
             m_button->setText(s); // Qt reads '&' as the same mnemonic mark
     }
@@ -387,10 +356,6 @@ private:
     Painter m_painter;
 };
 
-QColor ColorOf(COLORREF c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
 class CStaticImpl : public CControlImpl {
 public:
     CStaticImpl(DWORD style, QWidget* parent)
@@ -441,7 +406,7 @@ private:
             m_label->setPixmap(icon ? QPixmap(icon->xpm) : QPixmap());
             return;
         }
-        m_shown = (m_style & SS_NOPREFIX) ? s : StripMnemonic(s);
+        m_shown = (m_style & SS_NOPREFIX) ? s : WithoutMnemonics(s);
         ShowTextSoon();
     }
 
@@ -481,15 +446,15 @@ private:
             return false;
         QPainter p(m_label);
         if (!brush->bHollow)
-            p.fillRect(m_label->rect(), ColorOf(brush->color));
+            p.fillRect(m_label->rect(), ToQColor(brush->color));
         const QRect area = m_label->contentsRect();
         const int flags =
             static_cast<int>(m_label->alignment()) | (m_label->wordWrap() ? Qt::TextWordWrap : 0);
         if (dc.GetCurrentFont() && dc.GetCurrentFont()->GetQFont())
             p.setFont(*dc.GetCurrentFont()->GetQFont());
         if (dc.GetBkMode() == OPAQUE)
-            p.fillRect(p.boundingRect(area, flags, m_label->text()), ColorOf(dc.GetBkColor()));
-        p.setPen(ColorOf(dc.GetTextColor()));
+            p.fillRect(p.boundingRect(area, flags, m_label->text()), ToQColor(dc.GetBkColor()));
+        p.setPen(ToQColor(dc.GetTextColor()));
         p.drawText(area, flags, m_label->text());
         return true;
     }

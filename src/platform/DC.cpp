@@ -82,23 +82,6 @@ private:
     std::vector<QRect> m_frames;
 };
 
-// '&' marks the next character as a mnemonic and is not drawn; "&&" draws one '&'.
-QString WithoutPrefixes(const QString& s) {
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == '&' && i + 1 < s.size())
-            out += s[++i];
-        else if (s[i] != '&')
-            out += s[i];
-    }
-    return out;
-}
-
-QColor ToQColor(COLORREF c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
 // Without word breaks every line is as wide as its text, as DT_CALCRECT measures it.
 QRect MeasureText(const QFont& font, const QString& text, int width, bool wordBreak) {
     const QFontMetrics fm(font);
@@ -162,7 +145,7 @@ int CDC::DrawText(const CString& str, LPRECT lpRect, UINT nFormat) {
     const QFont font = FontOf(m_pFont);
     QString text = ToQ(str);
     if (!(nFormat & DT_NOPREFIX))
-        text = WithoutPrefixes(text);
+        text = WithoutMnemonics(text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (nFormat & DT_SINGLELINE)
         text.replace('\n', ' ');
@@ -211,5 +194,5 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
     m_bkColor = clr;
     if (m_pPainter != nullptr && cx > 0 && cy > 0)
-        m_pPainter->fillRect(x, y, cx, cy, QColor(GetRValue(clr), GetGValue(clr), GetBValue(clr)));
+        m_pPainter->fillRect(x, y, cx, cy, ToQColor(clr));
 }

@@ -451,8 +451,7 @@ void CLogTextView::MoveCaret(int pos, bool extend) {
     if (!extend)
         m_anchor = pos;
     m_caret = pos;
-    ScrollCaretIntoView();
-    viewport()->update();
+    ScrollCaretIntoView(); // repaints
 }
 
 void CLogTextView::mousePressEvent(QMouseEvent* e) {
@@ -538,12 +537,12 @@ void CLogTextView::contextMenuEvent(QContextMenuEvent* e) {
 
 void CLogTextView::focusInEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusInEvent(e);
-    viewport()->update();
+    Repaint();
 }
 
 void CLogTextView::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
-    viewport()->update();
+    Repaint();
 }
 
 void CLogTextView::Copy() const {
@@ -554,5 +553,5 @@ void CLogTextView::Copy() const {
 void CLogTextView::SelectAll() {
     m_anchor = 0;
     m_caret = m_model.Length();
-    viewport()->update();
+    Repaint();
 }

@@ -38,7 +38,7 @@ public:
             result = TRUE;
             return true;
         case WM_GETTEXT:
-            result = CopyOut(wParam, lParam);
+            result = CopyTextOut(Model().Text(), wParam, lParam);
             return true;
         case WM_GETTEXTLENGTH:
             result = Model().Length();
@@ -104,19 +104,6 @@ private:
         m_view->SetSelection(0, 0);
         m_view->ScrollToTop();
         m_view->TextChanged();
-    }
-
-    LRESULT CopyOut(WPARAM n, LPARAM buf) const {
-        if (n == 0 || buf == 0)
-            return 0;
-        const QByteArray bytes = Model().Text().toUtf8();
-        auto len = std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), n - 1);
-        while (len > 0 && len < static_cast<std::size_t>(bytes.size()) &&
-               (static_cast<unsigned char>(bytes[static_cast<int>(len)]) & 0xC0) == 0x80)
-            --len;
-        std::memcpy(reinterpret_cast<char*>(buf), bytes.constData(), len);
-        reinterpret_cast<char*>(buf)[len] = '\0';
-        return static_cast<LRESULT>(len);
     }
 
     LRESULT GetSel(DWORD* pStart, DWORD* pEnd) const {

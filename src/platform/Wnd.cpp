@@ -326,15 +326,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH:
         return m_hWnd ? m_hWnd->windowTitle().size() : 0;
     case WM_GETTEXT:
-        if (m_hWnd && wParam > 0) {
-            const CString t = FromQ(m_hWnd->windowTitle());
-            const int n = std::min(t.GetLength(), static_cast<int>(wParam) - 1);
-            std::memcpy(reinterpret_cast<char*>(lParam), static_cast<LPCTSTR>(t),
-                        static_cast<std::size_t>(n));
-            reinterpret_cast<char*>(lParam)[n] = '\0';
-            return n;
-        }
-        return 0;
+        return m_hWnd ? CopyTextOut(m_hWnd->windowTitle(), wParam, lParam) : 0;
     case WM_SETREDRAW:
         if (m_hWnd)
             m_hWnd->setUpdatesEnabled(wParam != 0);
