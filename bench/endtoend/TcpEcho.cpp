@@ -37,16 +37,13 @@
 #include <thread>
 #include <vector>
 
+#include "EndToEnd.h"
 #include "pages/tcp/TcpPage.h"
-#include "platform/PlatformApp.h"
-#include "res/RegisterResources.h"
 #include "res/resource.h"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace e2e;
 
 constexpr std::uint64_t kEchoBytes = std::uint64_t{1} << 30;
 constexpr auto kEchoCap = std::chrono::seconds(60);
@@ -57,30 +54,6 @@ constexpr int kTickMs = 10;
 constexpr std::size_t kChunk = 256 * 1024;
 // Not a multiple of any block size, so a lost, doubled or reordered piece shows.
 constexpr std::size_t kPatternPeriod = 256 * 1024 + 13;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sin.sin_port = htons(port);
-    return sin;
-}
 
 std::uint16_t FreePort() {
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -113,25 +86,6 @@ bool Readable(int fd, int timeoutMs) {
     return ::poll(&pfd, 1, timeoutMs) > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
-void Figure(const std::string& name, double value, const char* unit) {
-    std::printf("figure: %s %.1f %s\n", name.c_str(), value, unit);
-    std::fflush(stdout);
-}
-
-void Ratio(const std::string& name, double a, double b) {
-    if (a > 0 && b > 0) {
-        std::printf("ratio: %s %.2f\n", name.c_str(), a / b);
-        std::fflush(stdout);
-    }
-}
-
 // Resident memory of this process, in kB.
 double ResidentKb() {
     std::ifstream status("/proc/self/status");
@@ -155,37 +109,6 @@ const std::vector<char>& Pattern() {
     }();
     return pattern;
 }
-
-// A peer program, ended by its id.
-class PeerProcess {
-public:
-    explicit PeerProcess(const std::vector<std::string>& argv) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~PeerProcess() {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
-    PeerProcess(const PeerProcess&) = delete;
-    PeerProcess& operator=(const PeerProcess&) = delete;
-    bool Running() const { return m_pid > 0; }
-
-private:
-    pid_t m_pid = -1;
-};
 
 bool Installed(const char* program) {
     for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
@@ -325,20 +248,25 @@ private:
     CTcpPage m_page;
 };
 
-// Runs work on a thread of its own while the event loop runs the page here.
-template <class Work> void WithEventLoop(Work work) {
-    QEventLoop loop;
-    std::thread worker([&] {
-        ::pthread_setname_np(::pthread_self(), "client");
-        work();
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
+// --- Echo ---
+
+// Runs a measurement on a connection to whatever listens on port; the measurement's empty
+// result when it cannot be reached.
+template <class Measure> auto Through(std::uint16_t port, Measure measure) {
+    decltype(measure(0)) r{};
+    if (std::optional<int> fd = Connect(port)) {
+        r = measure(*fd);
+        ::close(*fd);
+    }
+    return r;
 }
 
-// --- Echo ---
+// The same through the page, whose event loop runs here meanwhile.
+template <class Measure> auto ThroughPage(const PageUnderTest& p, Measure measure) {
+    decltype(measure(0)) r{};
+    WithEventLoop([&] { r = Through(p.Port(), measure); });
+    return r;
+}
 
 struct EchoResult {
     double mbPerSecond = 0;
@@ -394,61 +322,35 @@ void EchoFigures() {
     std::printf("# echo: %llu MB each way, AutoAck and no-view on, server mode\n",
                 static_cast<unsigned long long>(kEchoBytes >> 20));
     double page = 0, socat = 0, bare = 0;
-    {
-        PageUnderTest p(true, true, true);
-        if (p.Listening()) {
-            EchoResult r;
-            WithEventLoop([&] {
-                if (std::optional<int> fd = Connect(p.Port())) {
-                    r = RunEcho(*fd);
-                    ::close(*fd);
-                }
-            });
-            page = r.mbPerSecond;
-            Figure("tcp_echo_page", page, "MB/s");
-            Figure("tcp_echo_page_wrong_bytes", static_cast<double>(r.wrongBytes), "bytes");
-            Figure("tcp_echo_page_complete", r.complete ? 1 : 0, "");
-            Figure("tcp_echo_page_rx_mod_2^32",
-                   static_cast<double>(static_cast<std::uint32_t>(p.Page().m_nRx)), "bytes");
-        }
+    if (PageUnderTest p(true, true, true); p.Listening()) {
+        const EchoResult r = ThroughPage(p, RunEcho);
+        page = r.mbPerSecond;
+        Figure("tcp_echo_page", page, "MB/s");
+        Figure("tcp_echo_page_wrong_bytes", static_cast<double>(r.wrongBytes), "bytes");
+        Figure("tcp_echo_page_complete", r.complete ? 1 : 0, "");
+        Figure("tcp_echo_page_rx_mod_2^32",
+               static_cast<double>(static_cast<std::uint32_t>(p.Page().m_nRx)), "bytes");
     }
-    {
-        // The same echo with the log on in text view: what showing every block costs.
-        PageUnderTest p(true, false, false);
-        if (p.Listening()) {
-            EchoResult r;
-            WithEventLoop([&] {
-                if (std::optional<int> fd = Connect(p.Port())) {
-                    r = RunEcho(*fd);
-                    ::close(*fd);
-                }
-            });
-            Figure("tcp_echo_page_textview", r.mbPerSecond, "MB/s");
-            Figure("tcp_echo_page_textview_wrong_bytes", static_cast<double>(r.wrongBytes),
-                   "bytes");
-            Ratio("tcp_echo_textview_vs_noview", r.mbPerSecond, page);
-        }
+    // The same echo with the log on in text view: what showing every block costs.
+    if (PageUnderTest p(true, false, false); p.Listening()) {
+        const EchoResult r = ThroughPage(p, RunEcho);
+        Figure("tcp_echo_page_textview", r.mbPerSecond, "MB/s");
+        Figure("tcp_echo_page_textview_wrong_bytes", static_cast<double>(r.wrongBytes), "bytes");
+        Ratio("tcp_echo_textview_vs_noview", r.mbPerSecond, page);
     }
     if (Installed("socat")) {
         SocatEcho s;
-        if (std::optional<int> fd = Connect(s.Port())) {
-            EchoResult r = RunEcho(*fd);
-            ::close(*fd);
-            socat = r.mbPerSecond;
-            Figure("tcp_echo_socat", socat, "MB/s");
-            Figure("tcp_echo_socat_wrong_bytes", static_cast<double>(r.wrongBytes), "bytes");
-        }
+        const EchoResult r = Through(s.Port(), RunEcho);
+        socat = r.mbPerSecond;
+        Figure("tcp_echo_socat", socat, "MB/s");
+        Figure("tcp_echo_socat_wrong_bytes", static_cast<double>(r.wrongBytes), "bytes");
     } else {
         std::printf("# socat is not installed: no socat figures\n");
     }
     {
         BareEcho b;
-        if (std::optional<int> fd = Connect(b.Port())) {
-            EchoResult r = RunEcho(*fd);
-            ::close(*fd);
-            bare = r.mbPerSecond;
-            Figure("tcp_echo_bare", bare, "MB/s");
-        }
+        bare = Through(b.Port(), RunEcho).mbPerSecond;
+        Figure("tcp_echo_bare", bare, "MB/s");
     }
     Ratio("tcp_echo_page_vs_socat", page, socat);
     Ratio("tcp_echo_page_vs_bare", page, bare);
@@ -489,37 +391,23 @@ RoundTrip RunRoundTrips(int fd) {
 void RoundTripFigures() {
     std::printf("# round trips: %d of 64 bytes, AutoAck and no-view on\n", kRoundTrips);
     RoundTrip page, socat, bare;
-    {
-        PageUnderTest p(true, true, true);
-        if (p.Listening()) {
-            WithEventLoop([&] {
-                if (std::optional<int> fd = Connect(p.Port())) {
-                    page = RunRoundTrips(*fd);
-                    ::close(*fd);
-                }
-            });
-            Figure("tcp_rtt_page_median", page.medianUs, "us");
-            Figure("tcp_rtt_page_p99", page.p99Us, "us");
-            Figure("tcp_rtt_page_count", page.count, "round trips");
-        }
+    if (PageUnderTest p(true, true, true); p.Listening()) {
+        page = ThroughPage(p, RunRoundTrips);
+        Figure("tcp_rtt_page_median", page.medianUs, "us");
+        Figure("tcp_rtt_page_p99", page.p99Us, "us");
+        Figure("tcp_rtt_page_count", page.count, "round trips");
     }
     if (Installed("socat")) {
         SocatEcho s;
-        if (std::optional<int> fd = Connect(s.Port())) {
-            socat = RunRoundTrips(*fd);
-            ::close(*fd);
-            Figure("tcp_rtt_socat_median", socat.medianUs, "us");
-            Figure("tcp_rtt_socat_p99", socat.p99Us, "us");
-        }
+        socat = Through(s.Port(), RunRoundTrips);
+        Figure("tcp_rtt_socat_median", socat.medianUs, "us");
+        Figure("tcp_rtt_socat_p99", socat.p99Us, "us");
     }
     {
         BareEcho b;
-        if (std::optional<int> fd = Connect(b.Port())) {
-            bare = RunRoundTrips(*fd);
-            ::close(*fd);
-            Figure("tcp_rtt_bare_median", bare.medianUs, "us");
-            Figure("tcp_rtt_bare_p99", bare.p99Us, "us");
-        }
+        bare = Through(b.Port(), RunRoundTrips);
+        Figure("tcp_rtt_bare_median", bare.medianUs, "us");
+        Figure("tcp_rtt_bare_p99", bare.p99Us, "us");
     }
     // Below 1: the page is faster.
     Ratio("tcp_rtt_median_page_vs_socat", page.medianUs, socat.medianUs);
@@ -634,43 +522,9 @@ void IngestFigures() {
     Ratio("tcp_ingest_noview_vs_aim_1500", noView, 1500.0);
 }
 
-// The page saves its settings into the working directory: a private one for the run.
-class PrivateWorkDir {
-public:
-    PrivateWorkDir() : m_old(std::filesystem::current_path()) {
-        char pattern[] = "/tmp/tarvex-tcp-bench-XXXXXX";
-        if (char* dir = ::mkdtemp(pattern)) {
-            m_dir = dir;
-            std::filesystem::current_path(m_dir);
-        }
-    }
-    ~PrivateWorkDir() {
-        std::filesystem::current_path(m_old);
-        if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir);
-    }
-    PrivateWorkDir(const PrivateWorkDir&) = delete;
-    PrivateWorkDir& operator=(const PrivateWorkDir&) = delete;
-
-private:
-    std::filesystem::path m_old;
-    std::filesystem::path m_dir;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::signal(SIGPIPE, SIG_IGN);
-    PrivateWorkDir work;
-    CPlatformApp app(argc, argv);
-    RegisterTarvexResources();
-    const std::string only = argc > 1 ? argv[1] : "";
-    const std::pair<const char*, void (*)()> sections[] = {
-        {"echo", EchoFigures}, {"rtt", RoundTripFigures}, {"ingest", IngestFigures}};
-    for (const auto& [name, run] : sections) {
-        if (only.empty() || std::string(name).find(only) != std::string::npos)
-            run();
-    }
-    return 0;
+    return e2e::Main(argc, argv, "tarvex-tcp-bench",
+                     {{"echo", EchoFigures}, {"rtt", RoundTripFigures}, {"ingest", IngestFigures}});
 }

@@ -28,14 +28,13 @@
 #include <thread>
 #include <vector>
 
+#include "EndToEnd.h"
 #include "pages/udp/UdpPage.h"
-#include "platform/PlatformApp.h"
-#include "res/RegisterResources.h"
 #include "res/resource.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace e2e;
 
 constexpr auto kEchoRun = std::chrono::seconds(5);
 constexpr auto kFloodRun = std::chrono::seconds(5);
@@ -44,29 +43,6 @@ constexpr int kLossWaitMs = 20; // an echo this late counts its window as lost
 constexpr int kRoundTrips = 20000;
 constexpr auto kRoundTripCap = std::chrono::seconds(5);
 constexpr int kTickMs = 10;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sin.sin_port = htons(port);
-    return sin;
-}
 
 std::uint16_t LocalPort(int fd) {
     sockaddr_in sin{};
@@ -94,37 +70,6 @@ bool Readable(int fd, int timeoutMs) {
     pollfd pfd{fd, POLLIN, 0};
     return ::poll(&pfd, 1, timeoutMs) > 0 && (pfd.revents & POLLIN) != 0;
 }
-
-// A peer program of the test, ended by its id.
-class PeerProcess {
-public:
-    explicit PeerProcess(const std::vector<std::string>& argv) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~PeerProcess() {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
-    PeerProcess(const PeerProcess&) = delete;
-    PeerProcess& operator=(const PeerProcess&) = delete;
-    bool Running() const { return m_pid > 0; }
-
-private:
-    pid_t m_pid = -1;
-};
 
 // A client socket that has had one echo from the peer, so the peer is ready and, for peers
 // that answer only their first sender, tied to this socket.
@@ -199,13 +144,6 @@ struct RoundTrip {
     double p99Us = 0;
 };
 
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
 RoundTrip RunRoundTrips(int fd, std::uint16_t port) {
     sockaddr_in to = Loopback(port);
     char out[64];
@@ -255,18 +193,6 @@ private:
     CUdpPage m_page;
 };
 
-// Runs work on a thread of its own while the event loop runs the page here.
-template <class Work> void WithEventLoop(Work work) {
-    QEventLoop loop;
-    std::thread worker([&] {
-        work();
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-}
-
 // Two plain sockets: a thread echoes what the client sends.
 class BareEcho {
 public:
@@ -298,17 +224,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
-
-void Figure(const std::string& name, double value, const char* unit) {
-    std::printf("figure: %s %.1f %s\n", name.c_str(), value, unit);
-    std::fflush(stdout);
-}
-
-void Ratio(const std::string& name, double a, double b) {
-    if (b > 0)
-        std::printf("ratio: %s %.2f\n", name.c_str(), a / b);
-    std::fflush(stdout);
-}
 
 // One peer kind: how to make it and whether it needs the event loop.
 struct Peer {
@@ -486,49 +401,16 @@ void FloodFigure() {
     Figure("udp_flood_ticks", static_cast<double>(lateMs.size()), "ticks");
 }
 
-// The page saves its settings into the working directory: a private one for the run.
-class PrivateWorkDir {
-public:
-    PrivateWorkDir() : m_old(std::filesystem::current_path()) {
-        char pattern[] = "/tmp/tarvex-udp-bench-XXXXXX";
-        if (char* dir = ::mkdtemp(pattern)) {
-            m_dir = dir;
-            std::filesystem::current_path(m_dir);
-        }
-    }
-    ~PrivateWorkDir() {
-        std::filesystem::current_path(m_old);
-        if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir);
-    }
-    PrivateWorkDir(const PrivateWorkDir&) = delete;
-    PrivateWorkDir& operator=(const PrivateWorkDir&) = delete;
-
-private:
-    std::filesystem::path m_old;
-    std::filesystem::path m_dir;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::signal(SIGPIPE, SIG_IGN);
-    PrivateWorkDir work;
-    CPlatformApp app(argc, argv);
-    RegisterTarvexResources();
     std::printf(
         "# window %d datagrams, echo runs of %lld s\n", kWindow,
         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kEchoRun).count()));
     // An argument runs only the sections whose name holds it: echo, rtt, hexview, flood.
-    const std::string only = argc > 1 ? argv[1] : "";
-    const std::pair<const char*, void (*)()> sections[] = {{"echo", EchoFigures},
-                                                           {"rtt", RoundTripFigures},
-                                                           {"hexview", HexViewFigure},
-                                                           {"flood", FloodFigure}};
-    for (const auto& [name, run] : sections) {
-        if (only.empty() || std::string(name).find(only) != std::string::npos)
-            run();
-    }
-    return 0;
+    return e2e::Main(argc, argv, "tarvex-udp-bench",
+                     {{"echo", EchoFigures},
+                      {"rtt", RoundTripFigures},
+                      {"hexview", HexViewFigure},
+                      {"flood", FloodFigure}});
 }

@@ -29,14 +29,6 @@ public:
     CLogEdit m_log;
 };
 
-class CTopWindow : public CWnd {
-public:
-    CTopWindow() {
-        CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 300),
-                 nullptr, 0);
-    }
-};
-
 class LogEditTest : public UiTest {
 protected:
     void SetUp() override {
@@ -64,7 +56,7 @@ protected:
         Log().SetWindowText(all.c_str());
         Log().SetSel(Length(), Length());
     }
-    CTopWindow m_top;
+    CHostWindow m_top;
     CLogHost m_host;
 };
 

@@ -51,14 +51,6 @@ public:
     std::vector<BOOL> m_calls;
 };
 
-class CTopWindow : public CWnd {
-public:
-    CTopWindow() {
-        CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 300),
-                 nullptr, 0);
-    }
-};
-
 class PropertyViewPageTest : public UiTest {
 protected:
     void SetUp() override {
@@ -71,7 +63,7 @@ protected:
         page.ModifyStyle(WS_DISABLED, WS_VISIBLE); // what the view does for the active page
         ShowAndActivate(&m_top);
     }
-    CTopWindow m_top;
+    CHostWindow m_top;
 };
 
 TEST_F(PropertyViewPageTest, CreationDropsTheCaptionAndRecordsTheSize) {

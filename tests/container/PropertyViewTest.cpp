@@ -78,13 +78,6 @@ private:
     std::vector<CPropertyViewPage*> m_ownOrder;
 };
 
-class CTopWindow : public CWnd {
-public:
-    CTopWindow() {
-        CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 700, 500), nullptr, 0);
-    }
-};
-
 class CTestDoc : public CDocument {};
 
 class PropertyViewTest : public UiTest {
@@ -134,7 +127,7 @@ protected:
         EXPECT_TRUE(Hidden(i == 0 ? m_second : m_first));
     }
 
-    CTopWindow m_top;
+    CHostWindow m_top{700, 500, WS_OVERLAPPEDWINDOW};
     CCountingPage m_first;
     CCountingPage m_second;
     CPropertyView m_view;

@@ -17,7 +17,6 @@
 #include "platform/Button.h"
 #include "platform/Resolver.h"
 #include "platform/Socket.h"
-#include "res/RegisterResources.h"
 #include "res/resource.h"
 
 namespace {
@@ -43,11 +42,6 @@ void SetLargeReceiveBuffer(int fd) {
 
 } // namespace
 
-CPageHost::CPageHost() {
-    CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 560), nullptr,
-             0);
-}
-
 const ExpectedLooks& ExpectedLooksFor(int mode, int state) {
     for (const ExpectedLooks& e : kExpected)
         if (e.mode == mode && e.state == state)
@@ -57,63 +51,15 @@ const ExpectedLooks& ExpectedLooksFor(int mode, int state) {
 }
 
 void TcpPageTest::SetUp() {
-    RegisterTarvexResources();
-    // A test of a name never asks the system's DNS: "peer.test" is the loopback address.
-    SetResolverForTest([](const std::string& host, std::uint32_t& ipv4) {
-        if (host != "peer.test")
-            return false;
-        ipv4 = htonl(INADDR_LOOPBACK);
-        return true;
-    });
+    PageTest::SetUp();
     // A SIGPIPE would end the test program: the socket layer must never raise one.
     m_previousSigpipe = std::signal(SIGPIPE, SIG_DFL);
 }
 
 void TcpPageTest::TearDown() {
-    if (m_page && m_page->m_hWnd != nullptr)
-        m_page->DestroyWindow();
-    m_page.reset();
-    SetResolverForTest({});
+    PageTest::TearDown();
     CSocket::SetTimeoutsForTest({});
     std::signal(SIGPIPE, m_previousSigpipe);
-}
-
-void TcpPageTest::OpenPage() {
-    m_page = std::make_unique<CTcpPage>();
-    ASSERT_TRUE(m_page->Create(IDD_TCP_PAGE, &m_host));
-    m_page->ShowWindow(SW_SHOW);
-    m_page->EnableWindow(TRUE);
-    ShowAndActivate(&m_host);
-    m_page->OnInitialUpdate();
-}
-
-void TcpPageTest::ClosePage() {
-    ASSERT_TRUE(m_page && m_page->m_hWnd != nullptr);
-    m_page->DestroyWindow();
-}
-
-void TcpPageTest::Click(int id) {
-    ClickControl(m_page.get(), id);
-}
-
-void TcpPageTest::SetText(int id, const std::string& text) {
-    m_page->SetDlgItemText(id, text.c_str());
-}
-
-std::string TcpPageTest::Text(int id) {
-    return WindowText(m_page.get(), id).Str();
-}
-
-bool TcpPageTest::Enabled(int id) {
-    return m_page->GetDlgItem(id)->IsWindowEnabled() != FALSE;
-}
-
-bool TcpPageTest::Checked(int id) {
-    return m_page->GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED;
-}
-
-std::string TcpPageTest::LogText() {
-    return Text(IDC_LOG);
 }
 
 void TcpPageTest::ExpectLooks(int state, std::uint16_t peerPort) {

@@ -7,14 +7,8 @@
 #include <string>
 
 #include "LoopbackPeer.h"
-#include "UiFixture.h"
+#include "PageTest.h"
 #include "pages/tcp/TcpPage.h"
-
-// The top-level window the page lives in, standing in for the tab control of the view.
-class CPageHost : public CWnd {
-public:
-    CPageHost();
-};
 
 // What RefreshControls shows for a mode and state (the page's table of states).
 struct ExpectedLooks {
@@ -31,26 +25,12 @@ struct ExpectedLooks {
 };
 const ExpectedLooks& ExpectedLooksFor(int mode, int state);
 
-class TcpPageTest : public UiTest {
+class TcpPageTest : public PageTest<CTcpPage, IDD_TCP_PAGE> {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Makes the page, as the view does, and runs its initial update.
-    void OpenPage();
-    // Destroys the page's window: OnDestroy saves the settings.
-    void ClosePage();
-    CTcpPage& Page() { return *m_page; }
-
-    // Controls, by id. SetText changes a control without any data exchange.
-    void Click(int id);
-    void SetText(int id, const std::string& text);
-    std::string Text(int id);
-    bool Enabled(int id);
-    bool Checked(int id);
-    std::string LogText();
-
-    // Checks every control RefreshControls sets against the Part's table for the page's mode
+    // Checks every control RefreshControls sets against the table of states for the page's mode
     // and the given state; the peer label names peerPort on 127.0.0.1 when connected.
     void ExpectLooks(int state, std::uint16_t peerPort = 0);
 
@@ -73,9 +53,6 @@ protected:
     void SetPageSendBuffer(int bytes);
     // The local port of the page's connection socket.
     std::uint16_t PageLocalPort();
-
-    CPageHost m_host;
-    std::unique_ptr<CTcpPage> m_page;
 
 private:
     void (*m_previousSigpipe)(int) = nullptr;

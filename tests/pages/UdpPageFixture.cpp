@@ -10,15 +10,9 @@
 #include "platform/Button.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/Resolver.h"
-#include "res/RegisterResources.h"
 #include "res/resource.h"
 
 namespace udptest {
-
-CHostWindow::CHostWindow() {
-    CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 560), nullptr,
-             0);
-}
 
 std::uint16_t FreeUdpPort() {
     UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
@@ -59,66 +53,15 @@ constexpr ExpectedLooks kExpected[] = {
 
 } // namespace
 
-void UdpPageTest::SetUp() {
-    RegisterTarvexResources();
-    // A test of a name never asks the system's DNS: "peer.test" is the loopback address.
-    SetResolverForTest([](const std::string& host, std::uint32_t& ipv4) {
-        if (host != "peer.test")
-            return false;
-        ipv4 = htonl(INADDR_LOOPBACK);
-        return true;
-    });
-}
-
 void UdpPageTest::TearDown() {
-    if (m_page && m_page->m_hWnd != nullptr)
-        m_page->DestroyWindow();
-    m_page.reset();
-    SetResolverForTest({});
+    PageTest::TearDown();
     SetPerformanceCounterSourceForTest(nullptr, 0);
-}
-
-void UdpPageTest::OpenPage() {
-    m_page = std::make_unique<CUdpPage>();
-    ASSERT_TRUE(m_page->Create(IDD_UDP_PAGE, &m_host));
-    m_page->ModifyStyle(WS_DISABLED, WS_VISIBLE);
-    ShowAndActivate(&m_host);
-    m_page->OnInitialUpdate();
-}
-
-void UdpPageTest::ClosePage() {
-    ASSERT_TRUE(m_page && m_page->m_hWnd != nullptr);
-    m_page->DestroyWindow();
-}
-
-void UdpPageTest::Click(int id) {
-    ClickControl(m_page.get(), id);
-}
-
-void UdpPageTest::SetText(int id, const std::string& text) {
-    m_page->SetDlgItemText(id, text.c_str());
-}
-
-std::string UdpPageTest::Text(int id) {
-    return WindowText(m_page.get(), id).Str();
-}
-
-bool UdpPageTest::Enabled(int id) {
-    return m_page->GetDlgItem(id)->IsWindowEnabled() != FALSE;
-}
-
-bool UdpPageTest::Checked(int id) {
-    return m_page->GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED;
 }
 
 void UdpPageTest::SetCheck(int id, bool on) {
     if (Checked(id) != on)
         Click(id);
     EXPECT_EQ(Checked(id), on) << id;
-}
-
-std::string UdpPageTest::LogText() {
-    return Text(IDC_LOG);
 }
 
 void UdpPageTest::ExpectLooks(int state) {

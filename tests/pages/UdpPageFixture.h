@@ -8,16 +8,10 @@
 #include <string>
 
 #include "LoopbackPeer.h"
-#include "UiFixture.h"
+#include "PageTest.h"
 #include "pages/udp/UdpPage.h"
 
 namespace udptest {
-
-// The top-level window the page lives in, standing in for the tab control of the view.
-class CHostWindow : public CWnd {
-public:
-    CHostWindow();
-};
 
 // A UDP port on all local addresses that nothing holds now (bound once to port 0, let go).
 std::uint16_t FreeUdpPort();
@@ -26,26 +20,12 @@ std::string Pattern(std::size_t size);
 
 } // namespace udptest
 
-class UdpPageTest : public UiTest {
+class UdpPageTest : public PageTest<CUdpPage, IDD_UDP_PAGE> {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
-    // Makes the page, as the view does, and runs its initial update.
-    void OpenPage();
-    // Destroys the page's window: OnDestroy saves the settings.
-    void ClosePage();
-    CUdpPage& Page() { return *m_page; }
-
-    // Controls, by id. SetText changes a control without any data exchange.
-    void Click(int id);
-    void SetText(int id, const std::string& text);
-    std::string Text(int id);
-    bool Enabled(int id);
-    bool Checked(int id);
     // Clicks the check box when it is not already as wanted.
     void SetCheck(int id, bool on);
-    std::string LogText();
 
     // Checks every control the refresh sets against the table for the state; the peer label
     // names the send target in state 2.
@@ -65,7 +45,4 @@ protected:
     void Deliver(UdpPeer& peer, const std::string& bytes, std::function<bool()> done = {});
     // Clicks Send with the text in the send box.
     void SendText(const std::string& text);
-
-    udptest::CHostWindow m_host;
-    std::unique_ptr<CUdpPage> m_page;
 };

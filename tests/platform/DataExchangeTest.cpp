@@ -14,7 +14,7 @@ protected:
         ShowAndActivate(&m_host);
     }
     void SetText(int id, const char* text) { m_dlg.GetDlgItem(id)->SetWindowText(text); }
-    CTestHost m_host;
+    CHostWindow m_host;
     CTestDialog m_dlg;
 };
 

@@ -23,7 +23,7 @@ protected:
         ASSERT_TRUE(m_dlg.Create(IDD_TEST, &m_host));
         ShowAndActivate(&m_host);
     }
-    CTestHost m_host;
+    CHostWindow m_host;
     CTestDialog m_dlg;
 };
 

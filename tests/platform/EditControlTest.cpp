@@ -43,7 +43,7 @@ protected:
         return s;
     }
     QAbstractScrollArea* View() const { return static_cast<QAbstractScrollArea*>(m_edit.m_hWnd); }
-    CTestHost m_host;
+    CHostWindow m_host;
     CMaxTextCounter m_dlg;
     CEdit m_edit;
 };

@@ -28,7 +28,7 @@ protected:
         m_edit.SetSel(n, n, TRUE);
         m_edit.ReplaceSel(text);
     }
-    CTestHost m_host;
+    CHostWindow m_host;
     CTestDialog m_dlg;
     CEdit m_edit;
 };

@@ -56,15 +56,6 @@ inline void RegisterTestDialog() {
     done = true;
 }
 
-// A top-level window that hosts child dialogs in the tests.
-class CTestHost : public CWnd {
-public:
-    CTestHost() {
-        CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400),
-                 nullptr, 0);
-    }
-};
-
 // The test dialog with fields bound to its controls and counters of its handlers.
 class CTestDialog : public CDialog {
 public:

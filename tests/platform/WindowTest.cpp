@@ -70,7 +70,7 @@ protected:
         log->SendMessage(EM_LIMITTEXT, 4);
         log->SendMessage(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("123456"));
     }
-    CTestHost m_host;
+    CHostWindow m_host;
     CDerivedDlg m_dlg;
 };
 

@@ -18,6 +18,10 @@ MessageBoxRecorder::~MessageBoxRecorder() {
     SetMessageBoxHandler({});
 }
 
+CHostWindow::CHostWindow(int cx, int cy, DWORD style) {
+    CreateEx(0, nullptr, "host", style, CRect(0, 0, cx, cy), nullptr, 0);
+}
+
 QWidget* ControlWidget(CWnd* parent, int id) {
     CWnd* c = parent ? parent->GetDlgItem(id) : nullptr;
     EXPECT_NE(c, nullptr) << "no control " << id;

@@ -27,6 +27,13 @@ private:
     std::vector<std::string> m_texts;
 };
 
+// A top-level window that hosts the pages and dialogs of a test, standing in for the view.
+class CHostWindow : public CWnd {
+public:
+    explicit CHostWindow(int cx = 800, int cy = 560,
+                         DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+};
+
 class UiTest : public ::testing::Test {
 protected:
     ScopedWorkDir m_work;

@@ -1,0 +1,166 @@
+#pragma once
+// What the end-to-end benchmarks share: plain loopback sockets, peer programs ended by their
+// id, the figure and ratio lines, the page's event loop beside a client thread, and a main
+// that runs the sections an argument names in a private working directory.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/PlatformApp.h"
+#include "res/RegisterResources.h"
+
+extern char** environ;
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+inline sockaddr_in Loopback(std::uint16_t port) {
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sin.sin_port = htons(port);
+    return sin;
+}
+
+inline double Percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+inline void Figure(const std::string& name, double value, const char* unit) {
+    std::printf("figure: %s %.1f %s\n", name.c_str(), value, unit);
+    std::fflush(stdout);
+}
+
+// Printed only when both sides were measured.
+inline void Ratio(const std::string& name, double a, double b) {
+    if (a > 0 && b > 0) {
+        std::printf("ratio: %s %.2f\n", name.c_str(), a / b);
+        std::fflush(stdout);
+    }
+}
+
+// A peer program, its output thrown away, ended by its id.
+class PeerProcess {
+public:
+    explicit PeerProcess(const std::vector<std::string>& argv) {
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~PeerProcess() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+    bool Running() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// Runs work on a thread of its own while the event loop runs the page here.
+template <class Work> void WithEventLoop(Work work) {
+    QEventLoop loop;
+    std::thread worker([&] {
+        ::pthread_setname_np(::pthread_self(), "client");
+        work();
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+}
+
+// The page saves its settings into the working directory: a private one for the run.
+class PrivateWorkDir {
+public:
+    explicit PrivateWorkDir(const char* name) : m_old(std::filesystem::current_path()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / name).string() + "-XXXXXX";
+        if (char* dir = ::mkdtemp(pattern.data())) {
+            m_dir = dir;
+            std::filesystem::current_path(m_dir);
+        }
+    }
+    ~PrivateWorkDir() {
+        std::filesystem::current_path(m_old);
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir);
+    }
+    PrivateWorkDir(const PrivateWorkDir&) = delete;
+    PrivateWorkDir& operator=(const PrivateWorkDir&) = delete;
+
+private:
+    std::filesystem::path m_old;
+    std::filesystem::path m_dir;
+};
+
+using Section = std::pair<const char*, void (*)()>;
+
+// The pages on the offscreen platform in a private working directory; an argument runs only
+// the sections whose name holds it.
+inline int Main(int argc, char** argv, const char* name, std::initializer_list<Section> sections) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::signal(SIGPIPE, SIG_IGN);
+    PrivateWorkDir work(name);
+    CPlatformApp app(argc, argv);
+    RegisterTarvexResources();
+    const std::string only = argc > 1 ? argv[1] : "";
+    for (const auto& [section, run] : sections) {
+        if (only.empty() || std::string(section).find(only) != std::string::npos)
+            run();
+    }
+    return 0;
+}
+
+} // namespace e2e

@@ -1,0 +1,54 @@
+#pragma once
+// What the tests of both pages stand on: the page made as the view makes it (its template,
+// shown, enabled, initial update) in a host window on the offscreen platform, its
+// controls read and driven by id, and a resolver that knows "peer.test" as 127.0.0.1 and never
+// asks the system's DNS.
+#include <memory>
+#include <string>
+
+#include "UiFixture.h"
+#include "res/RegisterResources.h"
+#include "res/resource.h"
+
+void InstallPeerTestResolver();
+void RemovePeerTestResolver();
+
+template <class TPage, UINT kTemplate> class PageTest : public UiTest {
+protected:
+    void SetUp() override {
+        RegisterTarvexResources();
+        InstallPeerTestResolver();
+    }
+    void TearDown() override {
+        if (m_page && m_page->m_hWnd != nullptr)
+            m_page->DestroyWindow();
+        m_page.reset();
+        RemovePeerTestResolver();
+    }
+
+    // Makes the page, as the view does, and runs its initial update.
+    void OpenPage() {
+        m_page = std::make_unique<TPage>();
+        ASSERT_TRUE(m_page->Create(kTemplate, &m_host));
+        m_page->ModifyStyle(WS_DISABLED, WS_VISIBLE);
+        ShowAndActivate(&m_host);
+        m_page->OnInitialUpdate();
+    }
+    // Destroys the page's window: OnDestroy saves the settings.
+    void ClosePage() {
+        ASSERT_TRUE(m_page && m_page->m_hWnd != nullptr);
+        m_page->DestroyWindow();
+    }
+    TPage& Page() { return *m_page; }
+
+    // Controls, by id. SetText changes a control without any data exchange.
+    void Click(int id) { ClickControl(m_page.get(), id); }
+    void SetText(int id, const std::string& text) { m_page->SetDlgItemText(id, text.c_str()); }
+    std::string Text(int id) { return WindowText(m_page.get(), id).Str(); }
+    bool Enabled(int id) { return m_page->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+    bool Checked(int id) { return m_page->GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED; }
+    std::string LogText() { return Text(IDC_LOG); }
+
+    CHostWindow m_host;
+    std::unique_ptr<TPage> m_page;
+};
