@@ -192,12 +192,8 @@ void CButtonImpl::CheckInGroup() {
     CWnd* parent = self ? self->GetParent() : nullptr;
     if (parent == nullptr)
         return;
-    const auto siblings = parent->m_hWnd->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     // Find the group: walk back to the WS_GROUP that starts it, forward to the next.
-    std::vector<CWnd*> order;
-    for (QWidget* w : siblings)
-        if (CWnd* c = CWnd::FromHandle(w))
-            order.push_back(c);
+    const std::vector<CWnd*> order = parent->GetChildWindows();
     auto pos = std::find(order.begin(), order.end(), self);
     if (pos == order.end())
         return;

@@ -170,11 +170,7 @@ void DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
     CWnd* parent = first->GetParent();
     std::vector<CWnd*> group;
     bool in = false;
-    for (QObject* o : parent->m_hWnd->children()) {
-        auto* w = qobject_cast<QWidget*>(o);
-        CWnd* c = w ? CWnd::FromHandle(w) : nullptr;
-        if (c == nullptr)
-            continue;
+    for (CWnd* c : parent->GetChildWindows()) {
         if (c == first)
             in = true;
         else if (in && (c->GetStyle() & WS_GROUP))

@@ -165,15 +165,7 @@ void CDialog::CreateControls(const DialogTemplate& t) {
 }
 
 std::vector<CWnd*> CDialog::Controls() const {
-    // Template order is creation order, which Qt keeps in the list of children.
-    std::vector<CWnd*> out;
-    if (m_hWnd == nullptr)
-        return out;
-    for (QObject* o : m_hWnd->children())
-        if (auto* w = qobject_cast<QWidget*>(o))
-            if (CWnd* c = FromHandle(w))
-                out.push_back(c);
-    return out;
+    return GetChildWindows(); // made in template order
 }
 
 BOOL CDialog::OnInitDialog() {

@@ -56,7 +56,6 @@ public:
         m_bar->setUsesScrollButtons(true);
         m_bar->setDrawBase(false);
         m_bar->installEventFilter(this);
-        m_pane->installEventFilter(this);
         ApplyShape();
     }
 
@@ -103,13 +102,6 @@ public:
             Layout();
             result = 0;
             return true;
-        case WM_DESTROY:
-            // The pages go in the order they were made, as Windows destroys them; raising one
-            // (BringWindowToTop) must not change that.
-            for (const QPointer<QWidget>& child : m_children)
-                if (child && child != m_bar)
-                    child->raise();
-            return false;
         case WM_USER + 0x3F0: // the style changed
             if (Owner() != nullptr)
                 m_style = Owner()->GetStyle();
@@ -144,9 +136,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_pane && event->type() == QEvent::ChildAdded)
-            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
-                m_children.emplace_back(child);
         if (watched != m_bar)
             return false;
         switch (event->type()) {
@@ -291,7 +280,6 @@ private:
     TabPane* m_pane;
     QTabBar* m_bar;
     std::vector<TabItem> m_items;
-    std::vector<QPointer<QWidget>> m_children; // in the order they were made
 };
 
 void TabPane::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -106,6 +107,8 @@ CWnd* CWnd::GetFocus() {
 
 void CWnd::AttachWidget(HWND hWnd, int nID, DWORD dwStyle, DWORD dwExStyle,
                         std::unique_ptr<CControlImpl> control) {
+    static unsigned long long s_created = 0;
+    m_nCreationSeq = ++s_created;
     m_hWnd = hWnd;
     m_nID = nID;
     m_dwStyle = dwStyle;
@@ -164,20 +167,34 @@ BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, 
 }
 
 void CWnd::SendDestroyTree() {
-    // Windows tells the parent first, then its children.
+    // Windows tells the parent first, then its children, in the order they were made.
     SendMessage(WM_DESTROY);
     if (m_hWnd == nullptr)
         return;
-    const auto children = m_hWnd->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children) {
-        QPointer<QWidget> guard(child);
-        if (CWnd* c = FromHandle(child))
-            c->SendDestroyTree();
-        else if (guard) // a plain widget inside a control: look further down for windows
-            for (QWidget* g : child->findChildren<QWidget*>())
-                if (CWnd* gc = FromHandle(g); gc && gc->GetParent() == nullptr)
-                    gc->SendDestroyTree();
+    for (CWnd* child : GetChildWindows())
+        child->SendDestroyTree();
+}
+
+std::vector<CWnd*> CWnd::GetChildWindows() const {
+    std::vector<CWnd*> out;
+    if (m_hWnd == nullptr)
+        return out;
+    // Plain widgets between this window and a child window (inside a control) are looked
+    // through; a window's own children are its own.
+    const QList<QWidget*> direct = m_hWnd->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    std::vector<QWidget*> pending(direct.begin(), direct.end());
+    while (!pending.empty()) {
+        QWidget* w = pending.back();
+        pending.pop_back();
+        if (CWnd* c = FromHandle(w))
+            out.push_back(c);
+        else
+            for (QWidget* inner : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                pending.push_back(inner);
     }
+    std::sort(out.begin(), out.end(),
+              [](const CWnd* a, const CWnd* b) { return a->m_nCreationSeq < b->m_nCreationSeq; });
+    return out;
 }
 
 BOOL CWnd::DestroyWindow() {
@@ -246,8 +263,10 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
     const DWORD style = old->m_dwStyle, exStyle = old->m_dwExStyle;
     const bool owns = old->m_bOwnsWidget;
     CFont* font = old->m_pFont;
+    const unsigned long long seq = old->m_nCreationSeq;
     old->Detach();
     AttachWidget(hWnd, id, style, exStyle, std::move(control));
+    m_nCreationSeq = seq; // the same window: it keeps its place among its siblings
     m_bOwnsWidget = owns;
     m_pFont = font;
     return TRUE;
@@ -400,12 +419,9 @@ BOOL CWnd::ReflectLastMsg(HWND hWndChild, LRESULT* pResult) {
 }
 
 CWnd* CWnd::GetDlgItem(int nID) const {
-    if (m_hWnd == nullptr)
-        return nullptr;
-    for (QObject* o : m_hWnd->children())
-        if (auto* w = qobject_cast<QWidget*>(o))
-            if (CWnd* c = FromHandle(w); c != nullptr && c->m_nID == nID)
-                return c;
+    for (CWnd* c : GetChildWindows())
+        if (c->m_nID == nID)
+            return c;
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 // messages dispatched through the message tables; operations have their Windows meanings.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/CmdTarget.h"
 #include "platform/Rect.h"
@@ -67,6 +68,9 @@ public:
     int GetDlgCtrlID() const { return m_nID; }
     void SetDlgCtrlID(int id) { m_nID = id; }
     CWnd* GetDlgItem(int nID) const;
+    // The windows whose parent is this one, in the order they were made (as Windows keeps
+    // them), whatever Qt's stacking of their widgets; template order for a dialog.
+    std::vector<CWnd*> GetChildWindows() const;
     CWnd* GetParent() const;
     CWnd* GetTopLevelParent() const;
     BOOL IsChild(const CWnd* pWnd) const;
@@ -175,6 +179,7 @@ private:
     CurrentMsg m_current{};
     bool m_bDefaultReached = false;
     bool m_bOwnsWidget = true;
+    unsigned long long m_nCreationSeq = 0; // when the window was made, for the order of children
 };
 
 // ShowWindow commands.
