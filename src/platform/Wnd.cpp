@@ -74,10 +74,8 @@ CWnd* msgmap::WndFromParam(WPARAM w) {
 }
 
 const MessageMap* CWnd::GetThisMessageMap() {
-    using ThisClass = CWnd;
     static const MsgMapEntry entries[] = {{0, 0, 0, 0, nullptr}};
     static const MessageMap map = {&CCmdTarget::GetThisMessageMap, entries, 0};
-    (void)sizeof(ThisClass);
     return &map;
 }
 const MessageMap* CWnd::GetMessageMap() const {

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 #include "TestDialog.h"
 #include "UiFixture.h"
@@ -78,6 +79,22 @@ TEST_F(DialogTest, TabFollowsTemplateOrderOverEnabledTabStops) {
     }
     PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(FocusedControlId(), IDC_T_RADIO_A);
+}
+
+TEST_F(DialogTest, RaisingAControlChangesNeitherTabOrderNorTheOrderOfChildren) {
+    m_dlg.GetDlgItem(IDC_T_NUMBER)->BringWindowToTop(); // Qt now stacks it last
+    std::vector<int> ids;
+    for (CWnd* c : m_dlg.GetChildWindows())
+        ids.push_back(c->GetDlgCtrlID());
+    std::vector<int> expected;
+    for (const DlgItemTemplate& item : kTestItems)
+        expected.push_back(item.id);
+    EXPECT_EQ(ids, expected);
+    m_dlg.GetDlgItem(IDC_T_RADIO_B)->SetFocus();
+    PressKey(Qt::Key_Tab);
+    EXPECT_EQ(FocusedControlId(), IDC_T_NUMBER);
+    PressKey(Qt::Key_Tab);
+    EXPECT_EQ(FocusedControlId(), IDC_T_UNSIGNED);
 }
 
 TEST_F(DialogTest, ArrowsMoveWithinARadioGroupAndSelect) {
