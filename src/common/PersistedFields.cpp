@@ -5,7 +5,6 @@
 namespace {
 constexpr int kTypeInt32 = 4;
 constexpr int kTypeText = 0;
-constexpr int kTextRoom = 10240;
 } // namespace
 
 void LoadPersistedFields(const char* path, const char* section, const PersistedField* fields,
@@ -15,10 +14,9 @@ void LoadPersistedFields(const char* path, const char* section, const PersistedF
         if (f.number != nullptr) {
             IniReadValue(path, section, f.key, f.number, kTypeInt32);
         } else if (f.text != nullptr) {
-            // Read in place: a missing key leaves the old text as it was.
-            char* buf = f.text->GetBuffer(kTextRoom);
-            IniReadValue(path, section, f.key, buf, kTypeText,
-                         static_cast<std::size_t>(std::max(kTextRoom, f.text->GetLength() + 1)));
+            // Read in place, with room for a whole line: a missing key leaves the old text.
+            char* buf = f.text->GetBuffer(static_cast<int>(kIniLineSize));
+            IniReadValue(path, section, f.key, buf, kTypeText, kIniLineSize);
             f.text->ReleaseBuffer();
         }
     }
