@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need, and nothing when
-# all of them are present already.
+# Installs the Debian packages that the named sets need, and nothing when all of them are
+# present already.
+#   build  building and running the program, and making its package (the default)
+#   test   the tests, on top of build
+#   bench  the benchmarks, on top of build
+# Usage: scripts/deps.sh [build] [test] [bench]
 set -euo pipefail
-packages=(
-  build-essential cmake ninja-build pkg-config
+build=(
+  build-essential cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
 )
+test=(googletest libgtest-dev libgmock-dev appstream desktop-file-utils)
+bench=(libbenchmark-dev)
+
+packages=("${build[@]}")
+for set in "$@"; do
+  case $set in
+  build) ;;
+  test) packages+=("${test[@]}") ;;
+  bench) packages+=("${bench[@]}") ;;
+  *) echo "deps.sh: unknown set '$set' (build, test, bench)" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
