@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
@@ -89,6 +90,10 @@ std::string_view BlockLogText(const unsigned char* bytes, int count, bool hexVie
 }
 
 void LogLinesOf(std::string_view text, std::vector<std::string>& lines) {
+    // The log decodes each text it is given as a whole, and a byte order mark at its start
+    // is taken as a mark, not as a character.
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
     for (;;) {
         const std::size_t end = text.find("\r\n");
         const std::string_view line = text.substr(0, end);

@@ -17,5 +17,6 @@ std::string_view BlockLogText(const unsigned char* bytes, int count, bool hexVie
 
 // The lines the log shows for a text it was given: the text is taken as UTF-8 (every byte
 // that is not part of a valid sequence shows as U+FFFD), and only CR LF ends a line, as in the
-// log control. Appends the lines, without their line ends, to lines.
+// log control; a byte order mark at the very start is not shown. Appends the lines, without their
+// line ends, to lines.
 void LogLinesOf(std::string_view text, std::vector<std::string>& lines);
