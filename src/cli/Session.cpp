@@ -64,6 +64,11 @@ void ToStderr(const std::string& line) {
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, out.data(), out.size());
 }
 
+// A run that cannot start as asked, with the hint of every usage error.
+void UsageProblem(const std::string& reason) {
+    ToStderr("tarvex-cli: " + reason + "\nTry 'tarvex-cli --help' for more information.");
+}
+
 } // namespace
 
 CSession::CSession(const CliOptions& options)
@@ -76,15 +81,14 @@ bool CSession::Prepare() {
     if (!m_o.capturePath.empty()) {
         int fd = -1;
         if (!CByteSink::Open(m_o.capturePath, fd)) {
-            ToStderr("tarvex-cli: cannot write capture '" + m_o.capturePath +
-                     "': " + std::strerror(errno));
+            UsageProblem("cannot write capture '" + m_o.capturePath + "': " + std::strerror(errno));
             return false;
         }
         m_capture = std::make_unique<CByteSink>(fd, true);
     }
     if (m_o.haveSend && m_o.hexSend && !m_o.IsTcp() && m_o.sendText.size() > kMaxUdpHexText) {
         // The UDP page's bound: the bytes of a longer text would not fit one datagram.
-        ToStderr("SENDdata TOO LONG");
+        UsageProblem("SENDdata TOO LONG");
         return false;
     }
     if (m_o.haveSend && m_o.hexSend) {

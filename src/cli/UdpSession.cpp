@@ -1,8 +1,11 @@
+#include <arpa/inet.h>
+
 #include "cli/UdpSession.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/Resolver.h"
 #include "platform/Socket.h"
 
 namespace {
@@ -47,7 +50,16 @@ void CUdpSession::Open() {
         State(m_nState, text);
         return;
     }
-    m_peerIp = Options().host.c_str();
+    // The name is looked up once, before anything is sent: a host that does not resolve ends
+    // the run at once, and periodic sends do not ask the resolver again and again.
+    std::uint32_t ipv4 = 0;
+    if (!ResolveIpv4(Options().host, ipv4)) {
+        Fail("SEND error", WSAHOST_NOT_FOUND);
+        return;
+    }
+    char dotted[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &ipv4, dotted, sizeof dotted);
+    m_peerIp = dotted;
     m_nPeerPort = Options().port;
     m_nState = 2;
     State(m_nState, PeerLabel());
