@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 namespace {
-// Large writes go straight through; small ones are gathered up to this.
+// Small writes are gathered up to this; larger ones go straight through, without a copy.
 constexpr std::size_t kGatherBytes = 256 * 1024;
+constexpr std::size_t kDirectBytes = 32 * 1024;
 } // namespace
 
 CByteSink::CByteSink(int fd, bool ownsFd) : m_fd(fd), m_ownsFd(ownsFd) {}
@@ -45,15 +46,14 @@ bool CByteSink::WriteAll(std::string_view bytes) {
 void CByteSink::Write(std::string_view bytes) {
     if (m_broken)
         return;
-    if (m_buffer.size() + bytes.size() <= kGatherBytes) {
-        m_buffer.append(bytes);
+    if (bytes.size() >= kDirectBytes) {
+        Flush();
+        WriteAll(bytes);
         return;
     }
-    Flush();
-    if (bytes.size() >= kGatherBytes)
-        WriteAll(bytes);
-    else
-        m_buffer.append(bytes);
+    if (m_buffer.size() + bytes.size() > kGatherBytes)
+        Flush();
+    m_buffer.append(bytes);
 }
 
 bool CByteSink::Flush() {

@@ -214,12 +214,18 @@ void CSession::ShowLines(const unsigned char* bytes, int count) {
     const bool hex = m_o.view == CliView::Hex;
     const std::string_view text = BlockLogText(bytes, count, hex, m_display.data(), kDisplaySize);
     const std::string prefix = m_o.timestamps ? TimePrefix() : std::string();
-    // Hex text is plain ASCII on one line: it goes out as it is.
+    // Hex text is plain ASCII on one line: it goes out as it is, its line end put in the
+    // display buffer after it (3 * n + 1 characters fit, the terminator's place).
     if (hex) {
         m_out.Write(prefix);
-        m_line.assign(text);
-        m_line += '\n';
-        m_out.Write(m_line);
+        char* end = m_display.data() + text.size();
+        if (text.data() == m_display.data() && text.size() < m_display.size()) {
+            *end = '\n';
+            m_out.Write({text.data(), text.size() + 1});
+        } else {
+            m_out.Write(text);
+            m_out.Write("\n");
+        }
         return;
     }
     m_lines.clear();
