@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cli/HoldInterrupt.h"
 #include "cli/SocketReason.h"
 #include "common/BlockText.h"
 #include "common/HexCodec.h"
@@ -261,6 +262,11 @@ void CSession::Event(const std::string& line) {
 }
 
 void CSession::Fail(const char* pageText, int wsaCode) {
+    // A wait that Ctrl+C or SIGTERM cut short is the end the user asked for, not a failure.
+    if (HoldInterrupted()) {
+        Finish(kExitDone);
+        return;
+    }
     ToStderr(std::string(pageText) + ": " + SocketReason(wsaCode));
     Finish(kExitNetwork);
 }

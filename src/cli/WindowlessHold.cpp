@@ -63,6 +63,12 @@ void SetHoldInterruptFd(int fd) {
     State().interruptFd = fd;
 }
 
+bool HoldInterrupted() {
+    const int fd = State().interruptFd;
+    pollfd pfd{fd, POLLIN, 0};
+    return fd >= 0 && ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
+}
+
 CBlockingHold::CBlockingHold() {
     ++State().depth;
 }

@@ -32,6 +32,7 @@ public:
     const std::string& Out() const { return m_out; }
     const std::string& Err() const { return m_err; }
     int TermSignal() const { return m_termSignal; }
+    pid_t Pid() const { return m_pid; }
     // The port in the child's "port N" / "正在监听端口：N" event, 0 until it has come.
     unsigned ListeningPort();
 

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -359,6 +363,30 @@ TEST(CliPage, TcpPageListensAndEchoesFromAConfigFileNamedByOption) {
     EXPECT_EQ(cli.WaitExit(), 0);
 }
 
+// True while the process has a TCP socket that is still connecting (SYN_SENT).
+bool IsConnecting(pid_t pid) {
+    std::set<std::string> inodes;
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(
+             fdDir, std::filesystem::directory_options::skip_permission_denied)) {
+        std::error_code ec;
+        const std::string link = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && link.rfind("socket:[", 0) == 0)
+            inodes.insert(link.substr(8, link.size() - 9));
+    }
+    std::istringstream table(ReadWholeFile("/proc/net/tcp"));
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        const std::vector<std::string> f{std::istream_iterator<std::string>(fields),
+                                         std::istream_iterator<std::string>()};
+        if (f.size() > 9 && f[3] == "02" && inodes.count(f[9]) != 0)
+            return true;
+    }
+    return false;
+}
+
 // ---- ending a run --------------------------------------------------------------------------
 
 TEST(CliEnd, SigintEndsCleanlyWithTheCaptureCompleteAndStatsPrinted) {
@@ -374,6 +402,20 @@ TEST(CliEnd, SigintEndsCleanlyWithTheCaptureCompleteAndStatsPrinted) {
     EXPECT_EQ(cli.WaitExit(), 0);
     EXPECT_EQ(ReadWholeFile(capture), std::string("\x01\x00\x02xyz", 6));
     EXPECT_NE(cli.Err().find("RX:6, TX:0"), std::string::npos) << cli.Err();
+}
+
+TEST(CliEnd, SigintCutsAWaitingConnectShort) {
+    // A listener whose accept queue is full drops new handshakes: the connect waits.
+    LoopbackListener full(0);
+    std::vector<UniqueFd> queued;
+    for (int i = 0; i < 4; ++i)
+        queued.push_back(ConnectLoopbackNonBlocking(full.Port()));
+    CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(full.Port()), "--stats"});
+    ASSERT_TRUE(cli.WaitFor([&] { return IsConnecting(cli.Pid()); })) << cli.Err();
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.WaitExit(5000), 0) << "well before the connect bound: " << cli.Err();
+    EXPECT_EQ(cli.Err().find("connect wrong"), std::string::npos) << cli.Err();
+    EXPECT_NE(cli.Err().find("RX:0, TX:0"), std::string::npos) << cli.Err();
 }
 
 TEST(CliEnd, AClosedStandardOutputEndsTheRunQuietly) {
