@@ -135,6 +135,14 @@ TEST(CliUsage, HelpAndVersionOfBothProgramsGoToStandardOutput) {
     EXPECT_NE(help.Out().find("only utf-8 for now"), std::string::npos);
 }
 
+TEST(CliUsage, TheProgramLinksNoWindowLibrary) {
+    CliProcess ldd("/usr/bin/ldd", {CliPath()});
+    ASSERT_EQ(ldd.WaitExit(), 0) << ldd.Err();
+    EXPECT_NE(ldd.Out().find("libQt6Core"), std::string::npos) << ldd.Out();
+    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libX11", "libxcb", "libGL"})
+        EXPECT_EQ(ldd.Out().find(library), std::string::npos) << library << " in\n" << ldd.Out();
+}
+
 // ---- network failures ------------------------------------------------------------------
 
 TEST(CliFailures, NetworkFailuresGiveThePagesTextTheReasonAndStatus1) {
