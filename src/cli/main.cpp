@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // Qt's own event dispatcher, not the glib one: a program without windows has no glib
+    // main loop to share, and the plain poll loop answers a socket sooner. A user's own
+    // choice of QT_NO_GLIB stands.
+    ::setenv("QT_NO_GLIB", "1", 0);
     QCoreApplication app(argc, argv);
     InstallTestResolverFromEnvironment();
     std::unique_ptr<CSession> session = MakeSession(options);
