@@ -12,7 +12,7 @@ build=(
   fonts-wqy-microhei
 )
 test=(googletest libgtest-dev libgmock-dev appstream desktop-file-utils)
-bench=(libbenchmark-dev)
+bench=(libbenchmark-dev socat ncat)
 
 packages=("${build[@]}")
 for set in "$@"; do

@@ -3,25 +3,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/HexCodec.h"
-
 void ShowBlockInLog(CLogEdit& log, const unsigned char* bytes, int count, bool hexView,
                     char* display, int displaySize, CString& text) {
-    if (count < 0)
-        count = 0;
+    const std::string_view shown = BlockLogText(bytes, count, hexView, display, displaySize);
     if (hexView) {
-        if (3LL * count + 1 > displaySize)
-            std::strcpy(display, kHexTooLong);
-        else
-            BytesToHexText(bytes, display, count);
         log.AppendLine(display);
         return;
     }
-    const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(count));
-    const int length =
-        zero != nullptr ? static_cast<int>(static_cast<const unsigned char*>(zero) - bytes) : count;
+    const int length = static_cast<int>(shown.size());
     char* buffer = text.GetBuffer(length);
-    std::memcpy(buffer, bytes, static_cast<std::size_t>(length));
+    std::memcpy(buffer, shown.data(), shown.size());
     text.ReleaseBuffer(length);
     log.AppendLine(text);
 }

@@ -1,10 +1,8 @@
 #pragma once
 // What both pages do with a received block and their counters.
+#include "common/BlockText.h"
 #include "common/LogEdit.h"
 #include "platform/String.h"
-
-// The line shown instead of a block whose hex text would not fit the display buffer.
-inline constexpr const char* kHexTooLong = "Show Error:Too long to convert to HEX";
 
 // Appends one block to the log as one line: as "%02X " hex text made in the display buffer
 // (the error line when 3 * count + 1 exceeds its size), or as text up to the block's first

@@ -1,0 +1,31 @@
+#pragma once
+// A buffered writer to a file descriptor that notices when the reader has gone: standard
+// output behind "| head", or a capture file. Writes after that are dropped.
+#include <string>
+#include <string_view>
+
+class CByteSink {
+public:
+    // Writes to fd; with ownsFd the descriptor is closed with the object.
+    CByteSink(int fd, bool ownsFd);
+    ~CByteSink();
+    CByteSink(const CByteSink&) = delete;
+    CByteSink& operator=(const CByteSink&) = delete;
+
+    // Opens path for writing (made empty); false with errno set when it cannot be opened.
+    static bool Open(const std::string& path, int& fd);
+
+    void Write(std::string_view bytes);
+    // Writes out what is buffered; false once the reader is gone or a write failed.
+    bool Flush();
+    bool Broken() const { return m_broken; }
+    std::size_t Buffered() const { return m_buffer.size(); }
+
+private:
+    bool WriteAll(std::string_view bytes);
+
+    int m_fd;
+    bool m_ownsFd;
+    bool m_broken = false;
+    std::string m_buffer;
+};

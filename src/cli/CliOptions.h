@@ -1,0 +1,50 @@
+#pragma once
+// What one run of tarvex-cli is asked to do, read from its command line.
+#include <string>
+
+enum class CliCommand { TcpConnect, TcpListen, UdpBind, UdpSend, PageTcp, PageUdp };
+enum class CliView { Hex, Text, None };
+
+struct CliOptions {
+    CliCommand command = CliCommand::TcpConnect;
+    std::string host = "127.0.0.1";
+    unsigned port = 2400;
+
+    // What to send: nothing, a text's bytes, or hex digits turned into bytes.
+    bool haveSend = false;
+    bool hexSend = false;
+    std::string sendText;
+    int everyMs = 0;      // 0: the sends go at once, one after another
+    long long count = -1; // number of sends; -1: 1 at once, without end with everyMs
+    // Periodic sends start with one at once, as a click on Send before Auto; a page run from
+    // its settings sends only on its timer.
+    bool firstSendAtStart = true;
+    bool echo = false;
+    CliView view = CliView::Hex;
+    bool timestamps = false;
+    std::string capturePath;
+    double forSeconds = 0;    // 0: no time limit
+    long long untilBytes = 0; // 0: no byte limit
+    bool stats = false;
+    bool quiet = false;
+    std::string configPath = "config.ini";
+
+    bool IsTcp() const {
+        return command == CliCommand::TcpConnect || command == CliCommand::TcpListen;
+    }
+    // A client run ends when its sends are done, unless something else keeps it waiting.
+    bool IsClient() const {
+        return command == CliCommand::TcpConnect || command == CliCommand::UdpSend;
+    }
+    long long SendCount() const { return count >= 0 ? count : (everyMs > 0 ? -1 : 1); }
+};
+
+enum class CliParse { Run, Help, Version, UsageError };
+
+// Reads argv into options. A page command first takes the page's saved settings, so that the
+// options given after it change only what they name. On a usage error, error holds a one-line
+// reason.
+CliParse ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& error);
+
+// The text of --help.
+const char* CliUsageText();

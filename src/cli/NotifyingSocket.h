@@ -1,0 +1,31 @@
+#pragma once
+// A blocking stream socket that hands its notifications to whoever owns it, as the page's
+// socket classes hand theirs to the page.
+#include <functional>
+
+#include "platform/Socket.h"
+
+class CNotifyingSocket : public CSocket {
+public:
+    std::function<void()> onReceive;
+    std::function<void()> onAccept;
+    std::function<void(int nErrorCode)> onClose;
+
+protected:
+    void OnReceive(int nErrorCode) override {
+        if (onReceive)
+            onReceive();
+        CSocket::OnReceive(nErrorCode);
+    }
+    void OnAccept(int nErrorCode) override {
+        if (onAccept)
+            onAccept();
+        CSocket::OnAccept(nErrorCode);
+    }
+    void OnClose(int nErrorCode) override {
+        if (onClose)
+            onClose(nErrorCode);
+        else
+            CSocket::OnClose(nErrorCode);
+    }
+};

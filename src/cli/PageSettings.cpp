@@ -1,0 +1,85 @@
+#include "cli/PageSettings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/PersistedFields.h"
+#include "platform/String.h"
+
+namespace {
+
+// The page's timer cannot tick faster than this.
+constexpr int kMinIntervalMs = 10;
+
+// The eleven settings of a page, with the page's defaults.
+struct PageFields {
+    int type = 0;
+    int port = 2400;
+    int hexView = 1;
+    int autoClear = 1;
+    int continuous = 0;
+    int interval = 100;
+    int autoAck = 0;
+    int hexSend = 0;
+    int noView = 0;
+    CString remoteIp = "127.0.0.1";
+    CString sendData;
+};
+
+void Load(const char* path, bool tcp, PageFields& f) {
+    const PersistedField fields[] = {
+        {tcp ? "m_TcpType" : "m_nUdpType", &f.type, nullptr},
+        {"m_nPort", &f.port, nullptr},
+        {"m_bHexView", &f.hexView, nullptr},
+        {"m_bAutoClear", &f.autoClear, nullptr},
+        {"m_bContinuous", &f.continuous, nullptr},
+        {"m_nSendInterval", &f.interval, nullptr},
+        {"m_bAutoAck", &f.autoAck, nullptr},
+        {"m_bHexSend", &f.hexSend, nullptr},
+        {"m_bNoView", &f.noView, nullptr},
+        {"m_remoteIp", nullptr, &f.remoteIp},
+        {"m_sendData", nullptr, &f.sendData},
+    };
+    LoadPersistedFields(path, tcp ? "TcpClientSettings" : "UdpSettings", fields,
+                        static_cast<int>(std::size(fields)));
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+bool LoadPageSettings(const std::string& path, bool tcp, CliOptions& options, std::string& reason) {
+    // The store's reader reports an unreadable file on standard output only; ask first.
+    std::unique_ptr<std::FILE, FileCloser> probe(std::fopen(path.c_str(), "rb"));
+    if (!probe) {
+        reason = "cannot read '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    probe.reset();
+
+    PageFields f;
+    Load(path.c_str(), tcp, f);
+    const bool firstMode = f.type == 0; // client on the TCP page, Bind on the UDP page
+    if (tcp)
+        options.command = firstMode ? CliCommand::TcpConnect : CliCommand::TcpListen;
+    else
+        options.command = firstMode ? CliCommand::UdpBind : CliCommand::UdpSend;
+    // The page's port field is unsigned: the stored number is taken as the page takes it.
+    options.port = static_cast<unsigned>(f.port);
+    options.host = f.remoteIp.Str();
+    options.haveSend = !f.sendData.IsEmpty();
+    options.sendText = f.sendData.Str();
+    options.hexSend = f.hexSend != 0;
+    // With Auto off the page sends only when Send is clicked: nothing here.
+    options.everyMs = f.continuous != 0 ? std::max(f.interval, kMinIntervalMs) : 0;
+    options.count = f.continuous != 0 ? -1 : 0;
+    options.firstSendAtStart = false;
+    options.echo = f.autoAck != 0;
+    options.view = f.noView != 0 ? CliView::None : (f.hexView != 0 ? CliView::Hex : CliView::Text);
+    return true;
+}

@@ -1,0 +1,305 @@
+#include "cli/Session.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "cli/HoldInterrupt.h"
+#include "cli/SocketReason.h"
+#include "common/BlockText.h"
+#include "common/HexCodec.h"
+
+namespace {
+
+// The pages read this much at a time and show hex text of at most this many characters.
+constexpr int kReceiveBlock = 204800;
+constexpr int kDisplaySize = 204800;
+// The largest block whose hex text fits the display: 3 * n + 1 <= kDisplaySize.
+constexpr int kHexBlock = (kDisplaySize - 1) / 3;
+// The longest hex text the UDP page sends.
+constexpr std::size_t kMaxUdpHexText = 409600;
+// Factor of the page's time label.
+constexpr float kMillisecondsPerSecond = 1000.0f;
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// "HH:MM:SS.mmm " of the local time.
+std::string TimePrefix() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d ", tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  static_cast<int>(ms));
+    return text;
+}
+
+// Adds as the pages' 32-bit counters do: past 2^31 - 1 the count goes on from -2^31.
+void AddToCounter(int& counter, int n) {
+    counter = static_cast<int>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(n));
+}
+
+// The pages' counters label.
+std::string CountersText(int rx, int tx) {
+    char text[64];
+    std::snprintf(text, sizeof text, "RX:%d, TX:%d", rx, tx);
+    return text;
+}
+
+void ToStderr(const std::string& line) {
+    std::string out = line + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, out.data(), out.size());
+}
+
+// A run that cannot start as asked, with the hint of every usage error.
+void UsageProblem(const std::string& reason) {
+    ToStderr("tarvex-cli: " + reason + "\nTry 'tarvex-cli --help' for more information.");
+}
+
+} // namespace
+
+CSession::CSession(const CliOptions& options)
+    : m_o(options), m_receive(kReceiveBlock), m_display(kDisplaySize), m_out(STDOUT_FILENO, false) {
+}
+
+CSession::~CSession() = default;
+
+bool CSession::Prepare() {
+    if (!m_o.capturePath.empty()) {
+        int fd = -1;
+        if (!CByteSink::Open(m_o.capturePath, fd)) {
+            UsageProblem("cannot write capture '" + m_o.capturePath + "': " + std::strerror(errno));
+            return false;
+        }
+        m_capture = std::make_unique<CByteSink>(fd, true);
+    }
+    if (m_o.haveSend && m_o.hexSend && !m_o.IsTcp() && m_o.sendText.size() > kMaxUdpHexText) {
+        // The UDP page's bound: the bytes of a longer text would not fit one datagram.
+        UsageProblem("SENDdata TOO LONG");
+        return false;
+    }
+    if (m_o.haveSend && m_o.hexSend) {
+        const std::string& text = m_o.sendText;
+        m_sendBytes.resize((text.size() + 1) / 2);
+        const int n = HexTextToBytes(text.data(), m_sendBytes.data(),
+                                     static_cast<std::uint32_t>(text.size()));
+        m_sendBytes.resize(static_cast<std::size_t>(n));
+    } else if (m_o.haveSend) {
+        m_sendBytes.assign(m_o.sendText.begin(), m_o.sendText.end());
+    }
+    m_sendsLeft = m_o.haveSend ? m_o.SendCount() : 0;
+    return true;
+}
+
+void CSession::Start() {
+    if (m_o.forSeconds > 0) {
+        m_endTimer = std::make_unique<QTimer>();
+        m_endTimer->setSingleShot(true);
+        QObject::connect(m_endTimer.get(), &QTimer::timeout, [this] { Finish(kExitDone); });
+        m_endTimer->start(static_cast<int>(std::min(m_o.forSeconds * 1000.0, 2.0e9)));
+    }
+    // As the page's Auto: the timer runs from the start and sends only when the state allows.
+    if (m_o.everyMs > 0 && m_sendsLeft != 0) {
+        m_sendTimer = std::make_unique<QTimer>();
+        m_sendTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_sendTimer.get(), &QTimer::timeout, [this] { Tick(); });
+        m_sendTimer->start(m_o.everyMs);
+    }
+    Open();
+}
+
+void CSession::SendingPossible() {
+    if (m_sendingStarted || m_finished)
+        return;
+    m_sendingStarted = true;
+    // Nothing to send: the run goes on until the peer, a limit or a signal ends it.
+    if (m_sendsLeft == 0)
+        return;
+    if (m_o.everyMs > 0) {
+        // The first send goes at once, as a click on Send before Auto; a page run from its
+        // settings sends only on its timer.
+        if (m_o.firstSendAtStart)
+            SendNext(true);
+        return;
+    }
+    bool manual = true;
+    while (m_sendsLeft != 0 && !m_finished) {
+        if (!SendNext(manual))
+            return;
+        manual = false;
+    }
+}
+
+bool CSession::SendNext(bool manual) {
+    if (manual)
+        m_stopwatch.Start();
+    int error = 0;
+    const int sent = SendOnce(m_sendBytes, error);
+    if (m_o.everyMs > 0)
+        m_replies.Sent(NowNs());
+    if (m_sendsLeft > 0)
+        --m_sendsLeft;
+    if (sent < 0) {
+        // With automatic sending on, the page reports no failure, whatever the send came from.
+        if (m_o.everyMs == 0) {
+            Fail(SendFailureText(), error);
+            return false;
+        }
+    } else {
+        AddTx(sent);
+    }
+    if (m_sendsLeft == 0)
+        SendsDone();
+    return true;
+}
+
+void CSession::Tick() {
+    if (m_finished || !CanSend() || m_sendsLeft == 0)
+        return;
+    SendNext(false);
+}
+
+// A client's run ends when its sends are done, unless it was asked to wait for something.
+bool CSession::KeepsWaiting() const {
+    return !m_o.IsClient() || m_o.echo || m_o.forSeconds > 0 || m_o.untilBytes > 0;
+}
+
+void CSession::SendsDone() {
+    if (m_sendTimer)
+        m_sendTimer->stop();
+    if (KeepsWaiting() || m_finished)
+        return;
+    if (m_o.everyMs <= 0) {
+        Finish(kExitDone);
+        return;
+    }
+    // The last periodic send gets one interval for its answer, as every other send had.
+    QTimer::singleShot(m_o.everyMs, [this] { Finish(kExitDone); });
+}
+
+int CSession::ReadSize() const {
+    return m_o.view == CliView::Hex ? kHexBlock : kReceiveBlock;
+}
+
+void CSession::AddTx(int n) {
+    AddToCounter(m_tx, n);
+}
+
+void CSession::Block(const unsigned char* bytes, int count) {
+    AddToCounter(m_rx, count);
+    m_totalRx += count;
+    m_received = true;
+    if (m_o.everyMs > 0)
+        m_replies.Received(NowNs());
+    if (m_capture)
+        m_capture->Write({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count)});
+    if (m_o.view != CliView::None)
+        ShowLines(bytes, count);
+}
+
+void CSession::ShowLines(const unsigned char* bytes, int count) {
+    const bool hex = m_o.view == CliView::Hex;
+    const std::string_view text = BlockLogText(bytes, count, hex, m_display.data(), kDisplaySize);
+    const std::string prefix = m_o.timestamps ? TimePrefix() : std::string();
+    // Hex text is plain ASCII on one line: it goes out as it is, its line end put in the
+    // display buffer after it (3 * n + 1 characters fit, the terminator's place).
+    if (hex) {
+        m_out.Write(prefix);
+        char* end = m_display.data() + text.size();
+        if (text.data() == m_display.data() && text.size() < m_display.size()) {
+            *end = '\n';
+            m_out.Write({text.data(), text.size() + 1});
+        } else {
+            m_out.Write(text);
+            m_out.Write("\n");
+        }
+        return;
+    }
+    m_lines.clear();
+    LogLinesOf(text, m_lines);
+    for (const std::string& line : m_lines) {
+        m_line = prefix;
+        m_line += line;
+        m_line += '\n';
+        m_out.Write(m_line);
+    }
+}
+
+void CSession::AfterReceive() {
+    m_stopwatch.Stop();
+    if (!m_out.Flush()) {
+        // The reader of standard output has gone (| head): end quietly.
+        Finish(kExitDone);
+        return;
+    }
+    if (m_o.untilBytes > 0 && m_totalRx >= m_o.untilBytes)
+        Finish(kExitDone);
+}
+
+void CSession::State(int state, const std::string& peerLabel) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Status: %d ", state);
+    Event(text + peerLabel);
+}
+
+void CSession::Event(const std::string& line) {
+    if (!m_o.quiet)
+        ToStderr(line);
+}
+
+void CSession::Fail(const char* pageText, int wsaCode) {
+    // A wait that Ctrl+C or SIGTERM cut short is the end the user asked for, not a failure.
+    if (HoldInterrupted()) {
+        Finish(kExitDone);
+        return;
+    }
+    ToStderr(std::string(pageText) + ": " + SocketReason(wsaCode));
+    Finish(kExitNetwork);
+}
+
+void CSession::PrintStats() {
+    ToStderr(CountersText(m_rx, m_tx));
+    if (m_received) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%fms",
+                      m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond);
+        ToStderr(text);
+    } else {
+        ToStderr("Time:");
+    }
+    if (m_o.everyMs > 0 && (m_replies.Answered() > 0 || m_replies.Unanswered() > 0))
+        ToStderr(m_replies.Summary());
+}
+
+void CSession::Finish(int exitCode) {
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_exitCode = exitCode;
+    if (m_sendTimer)
+        m_sendTimer->stop();
+    if (m_endTimer)
+        m_endTimer->stop();
+    CloseSockets();
+    m_out.Flush();
+    if (m_capture)
+        m_capture->Flush();
+    m_replies.End();
+    if (m_o.stats)
+        PrintStats();
+    QCoreApplication::exit(exitCode);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// What a run does on either protocol: counters, the stopwatch, the view, the capture, the
+// sends by hand or by timer, the statistics and the end of the run. CTcpSession and
+// CUdpSession add their sockets and states.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/ByteSink.h"
+#include "cli/CliOptions.h"
+#include "cli/ReplyTimes.h"
+#include "common/Stopwatch.h"
+
+class QTimer;
+
+// Exit statuses of a run.
+enum CliExit { kExitDone = 0, kExitNetwork = 1, kExitUsage = 2 };
+
+class CSession {
+public:
+    explicit CSession(const CliOptions& options);
+    virtual ~CSession();
+    CSession(const CSession&) = delete;
+    CSession& operator=(const CSession&) = delete;
+
+    // Prepares the run (capture file, bytes to send); false with a usage error on stderr.
+    bool Prepare();
+    // Starts the run; the event loop then runs until Finish.
+    void Start();
+    // Ends the run once: sockets closed, output and capture written out, --stats printed.
+    void Finish(int exitCode);
+    int ExitCode() const { return m_exitCode; }
+    bool Finished() const { return m_finished; }
+
+protected:
+    // Creates the sockets and connects, listens or binds; reports its own failure with Fail.
+    virtual void Open() = 0;
+    virtual void CloseSockets() = 0;
+    // The state lets the page send (connected, or a peer known).
+    virtual bool CanSend() const = 0;
+    // Sends bytes once as the page's SendData does: the bytes sent, or -1 with the reason in
+    // lastError.
+    virtual int SendOnce(const std::vector<unsigned char>& bytes, int& lastError) = 0;
+    // The page's text for a failed send: "SEND WRONG" or "SEND error".
+    virtual const char* SendFailureText() const = 0;
+
+    // The state now allows sending: sends by hand go now, periodic ones on the timer.
+    void SendingPossible();
+    // One received block, after its echo: counted, captured, shown.
+    void Block(const unsigned char* bytes, int count);
+    // The end of one receive handling: the stop mark, output written, the byte limit.
+    void AfterReceive();
+    void AddTx(int n);
+    // "Status: %d" and the peer label, on standard error unless --quiet.
+    void State(int state, const std::string& peerLabel);
+    void Event(const std::string& line);
+    // The page's failure text with the system's reason; ends the run with exit status 1.
+    void Fail(const char* pageText, int wsaCode);
+
+    // Bytes of one read: in hex view no more than the display buffer can show as hex.
+    int ReadSize() const;
+    unsigned char* ReceiveBuffer() { return m_receive.data(); }
+    const CliOptions& Options() const { return m_o; }
+    CStopwatch& Stopwatch() { return m_stopwatch; }
+
+private:
+    void Tick();
+    bool SendNext(bool manual);
+    void SendsDone();
+    bool KeepsWaiting() const;
+    void ShowLines(const unsigned char* bytes, int count);
+    void PrintStats();
+
+    CliOptions m_o;
+    int m_rx = 0;
+    int m_tx = 0;
+    long long m_totalRx = 0;
+    bool m_received = false;
+    CStopwatch m_stopwatch;
+    std::vector<unsigned char> m_sendBytes;
+    long long m_sendsLeft = 0;
+    bool m_sendingStarted = false;
+    CReplyTimes m_replies;
+    std::vector<unsigned char> m_receive;
+    std::vector<char> m_display;
+    std::vector<std::string> m_lines;
+    std::string m_line;
+    CByteSink m_out;
+    std::unique_ptr<CByteSink> m_capture;
+    std::unique_ptr<QTimer> m_sendTimer;
+    std::unique_ptr<QTimer> m_endTimer;
+    bool m_finished = false;
+    int m_exitCode = kExitDone;
+};

@@ -1,0 +1,134 @@
+#include "cli/TcpSession.h"
+
+#include <cstdio>
+
+#include "cli/SocketReason.h"
+
+namespace {
+// Reads of one receive handling before the event loop gets its turn (timers, signals); data
+// still waiting brings the next notification.
+constexpr int kReadsPerHandling = 32;
+} // namespace
+
+CTcpSession::CTcpSession(const CliOptions& options) : CSession(options) {
+    m_data.onReceive = [this] { OnReceive(); };
+    m_data.onClose = [this](int nErrorCode) { OnClose(nErrorCode); };
+    m_listen.onAccept = [this] { OnAccept(); };
+}
+
+CTcpSession::~CTcpSession() {
+    CloseSockets();
+}
+
+void CTcpSession::Open() {
+    if (Options().command == CliCommand::TcpConnect)
+        Connect();
+    else
+        Listen();
+}
+
+void CTcpSession::CloseSockets() {
+    m_data.Close();
+    m_listen.Close();
+}
+
+std::string CTcpSession::PeerLabel() {
+    CString address;
+    UINT port = 0;
+    m_data.GetPeerName(address, port);
+    char text[96];
+    std::snprintf(text, sizeof text, "已连接：%s:%u", static_cast<LPCTSTR>(address), port);
+    return text;
+}
+
+void CTcpSession::Connect() {
+    if (!m_data.Create(0, SOCK_STREAM)) {
+        Fail("create wrong", CAsyncSocket::GetLastError());
+        return;
+    }
+    if (!m_data.Connect(Options().host.c_str(), Options().port)) {
+        const int error = CAsyncSocket::GetLastError();
+        m_data.Close();
+        Fail("connect wrong", error);
+        return;
+    }
+    m_nState = 1;
+    State(m_nState, PeerLabel());
+    SendingPossible();
+}
+
+void CTcpSession::Listen() {
+    if (!m_listen.Create(Options().port, SOCK_STREAM)) {
+        const int error = CAsyncSocket::GetLastError();
+        m_listen.Close();
+        Fail("create wrong", error);
+        return;
+    }
+    if (!m_listen.Listen(5)) {
+        const int error = CAsyncSocket::GetLastError();
+        m_listen.Close();
+        Fail("Listen wrong", error);
+        return;
+    }
+    CString address;
+    UINT port = Options().port;
+    m_listen.GetSockName(address, port);
+    m_nState = 2;
+    // The port, since port 0 takes any free one.
+    State(m_nState, "正在监听... port " + std::to_string(port));
+}
+
+void CTcpSession::OnAccept() {
+    // One client at a time: a client that comes while one is served stays queued.
+    if (m_nState == 3 || Finished())
+        return;
+    if (!m_listen.Accept(m_data))
+        return;
+    m_nState = 3;
+    State(m_nState, PeerLabel());
+    SendingPossible();
+}
+
+void CTcpSession::OnReceive() {
+    const int readSize = ReadSize();
+    unsigned char* buffer = ReceiveBuffer();
+    for (int i = 0; i < kReadsPerHandling && !Finished(); ++i) {
+        const int n = m_data.Receive(buffer, readSize, 0);
+        if (n < 0)
+            break;
+        if (Options().echo) {
+            const int echoed = m_data.Send(buffer, n, 0);
+            if (echoed > 0)
+                AddTx(echoed);
+        }
+        Block(buffer, n);
+        if (n != readSize)
+            break;
+    }
+    if (!Finished())
+        AfterReceive();
+}
+
+void CTcpSession::OnClose(int nErrorCode) {
+    m_data.Close();
+    if (m_nState != 3) {
+        m_nState = 0;
+        State(m_nState, "空闲状态");
+        if (nErrorCode != 0)
+            Fail("connection closed", nErrorCode);
+        else
+            Finish(kExitDone);
+        return;
+    }
+    m_nState = 2;
+    State(m_nState, "正在监听...");
+    // A client that queued meanwhile is served now; the page would wait for the next arrival.
+    OnAccept();
+}
+
+int CTcpSession::SendOnce(const std::vector<unsigned char>& bytes, int& lastError) {
+    const int sent = m_data.Send(bytes.data(), static_cast<int>(bytes.size()), 0);
+    if (sent < 0)
+        lastError = CAsyncSocket::GetLastError();
+    return sent;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A run as the TCP page: a client connection (state 1), or a server that listens (state 2)
+// and serves one client at a time (state 3).
+#include "cli/NotifyingSocket.h"
+#include "cli/Session.h"
+
+class CTcpSession : public CSession {
+public:
+    explicit CTcpSession(const CliOptions& options);
+    ~CTcpSession() override;
+
+protected:
+    void Open() override;
+    void CloseSockets() override;
+    bool CanSend() const override { return m_nState == 1 || m_nState == 3; }
+    int SendOnce(const std::vector<unsigned char>& bytes, int& lastError) override;
+    const char* SendFailureText() const override { return "SEND WRONG"; }
+
+private:
+    void Connect();
+    void Listen();
+    void OnAccept();
+    void OnReceive();
+    void OnClose(int nErrorCode);
+    std::string PeerLabel();
+
+    CNotifyingSocket m_data;
+    CNotifyingSocket m_listen;
+    int m_nState = 0;
+};

@@ -1,0 +1,127 @@
+#include <arpa/inet.h>
+
+#include "cli/UdpSession.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/Resolver.h"
+#include "platform/Socket.h"
+
+namespace {
+// Text sends go in datagrams of at most this many bytes.
+constexpr int kTextDatagram = 60000;
+// Datagrams of one receive handling before the event loop gets its turn; those still waiting
+// bring the next notification.
+constexpr int kDatagramsPerHandling = 256;
+} // namespace
+
+CUdpSession::CUdpSession(const CliOptions& options) : CSession(options) {
+    m_socket.onReceive = [this] { OnReceive(); };
+}
+
+CUdpSession::~CUdpSession() {
+    CloseSockets();
+}
+
+std::string CUdpSession::PeerLabel() const {
+    char text[96];
+    std::snprintf(text, sizeof text, "已连接：%s:%u", static_cast<LPCTSTR>(m_peerIp), m_nPeerPort);
+    return text;
+}
+
+void CUdpSession::Open() {
+    // The page's stopwatch starts at its initial update.
+    Stopwatch().Start();
+    const bool bind = Options().command == CliCommand::UdpBind;
+    if (!m_socket.Create(bind ? Options().port : 0, SOCK_DGRAM)) {
+        const int error = CAsyncSocket::GetLastError();
+        m_socket.Close();
+        Fail("create wrong", error);
+        return;
+    }
+    if (bind) {
+        CString address;
+        UINT port = Options().port;
+        m_socket.GetSockName(address, port);
+        m_nState = 1;
+        char text[64];
+        std::snprintf(text, sizeof text, "正在监听端口：%u", port);
+        State(m_nState, text);
+        return;
+    }
+    // The name is looked up once, before anything is sent: a host that does not resolve ends
+    // the run at once, and periodic sends do not ask the resolver again and again.
+    std::uint32_t ipv4 = 0;
+    if (!ResolveIpv4(Options().host, ipv4)) {
+        Fail("SEND error", WSAHOST_NOT_FOUND);
+        return;
+    }
+    char dotted[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &ipv4, dotted, sizeof dotted);
+    m_peerIp = dotted;
+    m_nPeerPort = Options().port;
+    m_nState = 2;
+    State(m_nState, PeerLabel());
+    SendingPossible();
+}
+
+void CUdpSession::CloseSockets() {
+    m_socket.Close();
+}
+
+void CUdpSession::OnReceive() {
+    unsigned char* buffer = ReceiveBuffer();
+    const int readSize = ReadSize();
+    for (int i = 0; i < kDatagramsPerHandling && !Finished(); ++i) {
+        const CString before = m_peerIp;
+        const UINT beforePort = m_nPeerPort;
+        const int n = m_socket.ReceiveFrom(buffer, readSize, m_peerIp, m_nPeerPort, 0);
+        if (n < 0)
+            break;
+        if (m_nState != 2 || !(before == m_peerIp) || beforePort != m_nPeerPort) {
+            m_nState = 2;
+            State(m_nState, PeerLabel());
+        }
+        if (Options().echo) {
+            const int echoed = m_socket.SendTo(buffer, n, m_nPeerPort, m_peerIp, 0);
+            if (echoed > 0)
+                AddTx(echoed);
+        }
+        Block(buffer, n);
+        SendingPossible();
+    }
+    if (!Finished())
+        AfterReceive();
+}
+
+int CUdpSession::SendDatagram(const unsigned char* bytes, int count, int& lastError) {
+    for (;;) {
+        const int sent = m_socket.SendTo(bytes, count, m_nPeerPort, m_peerIp, 0);
+        if (sent >= 0)
+            return sent;
+        lastError = CAsyncSocket::GetLastError();
+        // Sent again rather than dropped; the wait between tries is bounded as a send is.
+        if (lastError != WSAEWOULDBLOCK ||
+            !m_socket.WaitUntilSendable(CSocket::Timeouts().sendStallMs))
+            return -1;
+    }
+}
+
+int CUdpSession::SendOnce(const std::vector<unsigned char>& bytes, int& lastError) {
+    // An empty send text sends nothing; hex digits that give no byte send an empty datagram.
+    if (Options().sendText.empty())
+        return 0;
+    const int total = static_cast<int>(bytes.size());
+    // Hex sends go as one datagram, text in pieces of at most 60000 bytes.
+    const int piece = Options().hexSend ? total : kTextDatagram;
+    int sent = 0;
+    do {
+        const int n = std::min(piece, total - sent);
+        const int r = SendDatagram(bytes.data() + sent, n, lastError);
+        if (r < 0)
+            return -1;
+        sent += r;
+    } while (sent < total);
+    return sent;
+}

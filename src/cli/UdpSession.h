@@ -1,0 +1,30 @@
+#pragma once
+// A run as the UDP page: bound and waiting (state 1) or sending direct (state 2); every
+// datagram read makes its sender the target of sends and echoes.
+#include "cli/NotifyingDatagramSocket.h"
+#include "cli/Session.h"
+#include "platform/String.h"
+
+class CUdpSession : public CSession {
+public:
+    explicit CUdpSession(const CliOptions& options);
+    ~CUdpSession() override;
+
+protected:
+    void Open() override;
+    void CloseSockets() override;
+    bool CanSend() const override { return m_nState == 2; }
+    int SendOnce(const std::vector<unsigned char>& bytes, int& lastError) override;
+    const char* SendFailureText() const override { return "SEND error"; }
+
+private:
+    void OnReceive();
+    // One datagram, sent again while the system refuses it as would-block.
+    int SendDatagram(const unsigned char* bytes, int count, int& lastError);
+    std::string PeerLabel() const;
+
+    CNotifyingDatagramSocket m_socket;
+    int m_nState = 0;
+    CString m_peerIp;
+    UINT m_nPeerPort = 0;
+};

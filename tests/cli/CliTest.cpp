@@ -1,0 +1,454 @@
+// tarvex-cli as a real child process against peers of the test on 127.0.0.1: its commands,
+// sends, echo, views, page settings, statistics, signals, a closed standard output, and every
+// usage error with its exit status. Names resolve from the test's own table only.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+#include "LoopbackPeer.h"
+#include "TempDir.h"
+#include "common/BlockText.h"
+#include "common/PersistedFields.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The lines the receive log shows for one block, each ended for a terminal.
+std::string ShownAs(const std::string& block, bool hex) {
+    std::vector<char> display(204800);
+    std::vector<std::string> lines;
+    LogLinesOf(BlockLogText(reinterpret_cast<const unsigned char*>(block.data()),
+                            static_cast<int>(block.size()), hex, display.data(),
+                            static_cast<int>(display.size())),
+               lines);
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+std::string Port(unsigned port) {
+    return std::to_string(port);
+}
+
+// A port that nothing listens on: bound, then let go.
+unsigned FreePort() {
+    LoopbackListener l;
+    return l.Port();
+}
+
+// Starts a server command on port 0 and waits for the port it got.
+unsigned StartedPort(CliProcess& p) {
+    EXPECT_TRUE(p.WaitFor([&] { return p.ListeningPort() != 0; })) << p.Err();
+    return p.ListeningPort();
+}
+
+// ---- usage, help, version ------------------------------------------------------------
+
+struct UsageCase {
+    const char* what;
+    Args args;
+    const char* message;
+};
+
+TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
+    UdpPeer peer;
+    const std::string p = Port(peer.Port());
+    TempDir dir;
+    const std::vector<UsageCase> cases = {
+        {"no command", {}, "missing command"},
+        {"unknown command", {"tcp", "dial", "x", "1"}, "unknown command"},
+        {"missing port", {"udp", "send", "127.0.0.1"}, "missing HOST PORT"},
+        {"port too big", {"udp", "send", "127.0.0.1", "65536", "--send", "x"}, "bad port"},
+        {"port not a number", {"udp", "send", "127.0.0.1", "12a", "--send", "x"}, "bad port"},
+        {"negative port", {"udp", "bind", "-1"}, "bad port"},
+        {"bad interval",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--every", "0"},
+         "bad number for --every"},
+        {"bad count",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--count", "x"},
+         "bad number for --count"},
+        {"bad seconds",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--for", "-1"},
+         "bad number of seconds"},
+        {"bad view", {"udp", "send", "127.0.0.1", p, "--send", "x", "--view", "octal"}, "bad view"},
+        {"encoding not yet",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--encoding", "gbk"},
+         "not available yet"},
+        {"unreadable send file",
+         {"udp", "send", "127.0.0.1", p, "--send-file", dir.File("none")},
+         "cannot read"},
+        {"two sends",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--hex-send", "41"},
+         "only one of"},
+        {"periodic without data",
+         {"udp", "send", "127.0.0.1", p, "--every", "10"},
+         "need something to send"},
+        {"unknown option",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--fast"},
+         "unknown option"},
+        {"missing value", {"udp", "send", "127.0.0.1", p, "--send"}, "needs a value"},
+        {"unreadable config", {"page", "udp", "--config", dir.File("none.ini")}, "cannot read"},
+        {"config outside page", {"udp", "bind", "0", "--config", "x"}, "page command"},
+        {"capture not writable",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--capture", dir.File("no/such/file")},
+         "cannot write capture"},
+    };
+    for (const UsageCase& c : cases) {
+        CliProcess cli(CliPath(), c.args);
+        EXPECT_EQ(cli.WaitExit(), 2) << c.what << ": " << cli.Err();
+        EXPECT_NE(cli.Err().find(c.message), std::string::npos) << c.what << ": " << cli.Err();
+        if (!c.args.empty() && c.args[0] != "page")
+            EXPECT_NE(cli.Err().find("--help"), std::string::npos) << c.what;
+        EXPECT_EQ(cli.Out(), "") << c.what;
+    }
+    EXPECT_FALSE(peer.Receive(50).has_value()) << "nothing was sent";
+}
+
+TEST(CliUsage, HelpAndVersionOfBothProgramsGoToStandardOutput) {
+    const struct {
+        std::string program;
+        const char* arg;
+        const char* text;
+    } cases[] = {
+        {CliPath(), "--help", "usage: tarvex-cli tcp connect HOST PORT"},
+        {CliPath(), "--version", "tarvex-cli 1."},
+        {AppPath(), "--help", "usage: tarvex"},
+        {AppPath(), "--version", "tarvex 1."},
+    };
+    for (const auto& c : cases) {
+        // No display at all: the window program answers before it would need one.
+        CliProcess p(c.program, {c.arg}, "", {"-DISPLAY", "-WAYLAND_DISPLAY", "-QT_QPA_PLATFORM"});
+        EXPECT_EQ(p.WaitExit(), 0) << c.program << " " << c.arg << ": " << p.Err();
+        EXPECT_EQ(p.Out().rfind(c.text, 0), 0u) << p.Out();
+    }
+    CliProcess help(CliPath(), {"--help"});
+    help.WaitExit();
+    EXPECT_NE(help.Out().find("only utf-8 for now"), std::string::npos);
+}
+
+TEST(CliUsage, TheProgramLinksNoWindowLibrary) {
+    CliProcess ldd("/usr/bin/ldd", {CliPath()});
+    ASSERT_EQ(ldd.WaitExit(), 0) << ldd.Err();
+    EXPECT_NE(ldd.Out().find("libQt6Core"), std::string::npos) << ldd.Out();
+    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libX11", "libxcb", "libGL"})
+        EXPECT_EQ(ldd.Out().find(library), std::string::npos) << library << " in\n" << ldd.Out();
+}
+
+// ---- network failures ------------------------------------------------------------------
+
+TEST(CliFailures, NetworkFailuresGiveThePagesTextTheReasonAndStatus1) {
+    LoopbackListener busy;
+    UdpPeer udpBusy;
+    const struct {
+        const char* what;
+        Args args;
+        const char* message;
+    } cases[] = {
+        {"refused",
+         {"tcp", "connect", "127.0.0.1", Port(FreePort()), "--send", "x"},
+         "connect wrong: Connection refused"},
+        {"name not found",
+         {"tcp", "connect", "nowhere", Port(busy.Port())},
+         "connect wrong: host not found"},
+        {"udp name not found",
+         {"udp", "send", "nowhere", "9", "--send", "x"},
+         "SEND error: host not found"},
+        {"port taken",
+         {"tcp", "listen", Port(busy.Port())},
+         "create wrong: Address already in use"},
+        {"udp port taken",
+         {"udp", "bind", Port(udpBusy.Port())},
+         "create wrong: Address already in use"},
+    };
+    for (const auto& c : cases) {
+        CliProcess cli(CliPath(), c.args, "peer=127.0.0.1");
+        EXPECT_EQ(cli.WaitExit(), 1) << c.what << ": " << cli.Err();
+        EXPECT_NE(cli.Err().find(c.message), std::string::npos) << c.what << ": " << cli.Err();
+    }
+}
+
+TEST(CliFailures, ANameFromTheResolverTableConnects) {
+    LoopbackListener listener;
+    CliProcess cli(CliPath(), {"tcp", "connect", "peer", Port(listener.Port()), "--send", "hi"},
+                   "peer=127.0.0.1");
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    EXPECT_EQ(ReadCount(conn.Get(), 2), "hi");
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+}
+
+// ---- TCP -----------------------------------------------------------------------------------
+
+TEST(CliTcp, ConnectSendsTextAndHexAndShowsTheAnswerInEachView) {
+    const struct {
+        Args send;
+        std::string wire;
+        const char* view;
+    } cases[] = {
+        {{"--send", "hello"}, "hello", "text"},
+        {{"--hex-send", "1 23 0x41"}, std::string("\x10\x23\x00\x41", 4), "hex"},
+    };
+    for (const auto& c : cases) {
+        LoopbackListener listener;
+        const std::string answer = "A\r\nB\xFF";
+        Args args = {"tcp",    "connect", "127.0.0.1",     Port(listener.Port()),
+                     "--view", c.view,    "--until-bytes", std::to_string(answer.size())};
+        args.insert(args.end(), c.send.begin(), c.send.end());
+        CliProcess cli(CliPath(), args);
+        UniqueFd conn = listener.Accept();
+        ASSERT_TRUE(conn.Valid());
+        EXPECT_EQ(ReadCount(conn.Get(), c.wire.size()), c.wire);
+        ASSERT_TRUE(SendAll(conn.Get(), answer));
+        EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+        EXPECT_EQ(cli.Out(), ShownAs(answer, std::string(c.view) == "hex"));
+        EXPECT_NE(cli.Err().find("Status: 1 已连接：127.0.0.1:" + Port(listener.Port())),
+                  std::string::npos)
+            << cli.Err();
+    }
+}
+
+TEST(CliTcp, ListenEchoesOneClientAtATimeAndServesTheNext) {
+    CliProcess cli(CliPath(), {"tcp", "listen", "0", "--echo", "--view", "hex", "--stats"});
+    const unsigned port = StartedPort(cli);
+    UniqueFd first = ConnectLoopback(static_cast<std::uint16_t>(port));
+    UniqueFd second = ConnectLoopback(static_cast<std::uint16_t>(port));
+    ASSERT_TRUE(cli.WaitForErr("Status: 3"));
+    ASSERT_TRUE(SendAll(first.Get(), "ping"));
+    EXPECT_EQ(ReadCount(first.Get(), 4), "ping");
+    ASSERT_TRUE(cli.WaitForOut(ShownAs("ping", true)));
+    first.Reset();
+    // The queued client is served once the first has gone.
+    ASSERT_TRUE(SendAll(second.Get(), "pong!"));
+    EXPECT_EQ(ReadCount(second.Get(), 5), "pong!");
+    cli.Signal(SIGTERM);
+    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(cli.Out(), ShownAs("ping", true) + ShownAs("pong!", true));
+    EXPECT_NE(cli.Err().find("RX:9, TX:9"), std::string::npos) << cli.Err();
+}
+
+TEST(CliTcp, PeriodicSendsWithCountAndReplyTimes) {
+    LoopbackListener listener;
+    CliProcess cli(CliPath(),
+                   {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--send", "abc",
+                    "--every", "20", "--count", "4", "--stats", "--view", "none"});
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(ReadCount(conn.Get(), 3), "abc") << "send " << i;
+        ASSERT_TRUE(SendAll(conn.Get(), "ok"));
+    }
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_EQ(cli.Out(), "");
+    EXPECT_NE(cli.Err().find("RX:8, TX:12"), std::string::npos) << cli.Err();
+    EXPECT_NE(cli.Err().find("unanswered 0"), std::string::npos) << cli.Err();
+    EXPECT_NE(cli.Err().find("ms\n"), std::string::npos) << "the time label: " << cli.Err();
+}
+
+// ---- UDP -----------------------------------------------------------------------------------
+
+TEST(CliUdp, SendDirectInTextAndHex) {
+    const struct {
+        Args send;
+        std::string datagram;
+    } cases[] = {
+        {{"--send", "text"}, "text"},
+        {{"--hex-send", "41 42 43"}, "ABC"},
+        {{"--hex-send", "xyz, ;"}, ""},
+    };
+    for (const auto& c : cases) {
+        UdpPeer peer;
+        Args args = {"udp", "send", "127.0.0.1", Port(peer.Port())};
+        args.insert(args.end(), c.send.begin(), c.send.end());
+        CliProcess cli(CliPath(), args);
+        EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+        auto d = peer.Receive();
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->bytes, c.datagram);
+    }
+}
+
+TEST(CliUdp, TheViewsAreTheLogsLinesForTheSameBlocks) {
+    const std::vector<std::string> blocks = {
+        "plain", "two\r\nlines", std::string("zero\0cut", 8), "\xE4\xB8\xAD bad \xC3", "", "end\r",
+    };
+    for (const char* view : {"text", "hex"}) {
+        CliProcess cli(CliPath(), {"udp", "bind", "0", "--view", view});
+        const unsigned port = StartedPort(cli);
+        UdpPeer peer;
+        std::string expected;
+        for (const std::string& b : blocks) {
+            ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), b));
+            expected += ShownAs(b, std::string(view) == "hex");
+            ASSERT_TRUE(cli.WaitFor([&] { return cli.Out().size() >= expected.size(); }))
+                << view << ": " << cli.Out();
+        }
+        cli.Signal(SIGINT);
+        EXPECT_EQ(cli.WaitExit(), 0);
+        EXPECT_EQ(cli.Out(), expected) << view;
+    }
+}
+
+TEST(CliUdp, BindEchoesToTheLatestSenderAndCounts) {
+    CliProcess cli(CliPath(), {"udp", "bind", "0", "--echo", "--view", "none", "--stats"});
+    const unsigned port = StartedPort(cli);
+    UdpPeer a, b;
+    ASSERT_TRUE(a.SendTo(static_cast<std::uint16_t>(port), "from a"));
+    auto ea = a.Receive();
+    ASSERT_TRUE(ea.has_value());
+    EXPECT_EQ(ea->bytes, "from a");
+    ASSERT_TRUE(b.SendTo(static_cast<std::uint16_t>(port), "b"));
+    auto eb = b.Receive();
+    ASSERT_TRUE(eb.has_value());
+    EXPECT_EQ(eb->bytes, "b");
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_NE(cli.Err().find("Status: 2 已连接：127.0.0.1:" + Port(b.Port())), std::string::npos)
+        << cli.Err();
+    EXPECT_NE(cli.Err().find("RX:7, TX:7"), std::string::npos) << cli.Err();
+}
+
+// ---- page settings -------------------------------------------------------------------------
+
+void WritePageSettings(const std::string& path, const char* section, const char* typeKey, int type,
+                       unsigned port, const char* send, int hexSend, int autoAck, int continuous,
+                       int interval) {
+    int t = type, p = static_cast<int>(port), hexView = 1, autoClear = 1, cont = continuous,
+        iv = interval, ack = autoAck, hs = hexSend, noView = 0;
+    CString ip = "127.0.0.1", data = send;
+    const PersistedField fields[] = {
+        {typeKey, &t, nullptr},
+        {"m_nPort", &p, nullptr},
+        {"m_bHexView", &hexView, nullptr},
+        {"m_bAutoClear", &autoClear, nullptr},
+        {"m_bContinuous", &cont, nullptr},
+        {"m_nSendInterval", &iv, nullptr},
+        {"m_bAutoAck", &ack, nullptr},
+        {"m_bHexSend", &hs, nullptr},
+        {"m_bNoView", &noView, nullptr},
+        {"m_remoteIp", nullptr, &ip},
+        {"m_sendData", nullptr, &data},
+    };
+    SavePersistedFields(path.c_str(), section, fields, 11);
+}
+
+TEST(CliPage, UdpPageSendsDirectOnItsTimerFromItsSettings) {
+    ScopedWorkDir work;
+    UdpPeer peer;
+    WritePageSettings(kConfigFile, "UdpSettings", "m_nUdpType", 1, peer.Port(), "41 42;x", 1, 0, 1,
+                      20);
+    CliProcess cli(CliPath(), {"page", "udp", "--count", "3", "--stats"});
+    for (int i = 0; i < 3; ++i) {
+        auto d = peer.Receive();
+        ASSERT_TRUE(d.has_value()) << "send " << i << ": " << cli.Err();
+        // The send text comes back exactly as the page stored it, ";" included.
+        EXPECT_EQ(d->bytes, "AB");
+    }
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_NE(cli.Err().find("RX:0, TX:6"), std::string::npos) << cli.Err();
+}
+
+TEST(CliPage, TcpPageListensAndEchoesFromAConfigFileNamedByOption) {
+    TempDir dir;
+    const unsigned port = FreePort();
+    WritePageSettings(dir.File("saved.ini"), "TcpClientSettings", "m_TcpType", 1, port, "", 0, 1, 0,
+                      100);
+    CliProcess cli(CliPath(), {"page", "tcp", "--config", dir.File("saved.ini")});
+    ASSERT_TRUE(cli.WaitForErr("Status: 2")) << cli.Err();
+    UniqueFd conn = ConnectLoopback(static_cast<std::uint16_t>(port));
+    ASSERT_TRUE(SendAll(conn.Get(), "echo me"));
+    EXPECT_EQ(ReadCount(conn.Get(), 7), "echo me");
+    ASSERT_TRUE(cli.WaitForOut(ShownAs("echo me", true)));
+    cli.Signal(SIGTERM);
+    EXPECT_EQ(cli.WaitExit(), 0);
+}
+
+// True while the process has a TCP socket that is still connecting (SYN_SENT).
+bool IsConnecting(pid_t pid) {
+    std::set<std::string> inodes;
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(
+             fdDir, std::filesystem::directory_options::skip_permission_denied)) {
+        std::error_code ec;
+        const std::string link = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && link.rfind("socket:[", 0) == 0)
+            inodes.insert(link.substr(8, link.size() - 9));
+    }
+    std::istringstream table(ReadWholeFile("/proc/net/tcp"));
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        const std::vector<std::string> f{std::istream_iterator<std::string>(fields),
+                                         std::istream_iterator<std::string>()};
+        if (f.size() > 9 && f[3] == "02" && inodes.count(f[9]) != 0)
+            return true;
+    }
+    return false;
+}
+
+// ---- ending a run --------------------------------------------------------------------------
+
+TEST(CliEnd, SigintEndsCleanlyWithTheCaptureCompleteAndStatsPrinted) {
+    TempDir dir;
+    const std::string capture = dir.File("capture.bin");
+    CliProcess cli(CliPath(), {"udp", "bind", "0", "--capture", capture, "--stats"});
+    const unsigned port = StartedPort(cli);
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), std::string("\x01\x00\x02", 3)));
+    ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "xyz"));
+    ASSERT_TRUE(cli.WaitForOut("78 79 7A \n"));
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(ReadWholeFile(capture), std::string("\x01\x00\x02xyz", 6));
+    EXPECT_NE(cli.Err().find("RX:6, TX:0"), std::string::npos) << cli.Err();
+}
+
+TEST(CliEnd, SigintCutsAWaitingConnectShort) {
+    // A listener whose accept queue is full drops new handshakes: the connect waits.
+    LoopbackListener full(0);
+    std::vector<UniqueFd> queued;
+    for (int i = 0; i < 4; ++i)
+        queued.push_back(ConnectLoopbackNonBlocking(full.Port()));
+    CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(full.Port()), "--stats"});
+    ASSERT_TRUE(cli.WaitFor([&] { return IsConnecting(cli.Pid()); })) << cli.Err();
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.WaitExit(5000), 0) << "well before the connect bound: " << cli.Err();
+    EXPECT_EQ(cli.Err().find("connect wrong"), std::string::npos) << cli.Err();
+    EXPECT_NE(cli.Err().find("RX:0, TX:0"), std::string::npos) << cli.Err();
+}
+
+TEST(CliEnd, AClosedStandardOutputEndsTheRunQuietly) {
+    CliProcess cli(CliPath(), {"udp", "bind", "0", "--view", "hex"});
+    const unsigned port = StartedPort(cli);
+    cli.CloseOut();
+    UdpPeer peer;
+    // Bounded: a few datagrams are enough for the write that finds no reader.
+    for (int i = 0; i < 200 && cli.WaitExit(20) == -1; ++i)
+        peer.SendTo(static_cast<std::uint16_t>(port), "data");
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_EQ(cli.TermSignal(), 0) << "no SIGPIPE";
+}
+
+TEST(CliEnd, ForAndUntilBytesEndTheRun) {
+    CliProcess timed(CliPath(), {"udp", "bind", "0", "--for", "0.2"});
+    EXPECT_EQ(timed.WaitExit(), 0);
+    CliProcess counted(CliPath(), {"udp", "bind", "0", "--until-bytes", "5"});
+    const unsigned port = StartedPort(counted);
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "abc"));
+    ASSERT_TRUE(counted.WaitForOut("61 62 63"));
+    EXPECT_EQ(counted.WaitExit(100), -1) << "3 bytes of 5";
+    ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "de"));
+    EXPECT_EQ(counted.WaitExit(), 0);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The log's text of a block without the log control: the lines it gives are the lines the
+// receive log shows for the same blocks, in hex and in text view.
+#include <string>
+#include <vector>
+
+#include "UiFixture.h"
+#include "common/BlockDisplay.h"
+#include "common/BlockText.h"
+#include "common/LogEdit.h"
+#include "platform/DataExchange.h"
+#include "platform/Dialog.h"
+#include "platform/Resources.h"
+
+namespace {
+
+constexpr int IDD_BLOCKTEST = 9101;
+constexpr int IDC_BLOCKTEST = 1010;
+constexpr int kDisplaySize = 204800;
+
+constexpr DlgItemTemplate kItems[] = {
+    {IDC_BLOCKTEST, "EDIT", "", 1, 1, 200, 80,
+     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL |
+         WS_HSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
+     0},
+};
+constexpr DialogTemplate kTemplate = {IDD_BLOCKTEST,
+                                      WS_CHILD | WS_VISIBLE | DS_SETFONT,
+                                      0,
+                                      0,
+                                      0,
+                                      210,
+                                      90,
+                                      "",
+                                      "System",
+                                      10,
+                                      kItems,
+                                      1};
+
+class CBlockHost : public CDialog {
+public:
+    CBlockHost() : CDialog(IDD_BLOCKTEST) {}
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_BLOCKTEST, m_log); }
+    CLogEdit m_log;
+};
+
+// Blocks whose text is easy to show wrong: line ends, zero bytes, bytes that are not UTF-8.
+const std::vector<std::string> kBlocks = {
+    "",
+    "ABC",
+    std::string("ab\0cd", 5),
+    std::string("\0tail", 5),
+    "one\r\ntwo",
+    "ends with a line end\r\n",
+    "\r\n\r\n",
+    "lone\rreturn",
+    "lone\nfeed",
+    "return at the end\r",
+    "\r\r\n",
+    "\n starts with a feed",
+    "\xE4\xB8\xAD\xE6\x96\x87 text",
+    "\x80 continuation alone",
+    "cut lead \xC3",
+    "overlong \xC0\xAF",
+    "surrogate \xED\xA0\x80",
+    "past the last \xF4\x90\x80\x80",
+    "bad second \xE2\x82\x41",
+    "\xEF\xBB\xBF byte order mark",
+    "mark \xEF\xBB\xBF inside",
+    "\xEF\xBB\xBF\xEF\xBB\xBF two marks",
+    "\xFF\xFE",
+    "four \xF0\x9F\x98\x80 bytes",
+    std::string(68266, 'x'),
+    std::string(68267, 'y'),
+};
+
+class BlockTextTest : public UiTest {
+protected:
+    void SetUp() override {
+        static const DialogTemplate* const table[] = {&kTemplate};
+        RegisterDialogTemplates(table, 1);
+        ASSERT_TRUE(m_host.Create(IDD_BLOCKTEST, &m_top));
+        m_host.m_log.SendMessage(EM_LIMITTEXT, 0x7FFFFFFE);
+    }
+
+    // The lines the log holds after it showed the block, without the empty last line.
+    std::vector<std::string> LogLines(const std::string& block, bool hex) {
+        m_host.m_log.SetWindowText("");
+        CString text;
+        ShowBlockInLog(m_host.m_log, reinterpret_cast<const unsigned char*>(block.data()),
+                       static_cast<int>(block.size()), hex, m_display.data(), kDisplaySize, text);
+        CString all;
+        m_host.m_log.GetWindowText(all);
+        std::vector<std::string> lines;
+        std::string rest = all.Str();
+        for (std::size_t end; (end = rest.find("\r\n")) != std::string::npos;) {
+            lines.push_back(rest.substr(0, end));
+            rest.erase(0, end + 2);
+        }
+        EXPECT_EQ(rest, "") << "the log ends with the block's line end";
+        return lines;
+    }
+
+    std::vector<std::string> Lines(const std::string& block, bool hex) {
+        std::vector<std::string> lines;
+        LogLinesOf(BlockLogText(reinterpret_cast<const unsigned char*>(block.data()),
+                                static_cast<int>(block.size()), hex, m_display.data(),
+                                kDisplaySize),
+                   lines);
+        return lines;
+    }
+
+    CHostWindow m_top;
+    CBlockHost m_host;
+    std::vector<char> m_display = std::vector<char>(kDisplaySize);
+};
+
+TEST_F(BlockTextTest, TheLinesAreTheLogsLinesInBothViews) {
+    for (bool hex : {false, true}) {
+        for (const std::string& block : kBlocks) {
+            EXPECT_EQ(Lines(block, hex), LogLines(block, hex))
+                << (hex ? "hex" : "text") << " view of a block of " << block.size()
+                << " bytes starting '" << block.substr(0, 24) << "'";
+        }
+    }
+}
+
+TEST_F(BlockTextTest, HexTextAndItsErrorLine) {
+    EXPECT_EQ(Lines("A\n\xFF", true), std::vector<std::string>{"41 0A FF "});
+    EXPECT_EQ(Lines(std::string(68267, 'y'), true), std::vector<std::string>{kHexTooLong});
+    EXPECT_EQ(Lines("", true), std::vector<std::string>{""});
+}
+
+} // namespace
