@@ -185,6 +185,10 @@ struct BreakCase {
     bool userReading; // the user has a selection, so the view is kept
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) {
+    *os << c.beforeLimit << (c.userReading ? " reading" : " at end");
+}
+
 class LogLineBreakTest : public LogEditTest, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(LogLineBreakTest, TheLineBreakAfterABlockIsNeverLost) {
