@@ -177,9 +177,9 @@ bool OnlyWholeLineBreaks(const std::string& t) {
 }
 
 // A block whose line ends near the limit: `beforeLimit` is what the log would still have free
-// after the block and its line break (negative: the block itself does not fit). Whatever the
-// point the limit cuts at, the block's line ends with its own line break and the next block
-// starts a line of its own.
+// after the block and its line break; at -1 and -2 the limit falls inside the break or right
+// before it, further down inside the block. Whatever the point the limit cuts at, the block's
+// line ends with its own line break and the next block starts a line of its own.
 struct BreakCase {
     int beforeLimit;
     bool userReading; // the user has a selection, so the view is kept
