@@ -46,8 +46,11 @@ struct Log {
         dlg.m_log.SendMessage(EM_LIMITTEXT, 60000);
         dlg.m_log.SetTrimReserve(300);
     }
+    // Up to 59000 characters, or as far as whole lines fit under the limit.
     void FillTo(const std::string& line) {
-        while (dlg.m_log.GetWindowTextLength() < 59000)
+        const int lineLength = static_cast<int>(line.size()) + 2;
+        while (dlg.m_log.GetWindowTextLength() < 59000 &&
+               dlg.m_log.GetWindowTextLength() + lineLength <= 60000)
             dlg.m_log.AppendLine(line.c_str());
     }
     void ScrollUp() {

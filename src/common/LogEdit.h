@@ -23,7 +23,13 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Drops the lines before line n / 2. A log of one line is dropped whole when asked by
-    // dropWholeLine, so that it cannot stay full for ever.
-    void DropOlderHalf(bool dropWholeLine);
+    int TextLength();
+    // Drops the lines before line n / 2 and returns the characters removed. A log of one line
+    // is dropped whole when asked by dropWholeLine, so that it cannot stay full for ever.
+    int DropOlderHalf(bool dropWholeLine);
+    // Ends the appended text with CR LF, whole even when the limit cut it.
+    void AppendLineBreak();
+
+    // Characters the trims at the limit removed from the start during the current append.
+    int m_nRemovedAtLimit = 0;
 };

@@ -211,23 +211,68 @@ void CButtonImpl::CheckInGroup() {
     }
 }
 
-// The text limit binds what the user types, not what the program sets: an entry longer
-// than the limit refuses only growing.
+// Bytes of the text in the system code page (UTF-8): what the program's strings hold.
+qsizetype CodePageLength(const QString& s) {
+    return s.toUtf8().size();
+}
+
+// Units of s before `end` that make up the last whole character.
+qsizetype LastCharacterUnits(const QString& s, qsizetype end) {
+    return end >= 2 && s[end - 1].isLowSurrogate() && s[end - 2].isHighSurrogate() ? 2 : 1;
+}
+
+// The longest start of s, in whole characters, of at most maxBytes bytes in the code page.
+QString PrefixOfBytes(const QString& s, qsizetype maxBytes) {
+    qsizetype units = s.size();
+    qsizetype bytes = CodePageLength(s);
+    while (units > 0 && bytes > maxBytes) {
+        const qsizetype n = LastCharacterUnits(s, units);
+        bytes -= CodePageLength(s.mid(units - n, n));
+        units -= n;
+    }
+    return s.left(units);
+}
+
+// The text limit counts bytes of the code page, as the narrow-character library counts a
+// text's length, so a box never holds more bytes than its limit however wide its characters.
+// It binds what the user types, pastes or drops, not what the program sets: of an insertion
+// only the whole characters that fit are kept, and an entry longer than the limit refuses
+// only growing.
 class CLimitValidator : public QValidator {
 public:
     CLimitValidator(QLineEdit* edit, int limit) : QValidator(edit), m_limit(limit) {
         QObject::connect(edit, &QLineEdit::textChanged, this,
-                         [this](const QString& t) { m_length = t.size(); });
+                         [this](const QString& t) { m_bytes = CodePageLength(t); });
     }
-    State validate(QString& input, int&) const override {
-        return input.size() > m_limit && input.size() > m_length ? Invalid : Acceptable;
+    State validate(QString& input, int& pos) const override {
+        if (m_bProgramSets)
+            return Acceptable;
+        const qsizetype excess = CodePageLength(input) - std::max<qsizetype>(m_limit, m_bytes);
+        if (excess <= 0)
+            return Acceptable;
+        // The insertion ends at the cursor: what does not fit is taken back from there.
+        qsizetype from = pos;
+        qsizetype removed = 0;
+        while (from > 0 && removed < excess) {
+            const qsizetype n = LastCharacterUnits(input, from);
+            removed += CodePageLength(input.mid(from - n, n));
+            from -= n;
+        }
+        if (removed < excess)
+            return Invalid;
+        input.remove(from, pos - from);
+        pos = static_cast<int>(from);
+        return Acceptable;
     }
     void SetLimit(int limit) { m_limit = limit; }
     int Limit() const { return m_limit; }
+    // While set, texts pass unchecked: the program is setting the text.
+    void SetProgramSets(bool on) { m_bProgramSets = on; }
 
 private:
     int m_limit;
-    qsizetype m_length = 0; // of the text last accepted
+    qsizetype m_bytes = 0; // of the text last accepted
+    bool m_bProgramSets = false;
 };
 
 class CLineEditImpl : public CControlImpl {
@@ -309,22 +354,27 @@ public:
 private:
     // WM_SETTEXT is not bound by the text limit, as on Windows.
     void SetTextIgnoringLimit(const QString& s) {
-        m_edit->setText(s);
+        SetTextUnchecked(s);
         m_edit->setCursorPosition(0);
     }
+    void SetTextUnchecked(const QString& s) {
+        m_limit->SetProgramSets(true);
+        m_edit->setText(s);
+        m_limit->SetProgramSets(false);
+    }
 
-    // What does not fit under the limit is cut off and reported.
+    // What does not fit under the limit is cut off, on a character boundary, and reported.
     void ReplaceSel(QString s) {
-        const int room = m_limit->Limit() - (static_cast<int>(m_edit->text().size()) -
-                                             static_cast<int>(m_edit->selectedText().size()));
-        const bool cut = s.size() > std::max(0, room);
+        const qsizetype room = m_limit->Limit() - (CodePageLength(m_edit->text()) -
+                                                   CodePageLength(m_edit->selectedText()));
+        const bool cut = CodePageLength(s) > std::max<qsizetype>(0, room);
         if (cut)
-            s.truncate(std::max(0, room));
+            s = PrefixOfBytes(s, std::max<qsizetype>(0, room));
         QString t = m_edit->text();
         const int start =
             m_edit->hasSelectedText() ? m_edit->selectionStart() : m_edit->cursorPosition();
         t.replace(start, static_cast<int>(m_edit->selectedText().size()), s);
-        m_edit->setText(t);
+        SetTextUnchecked(t);
         m_edit->setCursorPosition(start + static_cast<int>(s.size()));
         if (cut)
             NotifyParent(EN_MAXTEXT);

@@ -10,7 +10,6 @@
 #include "platform/Button.h"
 #include "platform/Edit.h"
 #include "platform/MessageBox.h"
-#include "platform/QtText.h"
 
 const char* const kDdxParseInt = "Please enter an integer.";
 const char* const kDdxParseUInt = "Please enter a positive integer.";
@@ -197,7 +196,7 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
             c->SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars));
         return;
     }
-    if (ToQ(value).size() > nChars) {
+    if (value.GetLength() > nChars) { // bytes of the code page, as the box's limit counts
         CString msg;
         msg.Format(kDdxMaxChars, nChars);
         AfxMessageBox(msg, MB_ICONEXCLAMATION);

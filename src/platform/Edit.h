@@ -1,6 +1,8 @@
 #pragma once
 // CEdit: the edit-control operations by name. Positions count characters (UTF-16 units); in
-// a multi-line control only CR LF ends a line.
+// a multi-line control only CR LF ends a line. The text limit of a single-line edit counts
+// bytes of the code page (UTF-8), as a narrow-character build's does, so a box limited to n
+// holds a text of at most n bytes.
 #include "platform/Wnd.h"
 
 class CEdit : public CWnd {

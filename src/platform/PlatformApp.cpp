@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QWidget>
+#include <clocale>
 
 #include "platform/KeyMap.h"
 #include "platform/Wnd.h"
@@ -10,7 +11,12 @@ namespace {
 Qt::KeyboardModifiers g_modifiers;
 } // namespace
 
-CPlatformApp::CPlatformApp(int& argc, char** argv) : QApplication(argc, argv) {}
+CPlatformApp::CPlatformApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt has set the user's locale. Numbers are formatted and read the same way under every
+    // locale (a decimal point, no grouping), as in a C program that never sets one; the user's
+    // locale stays for everything else.
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 Qt::KeyboardModifiers CPlatformApp::CurrentModifiers() {
     return g_modifiers;

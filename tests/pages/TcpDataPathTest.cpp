@@ -10,6 +10,7 @@
 #include <QString>
 #include <vector>
 
+#include "SystemInput.h"
 #include "TcpPageFixture.h"
 #include "platform/Socket.h"
 #include "res/resource.h"
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"HexLoneDigit", true, "4", "\x40"}, SendCase{"HexEmpty", true, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// SendData itself: the box's limit of 60000 characters is the data exchange's.
+// SendData itself: the box's limit of 60000 bytes is the data exchange's.
 TEST_F(TcpDataPathTest, TheLongestSendTextGoesWhole) {
     CString text(PatternBytes(60000));
     EXPECT_EQ(m_page->SendData(text), 60000);
@@ -85,6 +86,24 @@ TEST_F(TcpDataPathTest, TheLongestSendTextGoesWhole) {
     CString hexText(hex);
     EXPECT_EQ(m_page->SendData(hexText), 30000);
     EXPECT_TRUE(ReadCount(m_peer.Get(), 30000) == std::string(30000, 'Z'));
+}
+
+// The box holds at most 60000 bytes of the text as it is sent: a pasted text of wide
+// characters is kept in whole characters as far as they fit, and goes out as the box holds it.
+TEST_F(TcpDataPathTest, ThePastedSendTextIsKeptToTheBytesTheBoxHolds) {
+    std::string pasted, kept;
+    for (int i = 0; i < 10000; ++i)
+        pasted += "测试a"; // 7 bytes a piece: 8571 pieces and one more character fill 60000
+    for (int i = 0; i < 8571; ++i)
+        kept += "测试a";
+    kept += "测";
+    CWnd* box = m_page->GetDlgItem(IDC_SEND_DATA);
+    box->SetFocus();
+    SystemPaste(QString::fromStdString(pasted));
+    ASSERT_TRUE(Text(IDC_SEND_DATA) == kept) << Text(IDC_SEND_DATA).size() << " bytes";
+    Click(IDC_SEND);
+    EXPECT_TRUE(ReadCount(m_peer.Get(), 60001, 500) == kept);
+    EXPECT_EQ(Counters(), "RX:0, TX:60000");
 }
 
 TEST_F(TcpDataPathTest, AHexTextLongerThanTheBufferTakesIsConvertedOnlyAsFarAsItFits) {

@@ -161,6 +161,28 @@ TEST_F(UdpPageTest, TwoTextDatagramsShowTwoLinesOfExactlyTheirLengths) {
     EXPECT_EQ(LogText(), "12345\r\nab\r\n");
 }
 
+// Datagrams of 689 bytes in hex view are lines of 2067 characters and their CR LF: the 29th
+// one ends one character before the limit, so the trim falls inside its line break. However
+// often the log fills, every line stays one datagram with a whole line break.
+TEST_F(UdpPageTest, AFillingLogKeepsEveryDatagramOnItsOwnLine) {
+    OpenPage();
+    StartBind();
+    UdpPeer sender;
+    const std::string datagram = udptest::Pattern(689);
+    for (int i = 0; i < 90; ++i)
+        Deliver(sender, datagram);
+    const std::string log = LogText();
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < log.size(); ++lines) {
+        const std::size_t end = log.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "the log ends inside a line";
+        ASSERT_EQ(end - at, 3u * datagram.size()) << "line " << lines;
+        ASSERT_EQ(log.find('\r', at), end) << "a lone CR in line " << lines;
+        at = end + 2;
+    }
+    EXPECT_GT(lines, 0u);
+}
+
 TEST_F(UdpPageTest, EmptyDatagramIsEchoedAsAnEmptyDatagram) {
     OpenPage();
     SetCheck(IDC_AUTOACK, true);

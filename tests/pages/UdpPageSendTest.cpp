@@ -2,6 +2,7 @@
 // the failures it reports, and automatic sending by timer.
 #include <poll.h>
 
+#include "SystemInput.h"
 #include "UdpPageFixture.h"
 
 #include <QTimer>
@@ -118,6 +119,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, UdpSplitTest,
                                            SplitCase{60001, {60000, 1}},
                                            SplitCase{120001, {60000, 60000, 1}}),
                          [](const auto& info) { return std::to_string(info.param.length); });
+
+// The send box holds at most 60000 bytes of the text as it goes out, however many bytes its
+// characters take and whatever the settings put in it first: what is pasted is kept in whole
+// characters as far as they fit, and a box text always goes out whole in one datagram.
+struct BoxLimitCase {
+    const char* name;
+    std::string stored; // the send text in the settings file
+    std::string pasted;
+    std::string box; // what the box then holds
+};
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+void PrintTo(const BoxLimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UdpBoxLimitTest : public UdpPageTest, public ::testing::WithParamInterface<BoxLimitCase> {};
+
+TEST_P(UdpBoxLimitTest, ABoxTextGoesOutWholeInOneDatagram) {
+    const BoxLimitCase& c = GetParam();
+    if (!c.stored.empty())
+        WriteWholeFile("config.ini", "[UdpSettings]\nm_sendData = " + c.stored + "\n");
+    OpenPage();
+    ASSERT_EQ(Text(IDC_SEND_DATA), c.stored);
+    UdpPeer peer;
+    SetBufferSizes(peer.Fd(), kPeerBuffer, kPeerBuffer);
+    StartSendDirect(peer.Port());
+    CWnd* box = Page().GetDlgItem(IDC_SEND_DATA);
+    box->SetFocus();
+    const int end = box->GetWindowTextLength();
+    box->SendMessage(EM_SETSEL, static_cast<WPARAM>(end), end);
+    SystemPaste(QString::fromStdString(c.pasted));
+    ASSERT_TRUE(Text(IDC_SEND_DATA) == c.box) << Text(IDC_SEND_DATA).size() << " bytes";
+    Click(IDC_SEND);
+    auto datagram = peer.Receive();
+    ASSERT_TRUE(datagram);
+    EXPECT_TRUE(datagram->bytes == c.box) << datagram->bytes.size() << " bytes";
+    EXPECT_FALSE(Readable(peer.Fd())) << "a second datagram";
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UdpBoxLimitTest,
+    ::testing::Values(
+        // 10000 times 7 bytes: 8571 whole pieces and one more character fill 60000 bytes.
+        BoxLimitCase{"MixedWideCharacters", "", Repeat("测试a", 10000),
+                     Repeat("测试a", 8571) + "测"},
+        BoxLimitCase{"FourByteCharacters", "", Repeat("😀", 15001), Repeat("😀", 15000)},
+        BoxLimitCase{"AfterAStoredText", Repeat("测", 3000), Repeat("测", 20000),
+                     Repeat("测", 20000)},
+        BoxLimitCase{"LettersUpToTheLimit", "", std::string(60000, 'x'), std::string(60000, 'x')}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The hex text bound counts characters, not the bytes they give.
 struct HexLengthCase {

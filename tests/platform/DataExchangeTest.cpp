@@ -1,5 +1,6 @@
 // Data exchange: what each binding reads and writes, and how a rejected entry stops the
 // exchange with a message, the focus on the control and FALSE.
+#include "SystemInput.h"
 #include "TestDialog.h"
 #include "UiFixture.h"
 #include "platform/QtText.h"
@@ -34,6 +35,7 @@ TEST_F(DataExchangeTest, RejectedEntriesStopTheExchangeAtTheirControl) {
         {IDC_T_UNSIGNED, "+1", kDdxParseUInt},
         {IDC_T_UNSIGNED, "4294967296", kDdxParseUInt},
         {IDC_T_TEXT, "toolong", "Please enter no more than 5 characters."},
+        {IDC_T_TEXT, "测试", "Please enter no more than 5 characters."}, // six bytes
     };
     for (const Rejected& c : cases) {
         SCOPED_TRACE(c.text);
@@ -53,12 +55,12 @@ TEST_F(DataExchangeTest, RejectedEntriesStopTheExchangeAtTheirControl) {
 TEST_F(DataExchangeTest, AcceptedNumbersAndTexts) {
     SetText(IDC_T_NUMBER, " -42 ");
     SetText(IDC_T_UNSIGNED, "4294967295");
-    SetText(IDC_T_TEXT, "测试测试测"); // five characters, fifteen bytes
+    SetText(IDC_T_TEXT, "é测"); // five bytes
     ASSERT_TRUE(m_dlg.UpdateData(TRUE));
     EXPECT_TRUE(m_boxes.Texts().empty());
     EXPECT_EQ(m_dlg.m_nNumber, -42);
     EXPECT_EQ(m_dlg.m_nUnsigned, 4294967295u);
-    EXPECT_EQ(m_dlg.m_text, "测试测试测");
+    EXPECT_EQ(m_dlg.m_text, "é测");
 }
 
 TEST_F(DataExchangeTest, MaxCharsLimitsTheBoxWhenFieldsGoToControls) {
@@ -66,6 +68,53 @@ TEST_F(DataExchangeTest, MaxCharsLimitsTheBoxWhenFieldsGoToControls) {
     EXPECT_EQ(m_dlg.GetDlgItem(IDC_T_TEXT)->SendMessage(EM_GETLIMITTEXT), 5);
     TypeIntoControl(&m_dlg, IDC_T_TEXT, "abcdefgh");
     EXPECT_EQ(WindowText(&m_dlg, IDC_T_TEXT), "abcde");
+}
+
+// The limit counts bytes of the code page, whatever the user does: of what is typed or pasted
+// only the whole characters that fit are kept. A text the program set longer than the limit
+// stays as it is and refuses only growing.
+struct LimitInput {
+    const char* name;
+    const char* before; // set by the program, caret at its end
+    const char* input;
+    bool paste;
+    const char* after;
+};
+
+TEST_F(DataExchangeTest, TheBoxLimitCountsBytesOfWhatIsTypedOrPasted) {
+    const LimitInput cases[] = {
+        {"typed letters", "", "abcdefg", false, "abcde"},
+        {"typed wide characters", "", "测试", false, "测"},
+        {"typed mixed", "a", "测b测", false, "a测b"},
+        {"pasted wide characters", "ab", "测试x", true, "ab测"},
+        {"pasted up to a wide character", "abc", "é测", true, "abcé"},
+        {"pasted four-byte characters", "a", "😀😀", true, "a😀"},
+        {"pasted, nothing fits", "abcd", "测", true, "abcd"},
+        {"longer than the limit already", "测试", "x", false, "测试"},
+    };
+    m_dlg.UpdateData(FALSE); // the limit of 5
+    CWnd* box = m_dlg.GetDlgItem(IDC_T_TEXT);
+    for (const LimitInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(IDC_T_TEXT, c.before);
+        box->SetFocus();
+        const int end = box->GetWindowTextLength();
+        box->SendMessage(EM_SETSEL, static_cast<WPARAM>(end), end);
+        if (c.paste)
+            SystemPaste(QString::fromUtf8(c.input));
+        else
+            SystemType(QString::fromUtf8(c.input));
+        EXPECT_EQ(WindowText(&m_dlg, IDC_T_TEXT).Str(), c.after);
+    }
+}
+
+TEST_F(DataExchangeTest, ReplacingTheSelectionKeepsWholeCharactersThatFit) {
+    m_dlg.UpdateData(FALSE); // the limit of 5
+    CWnd* box = m_dlg.GetDlgItem(IDC_T_TEXT);
+    SetText(IDC_T_TEXT, "ab");
+    box->SendMessage(EM_SETSEL, 2, 2);
+    box->SendMessage(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("测试"));
+    EXPECT_EQ(WindowText(&m_dlg, IDC_T_TEXT).Str(), "ab测");
 }
 
 TEST_F(DataExchangeTest, RadioAndCheckRoundTrip) {
