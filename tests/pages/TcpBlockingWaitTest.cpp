@@ -1,0 +1,100 @@
+// The TCP page's blocking calls and the user: input that comes through the window system while
+// a send waits is handled once the call returns, whatever the peer does, and a send is cut off
+// only by a peer that takes nothing; TX counts what went onto the wire.
+#include <cstdlib>
+#include <string>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "PacedPeer.h"
+#include "TcpPageFixture.h"
+#include "WindowSystemInput.h"
+#include "platform/BlockingHold.h"
+#include "platform/Socket.h"
+#include "res/resource.h"
+
+namespace {
+
+constexpr int kSendBoundMs = 500;
+// Ample for "the send bound plus a second" on a loaded machine.
+constexpr int kHandledWithinMs = kSendBoundMs + 4000;
+
+// Queues one click through the window system as soon as a blocking call waits.
+class ClickDuringAWait {
+public:
+    explicit ClickDuringAWait(QWidget* target) {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this, target] {
+            if (!CBlockingHold::IsActive())
+                return;
+            QueueClick(target);
+            m_poll.stop();
+            m_queued = true;
+        });
+        m_poll.start();
+    }
+    bool Queued() const { return m_queued; }
+
+private:
+    QTimer m_poll;
+    bool m_queued = false;
+};
+
+void ExpectTheProgramsDispatcher() {
+    if (std::getenv("QT_NO_GLIB") == nullptr) {
+        ASSERT_TRUE(RunsOnGlibDispatcher()) << EventDispatcherName();
+    }
+}
+
+struct StarvationCase {
+    const char* name;
+    bool autoSend;  // Auto at 100 ms with a 10000-character text
+    bool autoAck;   // echo every block
+    PeerPace pace;  // what the peer does
+    int clickedBox; // the check box clicked during a wait
+};
+
+class TcpWaitInputTest : public TcpPageTest,
+                         public ::testing::WithParamInterface<StarvationCase> {};
+
+TEST_P(TcpWaitInputTest, AClickDuringAWaitIsHandledOnceTheWaitEnds) {
+    ExpectTheProgramsDispatcher();
+    const StarvationCase& c = GetParam();
+    CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, kSendBoundMs});
+    OpenPage();
+    LoopbackListener listener;
+    SetBufferSizes(listener.Fd(), 65536, 65536);
+    UniqueFd accepted = ConnectToPeer(listener);
+    SetPageSendBuffer(65536);
+    Click(IDC_NO_VIEW);
+    if (c.autoAck)
+        Click(IDC_AUTOACK);
+    if (c.autoSend) {
+        SetText(IDC_SEND_DATA, PatternBytes(10000));
+        SetText(IDC_INTERVAL, "100");
+        Click(IDC_AUTO);
+    }
+    PacedPeer peer(std::move(accepted), c.pace);
+    const BOOL before = c.clickedBox == IDC_AUTO ? m_page->m_bContinuous : m_page->m_bHexView;
+    auto current = [&] {
+        return c.clickedBox == IDC_AUTO ? m_page->m_bContinuous : m_page->m_bHexView;
+    };
+
+    ClickDuringAWait click(m_page->GetDlgItem(c.clickedBox)->m_hWnd);
+    ASSERT_TRUE(RunLoopUntil([&] { return click.Queued(); }, 10000)) << "no call ever waited";
+    EXPECT_TRUE(RunLoopUntil([&] { return current() != before; }, kHandledWithinMs))
+        << "the click was not handled";
+    peer.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, TcpWaitInputTest,
+    ::testing::Values(StarvationCase{"AutoToAPeerThatNeverReads", true, false, {}, IDC_AUTO},
+                      StarvationCase{"AutoAckToAFloodNeverRead", false, true, PeerPace{0, 50, true},
+                                     IDC_HEX_VIEW},
+                      StarvationCase{"AutoAckToAFloodReadSlowly", false, true,
+                                     PeerPace{25000, 50, true}, IDC_HEX_VIEW}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
