@@ -244,8 +244,6 @@ int CBlockingHold::WaitFd(int fd, short pollEvents, int timeoutMs) {
         int slice = static_cast<int>(std::min<qint64>(deadline.remainingTime(), kPollSliceMs));
         if (int revents = PollOnce(fd, pollEvents, std::max(slice, 0)))
             return revents;
-        if (deadline.hasExpired())
-            return 0;
         // Every kind of event is let in, the user's input included, and the input filter holds
         // the input. Excluding it here instead would leave it in the window system's queue,
         // and the glib dispatcher keeps the exclusion for the rest of the pass that called
@@ -253,5 +251,9 @@ int CBlockingHold::WaitFd(int fd, short pollEvents, int timeoutMs) {
         // notifiers and timers of the program hold their own deliveries (Defer).
         if (QCoreApplication::instance() != nullptr)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Events are let in after every slice, the last one too, so even a wait as short as
+        // one slice paints.
+        if (deadline.hasExpired())
+            return 0;
     }
 }

@@ -97,4 +97,33 @@ INSTANTIATE_TEST_SUITE_P(
                                      PeerPace{25000, 50, true}, IDC_HEX_VIEW}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Sends that wait on a slow reader never fail, and TX is what reached the peer: the pieces of
+// a send are never lost from the count.
+TEST_F(TcpPageTest, AutoToASlowReaderCountsInTxExactlyWhatThePeerReceives) {
+    // The reader's side announces room only once a 64 KB loopback segment or half its
+    // buffer is free, which this reader takes up to about a second for: the bound is longer.
+    CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, 3000});
+    OpenPage();
+    LoopbackListener listener;
+    UniqueFd accepted = ConnectToPeer(listener);
+    SetPageSendBuffer(64 * 1024);
+    SetText(IDC_SEND_DATA, PatternBytes(10000));
+    SetText(IDC_INTERVAL, "10");
+    Click(IDC_AUTO);
+    PacedPeer peer(std::move(accepted), PeerPace{8 * 1024, 50});
+    // Long enough for the buffers to fill and the reader to set the pace for a while.
+    ASSERT_TRUE(RunLoopUntil([&] { return peer.Received() >= 256 * 1024; }, 20000));
+    Click(IDC_AUTO);
+    ASSERT_EQ(m_page->m_bContinuous, 0);
+    peer.Stop();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            peer.ReadWaitingNow();
+            return peer.Received() >= static_cast<std::uint64_t>(m_page->m_nTx);
+        },
+        10000));
+    EXPECT_EQ(peer.Received(), static_cast<std::uint64_t>(m_page->m_nTx));
+    EXPECT_EQ(m_page->m_nTx % 10000, 0) << "a send stopped part-way to a peer that reads";
+}
+
 } // namespace
