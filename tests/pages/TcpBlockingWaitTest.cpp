@@ -1,9 +1,15 @@
 // The TCP page's blocking calls and the user: input that comes through the window system while
 // a send waits is handled once the call returns, whatever the peer does, and a send is cut off
 // only by a peer that takes nothing; TX counts what went onto the wire.
+#include <arpa/inet.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <string>
 
+#include <QAbstractButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,6 +17,7 @@
 #include "TcpPageFixture.h"
 #include "WindowSystemInput.h"
 #include "platform/BlockingHold.h"
+#include "platform/Resolver.h"
 #include "platform/Socket.h"
 #include "res/resource.h"
 
@@ -124,6 +131,36 @@ TEST_F(TcpPageTest, AutoToASlowReaderCountsInTxExactlyWhatThePeerReceives) {
         10000));
     EXPECT_EQ(peer.Received(), static_cast<std::uint64_t>(m_page->m_nTx));
     EXPECT_EQ(m_page->m_nTx % 10000, 0) << "a send stopped part-way to a peer that reads";
+}
+
+// The name lookup of Connect is a wait like the others: a click that comes during it is
+// handled once Connect has returned, connected.
+TEST_F(TcpPageTest, AClickDuringANameLookupIsHandledAfterConnectReturns) {
+    ExpectTheProgramsDispatcher();
+    auto answer = std::make_shared<std::promise<void>>();
+    std::shared_future<void> answered = answer->get_future().share();
+    SetResolverForTest([answered](const std::string&, std::uint32_t& ipv4) {
+        answered.wait_for(std::chrono::seconds(5));
+        ipv4 = htonl(INADDR_LOOPBACK);
+        return true;
+    });
+    OpenPage();
+    LoopbackListener listener;
+    SetText(IDC_REMOTE_HOST, "slow.test");
+    SetText(IDC_PORT, std::to_string(listener.Port()));
+    QWidget* box = m_page->GetDlgItem(IDC_HEX_VIEW)->m_hWnd;
+    int stateAtClick = -1;
+    QObject::connect(static_cast<QAbstractButton*>(box), &QAbstractButton::clicked,
+                     [&] { stateAtClick = m_page->m_nState; });
+    QTimer::singleShot(30, box, [&] {
+        QueueClick(box);
+        QTimer::singleShot(50, box, [answer] { answer->set_value(); });
+    });
+    Click(IDC_CONNECT);
+    EXPECT_EQ(m_page->m_nState, 1);
+    EXPECT_EQ(stateAtClick, -1) << "the click was handled during the lookup";
+    EXPECT_TRUE(RunLoopUntil([&] { return stateAtClick == 1; }, 5000));
+    EXPECT_EQ(m_page->m_bHexView, 0);
 }
 
 } // namespace
