@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cerrno>
 #include <deque>
@@ -71,6 +74,25 @@ bool IsUserInput(const QEvent* ev) {
     }
 }
 
+// Input held for a window that a modal window blocks by the time it is handed back is dropped,
+// as the window system's input to a blocked window is: a message box shown after a blocking
+// call must not have the clicks of that call land behind it.
+bool BlockedByModalWindow(QObject* receiver) {
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (modal == nullptr)
+        return false;
+    QWindow* window = qobject_cast<QWindow*>(receiver);
+    if (window == nullptr)
+        if (auto* widget = qobject_cast<QWidget*>(receiver))
+            window = widget->window()->windowHandle();
+    if (window == nullptr)
+        return false;
+    for (QWindow* w = window; w != nullptr; w = w->transientParent())
+        if (w == modal)
+            return false;
+    return true;
+}
+
 class HoldState;
 HoldState& State();
 
@@ -130,7 +152,8 @@ public:
     void Deliver(HeldItem& item) {
         if (auto* input = std::get_if<HeldInput>(&item)) {
             // notify, not sendEvent: sendEvent would clear the spontaneous mark.
-            if (input->receiver != nullptr && QCoreApplication::instance() != nullptr)
+            if (input->receiver != nullptr && QCoreApplication::instance() != nullptr &&
+                !BlockedByModalWindow(input->receiver))
                 QCoreApplication::instance()->notify(input->receiver, input->event.get());
             return;
         }

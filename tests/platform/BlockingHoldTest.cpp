@@ -3,6 +3,8 @@
 // it arrived.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -263,4 +265,21 @@ TEST(BlockingHoldWindows, ADestroyAskedForDuringAHoldIsDoneAfterIt) {
     }
     EXPECT_FALSE(destroyedDuringHold);
     EXPECT_TRUE(PumpUntil([&] { return host.m_hWnd == nullptr; }, 2000));
+}
+
+// A message box shown after a blocking call is modal: a close of the window behind it, held
+// during the call, must not close that window from under the message box (the window system
+// would not deliver it either).
+TEST_F(BlockingHoldWindowSystem, AHeldCloseOfAWindowBehindAModalOneIsDropped) {
+    Pipe pipe;
+    QTimer::singleShot(10, &m_window, [&] { CloseNow(&m_window); });
+    EXPECT_EQ(CBlockingHold::WaitFd(pipe.readEnd.Get(), POLLIN, 50), 0);
+    QDialog box(&m_window);
+    box.setModal(true);
+    box.show();
+    ASSERT_TRUE(PumpUntil([&] { return QGuiApplication::modalWindow() != nullptr; }, 2000));
+    PumpPending();
+    PumpPending();
+    EXPECT_TRUE(m_window.isVisible()) << "the held close went through behind the modal window";
+    box.close();
 }
