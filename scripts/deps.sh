@@ -10,10 +10,9 @@ build=(
   build-essential cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-wqy-microhei
-  locales
 )
-test=(googletest libgtest-dev libgmock-dev appstream desktop-file-utils)
-bench=(libbenchmark-dev socat ncat)
+test=(googletest libgtest-dev libgmock-dev qt6-base-private-dev locales appstream desktop-file-utils)
+bench=(libbenchmark-dev qt6-base-private-dev socat ncat)
 
 packages=("${build[@]}")
 for set in "$@"; do

@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cerrno>
 #include <deque>
@@ -34,14 +37,13 @@ struct DeferredCall {
 
 using HeldItem = std::variant<HeldInput, DeferredCall>;
 
-class DeferredEvent : public QEvent {
+class ReleasedEvent : public QEvent {
 public:
-    explicit DeferredEvent(DeferredCall call)
-        : QEvent(kDeferredEventType), m_call(std::move(call)) {}
-    DeferredCall& Call() { return m_call; }
+    explicit ReleasedEvent(HeldItem item) : QEvent(kDeferredEventType), m_item(std::move(item)) {}
+    HeldItem& Item() { return m_item; }
 
 private:
-    DeferredCall m_call;
+    HeldItem m_item;
 };
 
 bool IsUserInput(const QEvent* ev) {
@@ -54,16 +56,41 @@ bool IsUserInput(const QEvent* ev) {
     case QEvent::KeyRelease:
     case QEvent::Shortcut:
     case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
         return true;
     case QEvent::MouseMove:
         // A move without buttons only changes hover looks, which is painting.
         return static_cast<const QMouseEvent*>(ev)->buttons() != Qt::NoButton;
     case QEvent::Close:
-        // The user closing a window would destroy the objects whose call is waiting.
-        return ev->spontaneous();
+        // Closing a window would destroy the objects whose call is waiting, whoever asks.
+        return true;
     default:
         return false;
     }
+}
+
+// Input held for a window that a modal window blocks by the time it is handed back is dropped,
+// as the window system's input to a blocked window is: a message box shown after a blocking
+// call must not have the clicks of that call land behind it.
+bool BlockedByModalWindow(QObject* receiver) {
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (modal == nullptr)
+        return false;
+    QWindow* window = qobject_cast<QWindow*>(receiver);
+    if (window == nullptr)
+        if (auto* widget = qobject_cast<QWidget*>(receiver))
+            window = widget->window()->windowHandle();
+    if (window == nullptr)
+        return false;
+    for (QWindow* w = window; w != nullptr; w = w->transientParent())
+        if (w == modal)
+            return false;
+    return true;
 }
 
 class HoldState;
@@ -77,7 +104,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Receives the posted deferred calls and runs them, unless a new hold has begun meanwhile.
+// Receives the released items, held input and deferred calls alike, and delivers each,
+// unless a new hold has begun meanwhile: then it is held again. Held input is never posted back
+// to its receiver as a plain event, so no later wait can mistake it for a program's own.
 class Dispatcher : public QObject {
 public:
     using QObject::QObject;
@@ -106,19 +135,29 @@ public:
         Queue(DeferredCall{key, std::move(fn)});
     }
 
-    // A call already accepted by Defer, so its key stays pending and is not tested again.
-    void Queue(DeferredCall call) {
+    // An item already accepted, so a call's key stays pending and is not tested again.
+    void Queue(HeldItem item) {
         if (IsActive())
-            m_held.emplace_back(std::move(call));
+            m_held.emplace_back(std::move(item));
         else
-            Post(std::move(call));
+            Post(std::move(item));
     }
 
+    // The clone keeps the spontaneous mark, so the input is handled later as the window
+    // system's own (a click still moves the focus, a close is still the user's).
     void Hold(QObject* receiver, const QEvent* event) {
         m_held.emplace_back(HeldInput{receiver, std::unique_ptr<QEvent>(event->clone())});
     }
 
-    void Run(DeferredCall& call) {
+    void Deliver(HeldItem& item) {
+        if (auto* input = std::get_if<HeldInput>(&item)) {
+            // notify, not sendEvent: sendEvent would clear the spontaneous mark.
+            if (input->receiver != nullptr && QCoreApplication::instance() != nullptr &&
+                !BlockedByModalWindow(input->receiver))
+                QCoreApplication::instance()->notify(input->receiver, input->event.get());
+            return;
+        }
+        DeferredCall& call = std::get<DeferredCall>(item);
         if (call.key != nullptr)
             m_pendingKeys.erase(call.key);
         call.fn();
@@ -140,28 +179,27 @@ private:
             app->removeEventFilter(m_filter);
     }
 
-    // Posting keeps the order: the event queue is first in, first out, and everything that
-    // is already queued there was queued before the hold ended.
+    // The user's input goes first, each in the order it came, then the deferred calls in
+    // theirs: a tick or a notification that fell due during the wait cannot start the next
+    // blocking call before the input of this one is handled. Posting keeps that order, since
+    // the event queue is first in, first out.
     void Release() {
         std::deque<HeldItem> held;
         held.swap(m_held);
-        for (HeldItem& item : held) {
-            if (auto* input = std::get_if<HeldInput>(&item)) {
-                if (input->receiver != nullptr)
-                    QCoreApplication::postEvent(input->receiver, input->event.release());
-            } else {
-                Post(std::move(std::get<DeferredCall>(item)));
-            }
-        }
+        std::stable_partition(held.begin(), held.end(), [](const HeldItem& item) {
+            return std::holds_alternative<HeldInput>(item);
+        });
+        for (HeldItem& item : held)
+            Post(std::move(item));
     }
 
-    void Post(DeferredCall call) {
+    void Post(HeldItem item) {
         QCoreApplication* app = QCoreApplication::instance();
         if (app == nullptr)
             return;
         if (m_dispatcher == nullptr)
             m_dispatcher = new Dispatcher(app);
-        QCoreApplication::postEvent(m_dispatcher, new DeferredEvent(std::move(call)));
+        QCoreApplication::postEvent(m_dispatcher, new ReleasedEvent(std::move(item)));
     }
 
     int m_depth = 0;
@@ -186,11 +224,11 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
 bool Dispatcher::event(QEvent* event) {
     if (event->type() != kDeferredEventType)
         return QObject::event(event);
-    DeferredCall& call = static_cast<DeferredEvent*>(event)->Call();
+    HeldItem& item = static_cast<ReleasedEvent*>(event)->Item();
     if (State().IsActive())
-        State().Queue(std::move(call));
+        State().Queue(std::move(item));
     else
-        State().Run(call);
+        State().Deliver(item);
     return true;
 }
 
@@ -229,12 +267,16 @@ int CBlockingHold::WaitFd(int fd, short pollEvents, int timeoutMs) {
         int slice = static_cast<int>(std::min<qint64>(deadline.remainingTime(), kPollSliceMs));
         if (int revents = PollOnce(fd, pollEvents, std::max(slice, 0)))
             return revents;
+        // Every kind of event is let in, the user's input included, and the input filter holds
+        // the input. Excluding it here instead would leave it in the window system's queue,
+        // and the glib dispatcher keeps the exclusion for the rest of the pass that called
+        // this wait, so input could be skipped after every wait and never reached. Socket
+        // notifiers and timers of the program hold their own deliveries (Defer).
+        if (QCoreApplication::instance() != nullptr)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Events are let in after every slice, the last one too, so even a wait as short as
+        // one slice paints.
         if (deadline.hasExpired())
             return 0;
-        // Socket notifiers are not excluded: the socket classes hold their own notifications
-        // (Defer), which keeps them in order with the input, and the display connection of
-        // some platforms is itself a socket that painting depends on.
-        if (QCoreApplication::instance() != nullptr)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }

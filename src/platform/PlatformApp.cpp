@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <clocale>
 
+#include "platform/BlockingHold.h"
 #include "platform/KeyMap.h"
 #include "platform/Wnd.h"
 
@@ -36,7 +37,10 @@ bool CPlatformApp::notify(QObject* receiver, QEvent* event) {
         const Qt::KeyboardModifiers saved = g_modifiers;
         g_modifiers = static_cast<QInputEvent*>(event)->modifiers();
         bool done = false;
-        if (event->type() == QEvent::KeyPress && receiver->isWidgetType())
+        // During a blocking call the hold's filter takes the key; it is pre-translated when
+        // it is handled afterwards.
+        if (event->type() == QEvent::KeyPress && receiver->isWidgetType() &&
+            !CBlockingHold::IsActive())
             done = PreTranslateKey(static_cast<QWidget*>(receiver), event);
         const bool result = done || QApplication::notify(receiver, event);
         g_modifiers = saved;

@@ -8,7 +8,8 @@
 struct SocketTimeouts {
     // The Windows stack gives up on an unanswered connection after about 21 seconds.
     static constexpr int kDefaultConnectMs = 21000;
-    // A send to a peer that takes no data for this long fails; any progress starts it anew.
+    // A send to a peer that takes no data for this long fails; any byte it takes starts the
+    // bound anew.
     static constexpr int kDefaultSendStallMs = 5000;
 
     int connectMs = kDefaultConnectMs;
@@ -21,8 +22,13 @@ public:
     ~CSocket() override;
 
     // Sends all the bytes, waiting while the connection takes no more: nBufLen, or
-    // SOCKET_ERROR (WSAETIMEDOUT once the peer has taken nothing for the send bound).
+    // SOCKET_ERROR (WSAETIMEDOUT once the peer has taken nothing for the send bound). Progress
+    // is any byte the system takes or the peer acknowledges, however slowly, not only the
+    // socket becoming writable, which Linux reports only once a third of the buffer is free.
     int Send(const void* lpBuf, int nBufLen, int nFlags = 0) override;
+    // Not in the original: the bytes the last Send handed to the system, the whole length
+    // when it succeeded and the part that went out when it failed part-way.
+    int GetLastSentCount() const { return m_nLastSent; }
     // Differs from the original: Receive does not wait; with nothing to read it fails at once.
 
     // Lets a test shorten the bounds; SetTimeoutsForTest({}) puts the defaults back.
@@ -35,4 +41,6 @@ protected:
 
 private:
     bool WaitWritable(int timeoutMs);
+
+    int m_nLastSent = 0;
 };

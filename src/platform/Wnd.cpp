@@ -86,7 +86,7 @@ CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
     if (m_hWnd != nullptr && m_bOwnsWidget)
-        DestroyWindow();
+        DestroyNow();
     else
         Detach();
 }
@@ -198,6 +198,22 @@ std::vector<CWnd*> CWnd::GetChildWindows() const {
 BOOL CWnd::DestroyWindow() {
     if (m_hWnd == nullptr)
         return FALSE;
+    if (CBlockingHold::IsActive()) {
+        // A blocking call of this window or of one inside it may be waiting: the window goes
+        // once the outermost wait has returned.
+        QPointer<QWidget> w(m_hWnd);
+        CBlockingHold::Defer(nullptr, [w] {
+            if (CWnd* p = w ? FromHandle(w) : nullptr)
+                p->DestroyWindow();
+        });
+        return TRUE;
+    }
+    return DestroyNow();
+}
+
+BOOL CWnd::DestroyNow() {
+    if (m_hWnd == nullptr)
+        return FALSE;
     QPointer<QWidget> w(m_hWnd);
     SendDestroyTree();
     // Children's objects outlive their widgets: detach them, then let each clean up.
@@ -287,9 +303,17 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_hWnd == nullptr)
         return FALSE;
     QPointer<QWidget> w(m_hWnd);
-    QTimer::singleShot(0, m_hWnd, [w, message, wParam, lParam] {
+    auto deliver = [w, message, wParam, lParam] {
         if (CWnd* p = w ? FromHandle(w) : nullptr)
             p->SendMessage(message, wParam, lParam);
+    };
+    // A posted message that comes due during a blocking call is handled after it, as the
+    // user's input is: it may close the window whose call waits.
+    QTimer::singleShot(0, m_hWnd, [deliver] {
+        if (CBlockingHold::IsActive())
+            CBlockingHold::Defer(nullptr, deliver);
+        else
+            deliver();
     });
     return TRUE;
 }

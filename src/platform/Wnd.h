@@ -40,7 +40,8 @@ public:
     virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                         const RECT& rect, CWnd* pParentWnd, UINT nID);
     // Sends WM_DESTROY to this window, then to its children, then WM_NCDESTROY, then
-    // PostNcDestroy, and deletes the widget.
+    // PostNcDestroy, and deletes the widget. Differs from the original: asked for while a
+    // blocking socket call waits, it is done once the outermost wait has returned.
     virtual BOOL DestroyWindow();
     virtual void PostNcDestroy() {}
 
@@ -163,6 +164,7 @@ protected:
 private:
     friend class CWndBridge;
     void Detach();
+    BOOL DestroyNow();
     void SendDestroyTree();
     void OnWidgetGone();
     void TimerTick(UINT_PTR id);

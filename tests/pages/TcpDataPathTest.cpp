@@ -411,7 +411,8 @@ protected:
     static constexpr int kSendSize = 30000;
 };
 
-TEST_P(TcpFailedSendTest, FailsWithSendWrongUnlessAutoIsOnAndCountsNothing) {
+// A failed send counts the part of it that went out, so TX is what the peer can read.
+TEST_P(TcpFailedSendTest, FailsWithSendWrongUnlessAutoIsOnAndCountsWhatWentOut) {
     const FailedSendCase& c = GetParam();
     CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, 200});
     OpenPage();
@@ -445,8 +446,16 @@ TEST_P(TcpFailedSendTest, FailsWithSendWrongUnlessAutoIsOnAndCountsNothing) {
     }
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(m_boxes.Texts(), c.boxes);
-    EXPECT_EQ(m_page->m_nTx, expectedTx);
-    EXPECT_EQ(Text(IDC_RXTX), "RX:0, TX:" + std::to_string(expectedTx));
+    if (c.breakage == Breakage::PeerReset) {
+        EXPECT_EQ(m_page->m_nTx, expectedTx);
+    } else {
+        EXPECT_GE(m_page->m_nTx, expectedTx);
+        EXPECT_LT(m_page->m_nTx, expectedTx + kSendSize) << "the failed send counted whole";
+        const std::string got = ReadCount(peer.Get(), static_cast<std::size_t>(m_page->m_nTx));
+        EXPECT_EQ(got.size(), static_cast<std::size_t>(m_page->m_nTx));
+        EXPECT_EQ(ReadWaiting(peer.Get()), "") << "more reached the peer than TX counts";
+    }
+    EXPECT_EQ(Text(IDC_RXTX), "RX:0, TX:" + std::to_string(m_page->m_nTx));
     // The state is left to the close notification.
     EXPECT_EQ(m_page->m_nState, 1);
 }
@@ -460,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedSendCase{"StalledAutoOn", Breakage::PeerNeverReads, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TcpDataPathTest, AFailedEchoAddsNothingAndTheBlockIsStillCountedAndShown) {
+TEST_F(TcpDataPathTest, AFailedEchoCountsWhatWentOutAndTheBlockIsStillCountedAndShown) {
     CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, 200});
     SetCheck(IDC_AUTOACK, true);
     // The peer never reads, and small buffers fill at once: each echo stalls and fails.
@@ -468,10 +477,14 @@ TEST_F(TcpDataPathTest, AFailedEchoAddsNothingAndTheBlockIsStillCountedAndShown)
     SetPageSendBuffer(4096);
     PutWaiting(m_peer.Get(), PatternBytes(204800 + 95200));
     EXPECT_TRUE(PumpUntil([&] { return m_page->m_nRx == 300000; }));
-    EXPECT_EQ(m_page->m_nTx, 0);
+    EXPECT_LT(m_page->m_nTx, 300000) << "a failed echo counted whole";
     EXPECT_EQ(LogText(),
               "Show Error:Too long to convert to HEX\r\nShow Error:Too long to convert to HEX\r\n");
-    EXPECT_EQ(Counters(), "RX:300000, TX:0");
+    EXPECT_EQ(Counters(), "RX:300000, TX:" + std::to_string(m_page->m_nTx));
+    // TX is what went out: exactly what the peer can read.
+    const std::string got = ReadCount(m_peer.Get(), static_cast<std::size_t>(m_page->m_nTx));
+    EXPECT_EQ(got.size(), static_cast<std::size_t>(m_page->m_nTx));
+    EXPECT_EQ(ReadWaiting(m_peer.Get()), "");
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 

@@ -247,7 +247,8 @@ TEST_P(SocketHeldDuringConnect, InputAndNotificationsComeAfterItInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Orders, SocketHeldDuringConnect,
     ::testing::Values(HeldOrderCase{"ClickThenData", 30, 90, {"click", "receive"}},
-                      HeldOrderCase{"DataThenClick", 90, 30, {"receive", "click"}}),
+                      // The user's input goes first, whenever it came.
+                      HeldOrderCase{"DataThenClick", 90, 30, {"click", "receive"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SocketTest, SendDeliversEveryByteWhileThePeerDrainsDuringTheWait) {

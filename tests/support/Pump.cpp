@@ -29,3 +29,16 @@ void PumpPending() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+bool RunLoopUntil(const std::function<bool()>& cond, int timeoutMs) {
+    // Each pass is one of the message loop's: it may sleep until something happens, which the
+    // check timer makes at most a few milliseconds. QEventLoop::exec itself is not used, since
+    // it returns at once for good once a test has ended a program (QCoreApplication::exit).
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(5);
+    while (!cond() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents |
+                                        QEventLoop::EventLoopExec);
+    return cond();
+}

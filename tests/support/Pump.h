@@ -8,3 +8,7 @@ bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
 
 // Processes the events that are due now, without waiting for new ones.
 void PumpPending();
+
+// Runs the event loop as the program's message loop does (exec, not processEvents) until
+// cond() is true or timeoutMs has passed; returns cond()'s last value.
+bool RunLoopUntil(const std::function<bool()>& cond, int timeoutMs = 5000);

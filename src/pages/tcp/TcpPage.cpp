@@ -314,9 +314,11 @@ int CTcpPage::SendData(CString& text) {
     }
     if (sent >= 0)
         return sent;
+    // What went out before the failure reached the connection all the same (mend 8).
+    const int wentOut = m_pDataSocket->GetLastSentCount();
     if (!m_bContinuous)
         AfxMessageBox("SEND WRONG");
-    return 0;
+    return wentOut;
 }
 
 void CTcpPage::OnSend() {
@@ -363,9 +365,9 @@ void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
         if (n < 0)
             break;
         if (m_bAutoAck) {
-            const int echoed = pSocket->Send(s_tcpRecvBuffer, n, 0);
-            if (echoed > 0)
-                AddToCounter(m_nTx, echoed);
+            // A failed echo counts the part of it that went out (mend 8).
+            pSocket->Send(s_tcpRecvBuffer, n, 0);
+            AddToCounter(m_nTx, pSocket->GetLastSentCount());
         }
         AddToCounter(m_nRx, n);
         ShowBlock(reinterpret_cast<const char*>(s_tcpRecvBuffer), n);

@@ -24,6 +24,9 @@
 //     starts it again, so nothing made by the first is left open or lost.
 //  7. The texts are stored in double quotes (PersistedFields, as the UDP page does), so a send
 //     text with ";", blanks at either end or a leading quote comes back exactly as typed.
+//  8. TX counts what went onto the wire: a send or an echo that fails after part of it went
+//     out adds that part (the failure is still reported as before), so TX always equals what
+//     the peer can receive.
 #include <memory>
 
 #include "common/LogEdit.h"
@@ -63,7 +66,7 @@ public:
 
     // Sets the controls for the current mode and state.
     void RefreshControls();
-    // The bytes sent, or 0 when nothing was sent.
+    // The bytes sent: all of them, the part that went out before a failure (mend 8), or 0.
     int SendData(CString& text);
     void ShowBlock(const char* block, int length);
 

@@ -1,0 +1,56 @@
+#include "WindowSystemInput.h"
+
+#include <QAbstractEventDispatcher>
+#include <QWidget>
+#include <QWindow>
+#include <cstring>
+#include <qpa/qwindowsysteminterface.h>
+
+namespace {
+
+QWindow* TopLevelWindow(QWidget* widget) {
+    QWidget* top = widget->window();
+    return top != nullptr ? top->windowHandle() : nullptr;
+}
+
+} // namespace
+
+void QueueClick(QWidget* target) {
+    QWindow* window = TopLevelWindow(target);
+    if (window == nullptr)
+        return;
+    const QPointF local = target->mapTo(target->window(), target->rect().center());
+    const QPointF global = window->mapToGlobal(local.toPoint());
+    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                             QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                             QEvent::MouseButtonRelease);
+}
+
+void QueueKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers) {
+    QWindow* handle = TopLevelWindow(window);
+    if (handle == nullptr)
+        return;
+    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, qtKey, modifiers);
+    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, qtKey, modifiers);
+}
+
+void QueueClose(QWidget* window) {
+    if (QWindow* handle = TopLevelWindow(window))
+        QWindowSystemInterface::handleCloseEvent(handle);
+}
+
+void CloseNow(QWidget* window) {
+    if (QWindow* handle = TopLevelWindow(window))
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            handle);
+}
+
+const char* EventDispatcherName() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    return dispatcher != nullptr ? dispatcher->metaObject()->className() : "";
+}
+
+bool RunsOnGlibDispatcher() {
+    return std::strstr(EventDispatcherName(), "Glib") != nullptr;
+}
