@@ -12,10 +12,12 @@ struct PersistedField {
 // The settings file of the program, in the working directory.
 inline constexpr const char* kConfigFile = "config.ini";
 
-// A missing key or file leaves the field as it is.
+// A missing key or file leaves the field as it is. A flag (a key starting "m_b") other than 0 or
+// 1 is loaded as what its check box shows: 0.
 void LoadPersistedFields(const char* path, const char* section, const PersistedField* fields,
                          int count);
-// Numbers go as "%d". Texts go in double quotes, which the reader takes off again, so that a
-// text comes back exactly as typed: with its ";", its blanks at either end, its leading quote.
+// Numbers go as "%d". Texts go plainly, or in double quotes where the plain text would not read
+// back as itself (a ";", blanks at either end, a leading quote), so that a text comes back as
+// typed, or as its longest prefix that fits one line of the file.
 void SavePersistedFields(const char* path, const char* section, const PersistedField* fields,
                          int count);

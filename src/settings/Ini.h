@@ -98,6 +98,13 @@ int IniNameEquals(const char* a, const char* b);
 // as one line that reads back as itself. On -1 and -2 the settings file is as it was.
 int IniWriteValue(const char* path, const char* section, const char* key, const char* value);
 
+// Sets one key to a text so that reading it back as a text (type 0) gives the text itself, or,
+// when it is too long for one line with its key, its longest prefix of whole UTF-8 characters
+// that fits. The value is written plainly when it reads back as itself, and in double quotes
+// when it would not (a ";", white space at an end, a leading "=" or double quote). Line breaks
+// are stored as spaces (mend 3). Results as IniWriteValue.
+int IniWriteText(const char* path, const char* section, const char* key, const char* text);
+
 // Replaces the text after the last "." of path by extension (its leading dots dropped), or appends
 // "." and the extension when path has no "." or a "/" follows the last one; in place. Returns
 // path, or nullptr with path unchanged when the result would not fit capacity bytes.
