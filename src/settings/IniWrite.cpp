@@ -215,49 +215,55 @@ void SyncDirectory(const std::string& file) {
     ::close(fd);
 }
 
-// The temporary file as the copy writes it; stdio flags any write error on it, which is checked
-// once at the end.
+// The new content as the copy makes it, next to the old content as it was read, so that a
+// rewrite that would change nothing is left out.
 class Output {
 public:
-    explicit Output(std::FILE* file) : m_file(file) {}
-
     // A line as it stands in the file, byte for byte: its bytes and the CRs and line feed that
     // ended it. A piece of a line that goes on in the next piece keeps its trailing CRs.
     void Copy(const char* bytes, const ini_detail::Piece& piece) {
-        std::fwrite(bytes, 1, piece.bytes, m_file);
-        const std::size_t crs = piece.lineFeed ? piece.removed - 1 : piece.removed;
-        for (std::size_t i = 0; i < crs; ++i)
-            std::fputc('\r', m_file);
-        if (piece.endsLine)
-            std::fputc('\n', m_file); // a last line without one gets it (mend 1)
+        Raw(m_new, bytes, piece);
+        Raw(m_old, bytes, piece);
+        if (piece.endsLine && !piece.lineFeed)
+            m_new += '\n'; // a last line without one gets it (mend 1)
         m_open = !piece.endsLine;
     }
 
+    // A piece of the line that the key's new line replaces.
+    void Drop(const char* bytes, const ini_detail::Piece& piece) { Raw(m_old, bytes, piece); }
+
     void Header(const char* header) {
         EndOpenLine();
-        std::fputs(header, m_file);
-        std::fputc('\n', m_file);
+        m_new.append(header).append(1, '\n');
     }
 
     // "%s = %s\n", the value given by its length.
     void KeyLine(const char* key, const char* value, std::size_t valueLength) {
         EndOpenLine();
-        std::fputs(key, m_file);
-        std::fputs(" = ", m_file);
-        std::fwrite(value, 1, valueLength, m_file);
-        std::fputc('\n', m_file);
+        m_new.append(key).append(" = ").append(value, valueLength).append(1, '\n');
     }
 
     // A line written in pieces is ended before a line of the writer's own follows it, and at the
     // end of the file (mend 1: the last line gets a line end).
     void EndOpenLine() {
         if (m_open)
-            std::fputc('\n', m_file);
+            m_new += '\n';
         m_open = false;
     }
 
+    const std::string& New() const { return m_new; }
+    bool Unchanged() const { return m_new == m_old; }
+
 private:
-    std::FILE* m_file;
+    static void Raw(std::string& to, const char* bytes, const ini_detail::Piece& piece) {
+        to.append(bytes, piece.bytes);
+        to.append(piece.lineFeed ? piece.removed - 1 : piece.removed, '\r');
+        if (piece.lineFeed)
+            to += '\n';
+    }
+
+    std::string m_new;
+    std::string m_old;
     bool m_open = false;
 };
 
@@ -308,18 +314,7 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
         std::printf("Can't open %s\n", path);
     if (source == Source::Refused)
         return -2;
-    // 2. The temporary file beside the file that is replaced, with that file's permission bits.
-    TemporaryFile tmp;
-    const std::string temporaryPath =
-        target == path ? std::string(temporary) : TemporaryNameFor(target);
-    if (!tmp.Create(temporaryPath)) {
-        std::printf("Can't open %s\n", temporaryPath.c_str());
-        return -2;
-    }
-    if (source == Source::Read && ::fchmod(::fileno(tmp.File()), st.st_mode & 07777) != 0)
-        return -1;
-
-    // 3. The copy: every line as it was, but for the one key line that is set or added.
+    // 2. The copy: every line as it was, but for the one key line that is set or added.
     std::unique_ptr<WriteBuffers> b(new WriteBuffers);
     std::strcpy(b->currentSection, "[]");
     ini_detail::MakeWantedHeader(section, b->wantedHeader);
@@ -328,7 +323,7 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
     const std::string newValue = SafeValue(value, kIniMaxWrittenLine - std::strlen(key) - 3);
     bool written = false;
     bool skipRestOfLine = false; // the further pieces of the long line that was replaced
-    Output out(tmp.File());
+    Output out;
 
     // Only a piece that starts its physical line is replaced or has the key put before it: a
     // later piece of a long line is copied with the rest of its line, so no line of the file is
@@ -341,6 +336,7 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
         lineStart = piece.endsLine;
         if (skipRestOfLine) {
             skipRestOfLine = !piece.endsLine;
+            out.Drop(b->line, piece);
             continue;
         }
         if (!startsLine) {
@@ -351,6 +347,7 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
             IniSplitKeyValue(b->line, b->key, b->value);
             if (IniNameEquals(b->key, key)) {
                 out.KeyLine(b->key, newValue.data(), newValue.size()); // the file's spelling
+                out.Drop(b->line, piece);
                 written = true;
                 skipRestOfLine = !piece.endsLine;
                 continue;
@@ -369,12 +366,30 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
         out.KeyLine(key, newValue.data(), newValue.size());
     }
 
+    const bool readError = in && std::ferror(in.get()) != 0;
+    in.reset();
+    if (readError)
+        return -1;
+    // A rewrite that changes no byte is left out: the file on disk is the one it would write.
+    if (source == Source::Read && out.Unchanged())
+        return 0;
+
+    // 3. The temporary file beside the file that is replaced, with that file's permission bits.
+    TemporaryFile tmp;
+    const std::string temporaryPath =
+        target == path ? std::string(temporary) : TemporaryNameFor(target);
+    if (!tmp.Create(temporaryPath)) {
+        std::printf("Can't open %s\n", temporaryPath.c_str());
+        return -2;
+    }
+    if (source == Source::Read && ::fchmod(::fileno(tmp.File()), st.st_mode & 07777) != 0)
+        return -1;
+    std::fwrite(out.New().data(), 1, out.New().size(), tmp.File());
+
     // 4. Mend 2: the new content is complete and on the disk before it takes the file's name, and
     //    rename replaces the old file in one step; on any failure the old file stays as it was
     //    and the temporary file is removed.
-    const bool readError = in && std::ferror(in.get()) != 0;
-    in.reset();
-    if (!tmp.Finish() || readError)
+    if (!tmp.Finish())
         return -1;
     if (std::rename(tmp.Path().c_str(), target.c_str()) != 0)
         return -1;
