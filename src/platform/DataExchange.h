@@ -20,6 +20,10 @@ public:
 
     int m_idLastControl = 0;
     BOOL m_bEditLastControl = FALSE;
+    // Unlike the class library, an exchange from the controls while the window handles
+    // WM_DESTROY shows no message and stops at no control: a field whose control does not
+    // convert keeps its value, and every other field is exchanged.
+    BOOL m_bAtDestruction = FALSE;
 };
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);

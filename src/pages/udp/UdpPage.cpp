@@ -178,6 +178,12 @@ void CUdpPage::OnStart() {
         return;
     }
     m_nState = nextState;
+    // The listening label shows the port the socket got: the one asked for, or the one the
+    // system chose for port 0 (mend 6).
+    CString boundAddress;
+    m_nBoundPort = localPort;
+    if (localPort == 0)
+        m_pSocket->GetSockName(boundAddress, m_nBoundPort);
     ULONG nonBlocking = 1;
     if (ioctlsocket(m_pSocket->m_hSocket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
         AfxMessageBox("IOCtl wrong");
@@ -215,7 +221,7 @@ void CUdpPage::RefreshControls() {
     GetDlgItem(IDC_SEND)->EnableWindow(looks.sendEnabled);
     CString text = kPeerIdle;
     if (looks.peer == PeerText::Listening)
-        text.Format(kPeerListening, static_cast<int>(m_nPort));
+        text.Format(kPeerListening, static_cast<int>(m_nBoundPort));
     else if (looks.peer == PeerText::Connected)
         text.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
     SetDlgItemText(IDC_PEER, text);
