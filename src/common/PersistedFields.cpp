@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "settings/Gb18030.h"
 #include "settings/Ini.h"
 
 namespace {
@@ -18,6 +19,26 @@ bool IsFlag(const char* key) {
 int FlagAsShown(int value) {
     return value == 1 ? 1 : 0;
 }
+// A text read from the file that is not UTF-8 is taken for GBK text and shown decoded; its bytes
+// are kept to be saved again.
+void ShowAsUtf8(CString& text, PersistedTextSource& source) {
+    const char* bytes = text;
+    const std::size_t length = std::strlen(bytes);
+    source = PersistedTextSource{};
+    if (IsValidUtf8(bytes, length))
+        return;
+    source.fileBytes.assign(bytes, length);
+    text = Gb18030ToUtf8(bytes, length).c_str();
+    source.shown = text;
+}
+
+// The bytes to save for a text: the file's own while the text is as they were shown.
+const char* BytesToSave(const CString& text, const PersistedTextSource* source) {
+    if (source != nullptr && !source->fileBytes.empty() && text == source->shown)
+        return source->fileBytes.c_str();
+    return text;
+}
+
 } // namespace
 
 void LoadPersistedFields(const char* path, const char* section, const PersistedField* fields,
@@ -31,8 +52,10 @@ void LoadPersistedFields(const char* path, const char* section, const PersistedF
         } else if (f.text != nullptr) {
             // Read in place, with room for a whole line: a missing key leaves the old text.
             char* buf = f.text->GetBuffer(static_cast<int>(kIniLineSize));
-            IniReadValue(path, section, f.key, buf, kTypeText, kIniLineSize);
+            const int found = IniReadValue(path, section, f.key, buf, kTypeText, kIniLineSize);
             f.text->ReleaseBuffer();
+            if (found > 0 && f.source != nullptr)
+                ShowAsUtf8(*f.text, *f.source);
         }
     }
 }
@@ -46,7 +69,7 @@ void SavePersistedFields(const char* path, const char* section, const PersistedF
             value.Format("%d", *f.number);
             IniWriteValue(path, section, f.key, value);
         } else if (f.text != nullptr) {
-            IniWriteText(path, section, f.key, *f.text);
+            IniWriteText(path, section, f.key, BytesToSave(*f.text, f.source));
         }
     }
 }

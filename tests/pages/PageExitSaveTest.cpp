@@ -98,3 +98,37 @@ TEST_F(UdpPageTest, BindOnPortZeroShowsThePortTheSystemChose) {
     ASSERT_NE(port, 0);
     EXPECT_EQ(Text(IDC_PEER), "正在监听端口：" + std::to_string(port));
 }
+
+namespace {
+
+// 你好 and 中文测试 as a system with the GBK code page writes them, and in UTF-8.
+const std::string kGbkHost = "\xC4\xE3\xBA\xC3";
+const std::string kGbkText = "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4";
+const std::string kUtf8Host = "\xE4\xBD\xA0\xE5\xA5\xBD";
+const std::string kUtf8Text = "\xE4\xB8\xAD\xE6\x96\x87\xE6\xB5\x8B\xE8\xAF\x95";
+
+TYPED_TEST(PageExitSaveTest, GbkTextsAreShownDecodedAndSavedBackByteForByte) {
+    const std::string section = this->Section();
+    const std::string file =
+        "[" + section + "]\nm_remoteIp = " + kGbkHost + "\nm_sendData = " + kGbkText + "\n";
+    WriteWholeFile("config.ini", file);
+    this->OpenPage();
+    EXPECT_EQ(this->Text(IDC_REMOTE_HOST), kUtf8Host);
+    EXPECT_EQ(this->Text(IDC_SEND_DATA), kUtf8Text);
+    this->ClosePage();
+    const std::string saved = ReadWholeFile("config.ini");
+    EXPECT_NE(saved.find("m_remoteIp = " + kGbkHost + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("m_sendData = " + kGbkText + "\n"), std::string::npos) << saved;
+}
+
+TYPED_TEST(PageExitSaveTest, AChangedGbkTextIsSavedAsUtf8) {
+    const std::string section = this->Section();
+    WriteWholeFile("config.ini", "[" + section + "]\nm_sendData = " + kGbkText + "\n");
+    this->OpenPage();
+    this->SetText(IDC_SEND_DATA, kUtf8Text + "!");
+    this->ClosePage();
+    const std::string saved = ReadWholeFile("config.ini");
+    EXPECT_NE(saved.find("m_sendData = " + kUtf8Text + "!\n"), std::string::npos) << saved;
+}
+
+} // namespace

@@ -110,6 +110,9 @@ private:
     void ShowCounters();
     void ShowElapsedTime();
     void PersistedTable(PersistedField (&fields)[kTcpPersistedFieldCount]);
+    // The file's bytes of the two texts when they were not UTF-8 (PersistedFields).
+    PersistedTextSource m_remoteIpSource;
+    PersistedTextSource m_sendDataSource;
     void LoadSettings();
     void SaveSettings();
 

@@ -138,12 +138,17 @@ void CUdpPage::PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount])
     // The port is an unsigned field kept as a 32-bit number, as the file holds it.
     int* port = reinterpret_cast<int*>(&m_nPort);
     const PersistedField table[kUdpPersistedFieldCount] = {
-        {"m_nUdpType", &m_nUdpType, nullptr},       {"m_nPort", port, nullptr},
-        {"m_bHexView", &m_bHexView, nullptr},       {"m_bAutoClear", &m_bAutoClear, nullptr},
-        {"m_bContinuous", &m_bContinuous, nullptr}, {"m_nSendInterval", &m_nSendInterval, nullptr},
-        {"m_bAutoAck", &m_bAutoAck, nullptr},       {"m_bHexSend", &m_bHexSend, nullptr},
-        {"m_bNoView", &m_bNoView, nullptr},         {"m_remoteIp", nullptr, &m_remoteIp},
-        {"m_sendData", nullptr, &m_sendData},
+        {"m_nUdpType", &m_nUdpType, nullptr},
+        {"m_nPort", port, nullptr},
+        {"m_bHexView", &m_bHexView, nullptr},
+        {"m_bAutoClear", &m_bAutoClear, nullptr},
+        {"m_bContinuous", &m_bContinuous, nullptr},
+        {"m_nSendInterval", &m_nSendInterval, nullptr},
+        {"m_bAutoAck", &m_bAutoAck, nullptr},
+        {"m_bHexSend", &m_bHexSend, nullptr},
+        {"m_bNoView", &m_bNoView, nullptr},
+        {"m_remoteIp", nullptr, &m_remoteIp, &m_remoteIpSource},
+        {"m_sendData", nullptr, &m_sendData, &m_sendDataSource},
     };
     std::memcpy(fields, table, sizeof table);
 }

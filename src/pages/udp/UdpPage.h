@@ -112,6 +112,9 @@ private:
     void LoadSettings();
     void SaveSettings();
     void PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]);
+    // The file's bytes of the two texts when they were not UTF-8 (PersistedFields).
+    PersistedTextSource m_remoteIpSource;
+    PersistedTextSource m_sendDataSource;
 
     // The local port of the socket since the last Start (mend 6).
     UINT m_nBoundPort = 0;
