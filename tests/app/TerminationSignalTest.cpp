@@ -104,10 +104,14 @@ TEST_P(TerminationSignalTest, EndsTheProgramAsItsCloseBoxDoes) {
     ASSERT_TRUE(WIFEXITED(program.Status())) << "ended by the signal itself";
     EXPECT_EQ(WEXITSTATUS(program.Status()), 0);
 
-    const std::string config = Slurp(dir.File("config.ini"));
-    for (const char* expected : {"[GeneralSettings]\nn_activeIndex = 0\n", "[TcpClientSettings]\n",
-                                 "[UdpSettings]\n", "m_remoteIp = 127.0.0.1\nm_sendData = \n"})
-        EXPECT_NE(config.find(expected), std::string::npos) << expected << " in\n" << config;
+    // The file of a first run, exactly: texts without quotes, "m_sendData = " with nothing after.
+    std::string firstRun = "[GeneralSettings]\nn_activeIndex = 0\n";
+    for (const char* page : {"[TcpClientSettings]\nm_TcpType", "[UdpSettings]\nm_nUdpType"})
+        firstRun += std::string(page) +
+                    " = 0\nm_nPort = 2400\nm_bHexView = 1\nm_bAutoClear = 1\n"
+                    "m_bContinuous = 0\nm_nSendInterval = 100\nm_bAutoAck = 0\nm_bHexSend = 0\n"
+                    "m_bNoView = 0\nm_remoteIp = 127.0.0.1\nm_sendData = \n";
+    EXPECT_EQ(Slurp(dir.File("config.ini")), firstRun);
     const std::string profile = AllFilesUnder(dir.File("profile"));
     EXPECT_NE(profile.find("Left="), std::string::npos) << "no window placement in\n" << profile;
 }
