@@ -1,6 +1,8 @@
 #include "platform/TerminationSignals.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kModalRetryMs = 100;
 
 // The write end of the pipe, for the handler; -1 while no object lives.
 volatile sig_atomic_t g_writeEnd = -1;
@@ -38,6 +41,16 @@ struct CTerminationSignals::Impl {
     void Drain() {
         char bytes[64];
         while (::read(pipe[0], bytes, sizeof bytes) > 0) {
+        }
+        Close();
+    }
+
+    // While a modal dialog or message box is up, its caller is still running and the close box
+    // of the main window cannot be used; the close waits for the dialog to go.
+    void Close() {
+        if (QApplication::activeModalWidget() != nullptr) {
+            QTimer::singleShot(kModalRetryMs, notifier.get(), [this] { Close(); });
+            return;
         }
         CWinApp* app = AfxGetApp();
         if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->m_hWnd != nullptr)

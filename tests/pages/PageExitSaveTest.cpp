@@ -10,16 +10,14 @@
 
 namespace {
 
-const char* SectionOf(const CTcpPage*) {
-    return kTcpSettingsSection;
-}
-const char* SectionOf(const CUdpPage*) {
-    return kUdpSettingsSection;
-}
+// The page's section of the settings file, by fixture.
+template <class Fixture> constexpr const char* kSectionOf = nullptr;
+template <> constexpr const char* kSectionOf<TcpPageTest> = kTcpSettingsSection;
+template <> constexpr const char* kSectionOf<UdpPageTest> = kUdpSettingsSection;
 
 template <class Fixture> class PageExitSaveTest : public Fixture {
 protected:
-    const char* Section() { return SectionOf(&this->Page()); }
+    const char* Section() const { return kSectionOf<Fixture>; }
 
     std::int32_t Saved(const char* key) {
         std::int32_t value = -12345;
