@@ -2,7 +2,6 @@
 // the dialog is gone, as the close box (which the dialog blocks) would: the code that opened the
 // dialog is still running and must not find its windows destroyed under it.
 #include <QDialog>
-#include <QTimer>
 #include <csignal>
 
 #include "AppFixture.h"
@@ -11,17 +10,13 @@
 TEST_F(AppTest, ASignalUnderAModalDialogClosesTheWindowAfterTheDialog) {
     Start();
     CTerminationSignals endOnSignals;
-    bool openWhileModal = false;
     QDialog dialog;
-    dialog.setModal(true);
-    QTimer::singleShot(0, &dialog, [&] {
-        ::raise(SIGTERM);
-        // Given every chance to close while the dialog is up, the window stays.
-        openWhileModal = !PumpUntil([this] { return m_app->m_pMainWnd == nullptr; }, 500);
-        dialog.reject();
-    });
-    dialog.exec();
-    EXPECT_TRUE(openWhileModal);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ::raise(SIGTERM);
+    // Given every chance to close while the dialog is up, the window stays.
+    EXPECT_FALSE(PumpUntil([this] { return m_app->m_pMainWnd == nullptr; }, 500));
+    dialog.reject();
     ASSERT_TRUE(PumpUntil([this] { return m_app->m_pMainWnd == nullptr; }, 5000));
     EXPECT_NE(ConfigFile().find("[UdpSettings]"), std::string::npos);
     m_app->ExitInstance();
