@@ -1,6 +1,7 @@
 #pragma once
 // Data exchange between a window's fields and its controls. A rejected entry is reported
-// with a message box, the focus goes to that control and the exchange stops there.
+// with a message box, the focus goes to that control and the exchange stops there (but not
+// while the window is being destroyed: see m_bAtDestruction).
 #include "platform/String.h"
 
 class CWnd;
