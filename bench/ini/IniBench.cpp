@@ -13,10 +13,22 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 #include "settings/Ini.h"
+
+namespace {
+// While set, fsync() returns at once: the save's cost without the wait for the disk.
+bool g_skipFsync = false;
+} // namespace
+
+// The store's fsync() calls come here (this program's definition is preferred to the C
+// library's), so the benchmark can show what the durable replace costs.
+extern "C" int fsync(int fd) {
+    return g_skipFsync ? 0 : static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -69,13 +81,31 @@ void SaveOnce(const std::vector<Setting>& save) {
         IniWriteValue(kFile, s.section, s.key, s.value.c_str());
 }
 
+// Every key of save with another value of the same length, so that every rewrite changes the
+// file and none is left out as unchanged.
+std::vector<Setting> Changed(std::vector<Setting> save) {
+    for (Setting& s : save)
+        if (!s.value.empty())
+            s.value.front() = s.value.front() == '0' ? '1' : '0';
+    return save;
+}
+
+// Arguments: the file size; fsync done or skipped; every value changed at each save (every
+// rewrite replaces the file) or the same values again (an exit after which nothing changed,
+// where every rewrite is left out).
 void BM_Save23Keys(benchmark::State& state) {
     const std::vector<Setting>& save = SaveFor(static_cast<int>(state.range(0)));
+    const std::vector<Setting> other = state.range(2) != 0 ? Changed(save) : save;
+    g_skipFsync = state.range(1) != 0;
     SaveOnce(save);
     int failures = 0;
-    for (auto _ : state)
-        for (const Setting& s : save)
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        for (const Setting& s : flip ? other : save)
             failures += IniWriteValue(kFile, s.section, s.key, s.value.c_str()) != 0;
+    }
+    g_skipFsync = false;
     if (failures != 0)
         state.SkipWithError("IniWriteValue failed");
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(kFile));
@@ -102,9 +132,8 @@ void BM_Load23Keys(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Save23Keys)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("long_send_text")
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"long_send_text", "skip_fsync", "changed"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_Load23Keys)
@@ -185,13 +214,18 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const struct {
-        const char* suffix;
+        const char* arg;
         const char* label;
-    } variants[] = {{"/long_send_text:0/real_time", "defaults"},
-                    {"/long_send_text:1/real_time", "long_send_text"}};
+    } variants[] = {{"/long_send_text:0", "defaults"}, {"/long_send_text:1", "long_send_text"}};
     for (const auto& v : variants) {
-        const std::string save = std::string("BM_Save23Keys") + v.suffix;
-        const std::string load = std::string("BM_Load23Keys") + v.suffix;
+        const auto saveOf = [&](const char* fsync, const char* changed) {
+            return std::string("BM_Save23Keys") + v.arg + "/skip_fsync:" + fsync +
+                   "/changed:" + changed + "/real_time";
+        };
+        const std::string save = saveOf("0", "1");
+        const std::string bare = saveOf("1", "1");
+        const std::string same = saveOf("0", "0");
+        const std::string load = std::string("BM_Load23Keys") + v.arg + "/real_time";
         if (reporter.Has(save)) {
             std::printf("figure: config_ini_size_%s %.0f bytes\n", v.label, reporter.Bytes(save));
             std::printf("figure: save_23_keys_%s %.3f ms\n", v.label, reporter.Us(save) / 1000.0);
@@ -199,6 +233,15 @@ int main(int argc, char** argv) {
             std::printf("ratio: save_23_keys_%s_of_10ms_budget %.4f\n", v.label,
                         reporter.Us(save) / 10000.0);
         }
+        if (reporter.Has(bare))
+            std::printf("figure: save_23_keys_without_fsync_%s %.3f ms\n", v.label,
+                        reporter.Us(bare) / 1000.0);
+        if (reporter.Has(save) && reporter.Has(bare))
+            std::printf("ratio: fsync_share_of_save_%s %.2f\n", v.label,
+                        1.0 - reporter.Us(bare) / reporter.Us(save));
+        if (reporter.Has(same))
+            std::printf("figure: save_23_unchanged_keys_%s %.3f ms\n", v.label,
+                        reporter.Us(same) / 1000.0);
         if (reporter.Has(load)) {
             std::printf("figure: load_23_keys_%s %.3f ms\n", v.label, reporter.Us(load) / 1000.0);
             std::printf("figure: read_one_key_%s %.1f us\n", v.label, reporter.Us(load) / 23.0);

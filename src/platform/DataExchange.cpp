@@ -85,8 +85,22 @@ void CDataExchange::Fail() {
     throw ExchangeFailed{};
 }
 
+namespace {
+// Reports a control whose text does not convert and stops the exchange; at destruction it does
+// neither, and the field keeps its last good value.
+void Refuse(CDataExchange* pDX, const char* message) {
+    if (pDX->m_bAtDestruction)
+        return;
+    AfxMessageBox(message, MB_ICONEXCLAMATION);
+    pDX->Fail();
+}
+} // namespace
+
 BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
     CDataExchange dx(this, bSaveAndValidate);
+    // A window that reads its controls while it is being destroyed (its WM_DESTROY handler saving
+    // them) gets every field that converts and no message box.
+    dx.m_bAtDestruction = bSaveAndValidate && m_current.message == WM_DESTROY;
     try {
         DoDataExchange(&dx);
     } catch (const ExchangeFailed&) {
@@ -127,10 +141,8 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
     }
     CString s;
     c->GetWindowText(s);
-    if (!ParseInt(s, value)) {
-        AfxMessageBox(kDdxParseInt, MB_ICONEXCLAMATION);
-        pDX->Fail();
-    }
+    if (!ParseInt(s, value))
+        Refuse(pDX, kDdxParseInt);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) {
@@ -145,10 +157,8 @@ void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) {
     }
     CString s;
     c->GetWindowText(s);
-    if (!ParseUInt(s, value)) {
-        AfxMessageBox(kDdxParseUInt, MB_ICONEXCLAMATION);
-        pDX->Fail();
-    }
+    if (!ParseUInt(s, value))
+        Refuse(pDX, kDdxParseUInt);
 }
 
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
@@ -196,7 +206,8 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
             c->SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars));
         return;
     }
-    if (value.GetLength() > nChars) { // bytes of the code page, as the box's limit counts
+    if (value.GetLength() > nChars &&
+        !pDX->m_bAtDestruction) { // bytes of the code page, as the box's limit counts
         CString msg;
         msg.Format(kDdxMaxChars, nChars);
         AfxMessageBox(msg, MB_ICONEXCLAMATION);

@@ -1,6 +1,7 @@
 #pragma once
 // Data exchange between a window's fields and its controls. A rejected entry is reported
-// with a message box, the focus goes to that control and the exchange stops there.
+// with a message box, the focus goes to that control and the exchange stops there (but not
+// while the window is being destroyed: see m_bAtDestruction).
 #include "platform/String.h"
 
 class CWnd;
@@ -20,6 +21,10 @@ public:
 
     int m_idLastControl = 0;
     BOOL m_bEditLastControl = FALSE;
+    // Unlike the class library, an exchange from the controls while the window handles
+    // WM_DESTROY shows no message and stops at no control: a field whose control does not
+    // convert keeps its value, and every other field is exchanged.
+    BOOL m_bAtDestruction = FALSE;
 };
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);

@@ -13,6 +13,7 @@
 #include "platform/PlatformApp.h"
 #include "platform/QtText.h"
 #include "platform/Resources.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Wnd.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -77,7 +78,11 @@ int CWinApp::ExitInstance() {
 int CWinApp::Run() {
     if (m_pMainWnd == nullptr)
         return ExitInstance();
-    QApplication::exec();
+    {
+        // SIGTERM, SIGINT and SIGHUP close the main window while the loop runs.
+        CTerminationSignals endOnSignals;
+        QApplication::exec();
+    }
     return ExitInstance();
 }
 

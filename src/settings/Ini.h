@@ -9,9 +9,16 @@
 // Where this store differs from the classic store it replaces, it is to mend a fault:
 //  1. A final line without a line end is read like any other line, and a rewrite keeps it,
 //     ending it with a line end.
-//  2. IniWriteValue replaces the settings file atomically: the new content is complete (written,
-//     flushed, closed) in the temporary file before rename() gives it the file's name in one
-//     step; the old file is never deleted first.
+//  2. IniWriteValue replaces the settings file atomically and durably: the new content is written
+//     to a temporary file made new beside it (never an existing file or link: O_CREAT|O_EXCL|
+//     O_NOFOLLOW, under a unique name when the usual one is taken), with the old file's
+//     permission bits, flushed to the disk, and then given the file's name by rename() in one
+//     step, after which the directory is synced; the old file is never deleted first, and the
+//     temporary file is removed on every failure. A settings file that is a symbolic link keeps
+//     its link: the file it points to is replaced. A rewrite that would change no byte is left
+//     out. Every line but the key's own is copied byte for byte.
+//  2a. Only a regular file is read or replaced: a FIFO, a device or a directory in its place
+//     counts as a file that cannot be opened (opened without blocking, then checked).
 //  3. A line break in a value (CR LF, a lone CR or a lone LF) is written as one space, so no value
 //     can start a new line, key or section.
 //  4. Every line the writer writes fits one line of the reader with its line end: a value too
@@ -92,11 +99,19 @@ int IniNameEquals(const char* a, const char* b);
 // --- Writing ---
 
 // Sets one key of one section to value, through a rewrite of the whole file into its temporary
-// file (extension "tmp") and an atomic rename. Returns 0; -2 if the file can neither be opened nor
-// created, or the temporary path does not fit 260 bytes, or the temporary file cannot be created;
-// -1 on a read or write error, a failed rename, or a key or section name that cannot be written
-// as one line that reads back as itself. On -1 and -2 the settings file is as it was.
+// file (extension "tmp") and an atomic rename (mend 2). Returns 0; -2 if the file exists but
+// cannot be read or is not a regular file, or the temporary path does not fit 260 bytes, or the
+// temporary file cannot be created; -1 on a read or write error, a failed rename, or a key or
+// section name that cannot be written as one line that reads back as itself. On -1 and -2 the
+// settings file is as it was and no temporary file is left.
 int IniWriteValue(const char* path, const char* section, const char* key, const char* value);
+
+// Sets one key to a text so that reading it back as a text (type 0) gives the text itself, or,
+// when it is too long for one line with its key, its longest prefix of whole UTF-8 characters
+// that fits. The value is written plainly when it reads back as itself, and in double quotes
+// when it would not (a ";", white space at an end, a leading "=" or double quote). Line breaks
+// are stored as spaces (mend 3). Results as IniWriteValue.
+int IniWriteText(const char* path, const char* section, const char* key, const char* text);
 
 // Replaces the text after the last "." of path by extension (its leading dots dropped), or appends
 // "." and the extension when path has no "." or a "/" follows the last one; in place. Returns

@@ -13,6 +13,7 @@ struct Piece {
     std::size_t removed = 0; // trailing bytes removed (for a piece that does not end its line,
                              // all of them are CR)
     bool endsLine = false;   // a line feed or the end of the file closed the piece
+    bool lineFeed = false;   // a line feed closed the piece (it is the last byte removed)
 };
 
 // IniReadLine with the piece's description; buffer[piece.bytes] is the terminator.

@@ -2,8 +2,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <locale.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "settings/Ini.h"
 #include "settings/IniDetail.h"
@@ -118,6 +121,21 @@ void Store(const IniKeyEntry& entry, const char* value) {
     }
 }
 
+// Opens a file for reading only if it is a regular file: a FIFO would block the open and a device
+// such as /dev/zero could be read for ever, so they count as files that cannot be opened.
+std::FILE* OpenRegularFile(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        file = ::fdopen(fd, "r");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
+}
+
 } // namespace
 
 namespace ini_detail {
@@ -156,6 +174,7 @@ int ReadPiece(std::FILE* file, char* buffer, Piece& piece) {
     piece.bytes = kept;
     piece.removed = n - kept;
     piece.endsLine = lineFeed || endOfFile;
+    piece.lineFeed = lineFeed;
     return static_cast<int>(std::strlen(buffer));
 }
 
@@ -184,7 +203,9 @@ void MakeWantedHeader(const char* section, char* header) {
 } // namespace ini_detail
 
 std::FILE* IniOpenFile(const char* path, const char* mode) {
-    std::FILE* file = (path != nullptr && mode != nullptr) ? std::fopen(path, mode) : nullptr;
+    std::FILE* file = nullptr;
+    if (path != nullptr && mode != nullptr)
+        file = std::strcmp(mode, "r") == 0 ? OpenRegularFile(path) : std::fopen(path, mode);
     if (file == nullptr)
         std::printf("Can't open %s\n", path != nullptr ? path : "");
     return file;

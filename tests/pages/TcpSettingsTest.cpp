@@ -25,8 +25,8 @@ constexpr const char* kFirstRunFile = "[TcpClientSettings]\n"
                                       "m_bAutoAck = 0\n"
                                       "m_bHexSend = 0\n"
                                       "m_bNoView = 0\n"
-                                      "m_remoteIp = \"127.0.0.1\"\n"
-                                      "m_sendData = \"\"\n";
+                                      "m_remoteIp = 127.0.0.1\n"
+                                      "m_sendData = \n";
 
 TEST_F(TcpSettingsTest, AFirstRunSavesTheElevenDefaultsInTableOrder) {
     OpenPage();
@@ -108,8 +108,8 @@ TEST_F(TcpSettingsTest, WhatTheControlsHoldAtDestructionIsSaved) {
                             "m_bAutoAck = 1\n"
                             "m_bHexSend = 1\n"
                             "m_bNoView = 1\n"
-                            "m_remoteIp = \"example.test\"\n"
-                            "m_sendData = \"hello world\"\n");
+                            "m_remoteIp = example.test\n"
+                            "m_sendData = hello world\n");
 }
 
 TEST_F(TcpSettingsTest, SavedSettingsComeBackAtTheNextStart) {

@@ -101,22 +101,23 @@ TEST_F(Mend2AtomicReplace, TheOldFileStandsUntilTheCompleteNewOneTakesItsName) {
     EXPECT_EQ(ReadWholeFile(kFile), "[S]\nk = 9\n[T]\nx = 2\n");
 }
 
-TEST_F(Mend2AtomicReplace, AFailedRenameLeavesTheOldFileAndTheTemporaryFile) {
+TEST_F(Mend2AtomicReplace, AFailedRenameLeavesTheOldFileAndRemovesTheTemporaryFile) {
     WriteWholeFile(kFile, "[S]\nk = 1\n");
     TheRenameProbe().fail = true;
     EXPECT_EQ(IniWriteValue(kFile, "S", "k", "2"), -1);
     EXPECT_EQ(TheRenameProbe().calls, 1);
+    EXPECT_EQ(TheRenameProbe().fromContent, "[S]\nk = 2\n");
     EXPECT_EQ(ReadWholeFile(kFile), "[S]\nk = 1\n");
-    EXPECT_EQ(ReadWholeFile("config.tmp"), "[S]\nk = 2\n");
+    EXPECT_FALSE(std::filesystem::exists("config.tmp"));
 }
 
 TEST_F(Mend2AtomicReplace, ASettingsPathThatIsADirectoryIsLeftAsItIs) {
     std::filesystem::create_directory(kFile);
     WriteWholeFile("config.ini/inside", "keep");
-    EXPECT_EQ(IniWriteValue(kFile, "S", "k", "2"), -1);
+    EXPECT_EQ(IniWriteValue(kFile, "S", "k", "2"), -2);
     EXPECT_TRUE(std::filesystem::is_directory(kFile));
     EXPECT_EQ(ReadWholeFile("config.ini/inside"), "keep");
-    EXPECT_TRUE(std::filesystem::exists("config.tmp")) << "the temporary file is left behind";
+    EXPECT_FALSE(std::filesystem::exists("config.tmp"));
     EXPECT_EQ(TheRenameProbe().calls, 0);
 }
 
@@ -154,9 +155,9 @@ bool DirectoryIsReadOnlyForUs(const std::string& dir) {
     return false;
 }
 
-TEST_F(Mend2AtomicReplace, ARenameRefusedByAReadOnlyDirectoryLeavesTheOldFile) {
-    // The temporary file exists and is writable, so the copy succeeds; the directory is read-only,
-    // so the rename over the settings file fails for real.
+TEST_F(Mend2AtomicReplace, AReadOnlyDirectoryLeavesTheOldFileAndAStaleTemporaryFile) {
+    // A writable temporary file from an earlier save is never reused: the save needs a new file,
+    // which the read-only directory refuses.
     WriteWholeFile(kFile, "[S]\nk = 1\n");
     WriteWholeFile("config.tmp", "stale");
     const std::string dir = work.Dir().Path();
@@ -174,9 +175,9 @@ TEST_F(Mend2AtomicReplace, ARenameRefusedByAReadOnlyDirectoryLeavesTheOldFile) {
     ::chmod(dir.c_str(), 0755);
     if (!readOnly)
         GTEST_SKIP() << "cannot make a directory read-only for this process";
-    EXPECT_EQ(result, -1);
+    EXPECT_EQ(result, -2);
     EXPECT_EQ(ReadWholeFile(kFile), "[S]\nk = 1\n");
-    EXPECT_EQ(ReadWholeFile("config.tmp"), "[S]\nk = 2\n");
+    EXPECT_EQ(ReadWholeFile("config.tmp"), "stale");
 }
 
 TEST_F(Mend2AtomicReplace, ATemporaryFileRefusedByAReadOnlyDirectoryLeavesTheOldFile) {
@@ -203,9 +204,9 @@ TEST_F(Mend2AtomicReplace, ATemporaryFileRefusedByAReadOnlyDirectoryLeavesTheOld
     EXPECT_FALSE(std::filesystem::exists("config.tmp"));
 }
 
-TEST_F(Mend2AtomicReplace, AnUnreadableFileIsNeverEmptiedByTheCreateStep) {
+TEST_F(Mend2AtomicReplace, AnUnreadableFileIsNeverEmptied) {
     // The classic store creates a file it cannot read by opening it for writing, which would empty
-    // an existing file that is only unreadable; the store creates with "a" instead.
+    // an existing file that is only unreadable; the store leaves a file it cannot read alone.
     WriteWholeFile(kFile, "[S]\nk = 1\n");
     const std::string dir = work.Dir().Path();
     ::chmod(kFile, 0222);
@@ -221,8 +222,7 @@ TEST_F(Mend2AtomicReplace, AnUnreadableFileIsNeverEmptiedByTheCreateStep) {
         if (unreadable) {
             ::testing::internal::CaptureStdout();
             result = IniWriteValue(kFile, "S", "k", "2");
-            EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-                      "Can't open config.ini\nCan't open config.ini\n");
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can't open config.ini\n");
         }
     }
     ::chmod(dir.c_str(), 0755);
@@ -324,33 +324,45 @@ TEST(Mend4LongValues, TheCutLeavesRoomForALongKey) {
     EXPECT_EQ(ReadText("S", key.c_str()), std::string(kIniMaxWrittenLine - 5000 - 3, 'v'));
 }
 
-TEST(Mend4LongValues, OtherKeyLinesOfTheSectionAreCutToOneLineToo) {
-    // A hand-made line of 10238 characters, which reads as one line: its normal form
-    // "a = ..." would be longer.
+TEST(Mend4LongValues, OtherKeyLinesOfTheSectionAreKeptWhole) {
+    // A hand-made line of 10238 characters, which reads as one line.
     ScopedWorkDir work;
-    WriteWholeFile(kFile, "[S]\na=" + std::string(10236, 'x') + "\n[T]\n");
+    const std::string line = "a=" + std::string(10236, 'x');
+    WriteWholeFile(kFile, "[S]\n" + line + "\n[T]\n");
     ASSERT_EQ(IniWriteValue(kFile, "S", "k", "1"), 0);
-    EXPECT_EQ(ReadWholeFile(kFile), "[S]\na = " + std::string(kRoomForK, 'x') + "\nk = 1\n[T]\n");
+    EXPECT_EQ(ReadWholeFile(kFile), "[S]\n" + line + "\nk = 1\n[T]\n");
 }
 
 TEST(Mend4LongValues, LongLinesOfOtherSectionsAreKeptByteForByte) {
     // The reader takes the line as three pieces, the first ending in a CR that is not its line
-    // end; the copy puts them together again. Only the CR LF at its end becomes a line feed.
+    // end; the copy puts them together again, with the CR LF at its end.
     ScopedWorkDir work;
     const std::string longLine = "x = " + std::string(10234, 'y') + "\r" + std::string(15000, 'y');
     WriteWholeFile(kFile, "[T]\n" + longLine + "\r\n[S]\nk = 0\n");
     ASSERT_EQ(IniWriteValue(kFile, "S", "k", "1"), 0);
-    EXPECT_EQ(ReadWholeFile(kFile), "[T]\n" + longLine + "\n[S]\nk = 1\n");
+    EXPECT_EQ(ReadWholeFile(kFile), "[T]\n" + longLine + "\r\n[S]\nk = 1\n");
 }
 
-TEST(Mend4LongValues, ALongLineInTheSectionBecomesLinesThatEachFit) {
+TEST(Mend4LongValues, ALongLineInTheSectionIsKeptByteForByte) {
+    // Its later pieces start with "[" and "k = ", which the reader takes for a header and a key
+    // line; the key still goes on a line of its own and the long line stays whole.
     ScopedWorkDir work;
-    WriteWholeFile(kFile, "[S]\na = " + std::string(25000, 'x') + "\n");
+    std::string line = "a = ";
+    line.append(10235, 'x').append("[T]").append(10236, 'y').append("k = 7");
+    WriteWholeFile(kFile, "[S]\n" + line + "\n");
     ASSERT_EQ(IniWriteValue(kFile, "S", "k", "1"), 0);
     const std::string once = ReadWholeFile(kFile);
-    ExpectEveryLineFits(once);
+    EXPECT_EQ(once.substr(0, line.size() + 5), "[S]\n" + line + "\n");
+    EXPECT_EQ(ReadText("S", "k"), "1");
     ASSERT_EQ(IniWriteValue(kFile, "S", "k", "1"), 0);
     EXPECT_EQ(ReadWholeFile(kFile), once) << "a second rewrite changes nothing";
+}
+
+TEST(Mend4LongValues, ALongKeyLineThatIsSetIsReplacedWhole) {
+    ScopedWorkDir work;
+    WriteWholeFile(kFile, "[S]\nk = " + std::string(25000, 'x') + "\nj = 2\n");
+    ASSERT_EQ(IniWriteValue(kFile, "S", "k", "1"), 0);
+    EXPECT_EQ(ReadWholeFile(kFile), "[S]\nk = 1\nj = 2\n");
 }
 
 // -------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Seeded random files and arguments, bounded in count and in time: arbitrary bytes as file
 // content never make the reader or the writer read or write out of bounds (the sanitizer run
-// checks that), and a write changes only the lines of the wanted section.
+// checks that), a write changes only the line of its key, and a text comes back.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -98,107 +98,56 @@ std::string RandomValue(Random& r) {
     return v;
 }
 
-// One piece of a line as the reader cuts it: at most 10239 bytes, up to and including a line feed.
-struct Piece {
-    std::string raw;
-    std::string kept; // raw without its trailing CRs and LFs
-    bool endsLine;    // closed by a line feed or by the end of the content
-};
-
-std::vector<Piece> Pieces(const std::string& s) {
-    std::vector<Piece> pieces;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const std::size_t start = i;
-        bool lineFeed = false;
-        while (i - start < kIniLineSize - 1 && i < s.size()) {
-            if (s[i++] == '\n') {
-                lineFeed = true;
-                break;
-            }
-        }
-        Piece p;
-        p.raw = s.substr(start, i - start);
-        p.kept = p.raw;
-        while (!p.kept.empty() && (p.kept.back() == '\n' || p.kept.back() == '\r'))
-            p.kept.pop_back();
-        p.endsLine = lineFeed || i - start < kIniLineSize - 1;
-        pieces.push_back(std::move(p));
-    }
-    return pieces;
-}
-
-struct Classified {
-    Piece piece;
-    int code;
-    bool outside; // not part of the wanted section
-};
-
-std::vector<Classified> Classify(const std::string& content, const std::string& section) {
-    const std::string wanted = "[" + section + "]";
-    std::vector<char> current(kIniLineSize, '\0');
-    std::strcpy(current.data(), "[]");
-    std::vector<Classified> out;
-    for (Piece& p : Pieces(content)) {
-        const bool wasWanted = IniNameEquals(current.data(), wanted.c_str()) != 0;
-        const int code = IniClassifyLine(p.kept.c_str(), wanted.c_str(), current.data());
-        const bool outside =
-            code == 3 || code == 4 || code == 6 || ((code == 0 || code == 1) && !wasWanted);
-        out.push_back({std::move(p), code, outside});
-    }
-    return out;
-}
-
-// The lines outside the wanted section, each as it stands apart from its line end.
-std::vector<std::string> Outside(const std::string& content, const std::string& section) {
+// A file's lines split at line feeds, each with its line feed; a last line without one gets it,
+// as a rewrite gives it one.
+std::vector<std::string> Lines(const std::string& content) {
     std::vector<std::string> lines;
-    for (const Classified& c : Classify(content, section))
-        if (c.outside)
-            lines.push_back((c.piece.endsLine ? "L:" : "P:") +
-                            (c.piece.endsLine ? c.piece.kept : c.piece.raw));
+    for (std::size_t start = 0; start < content.size();) {
+        std::size_t lf = content.find('\n', start);
+        const std::size_t end = lf == std::string::npos ? content.size() : lf + 1;
+        lines.push_back(content.substr(start, end - start));
+        if (lf == std::string::npos)
+            lines.back() += '\n';
+        start = end;
+    }
     return lines;
 }
 
-// The value as the writer stores it: line breaks as single spaces, cut to fit one line on a
-// UTF-8 character boundary.
-std::string SafeValue(const std::string& value, std::size_t keyLength) {
-    std::string v;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\r' || value[i] == '\n') {
-            v += ' ';
-            if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
-                ++i;
-        } else {
-            v += value[i];
-        }
-    }
-    const std::size_t limit = kIniMaxWrittenLine - keyLength - 3;
-    if (v.size() > limit) {
-        std::size_t n = limit;
-        for (int step = 0; step < 3 && n > 0 && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80;
-             ++step)
-            --n;
-        v.resize(n);
-    }
-    return v;
+// True if line is "<key in any letter case> = <value>\n" and hands its value to value.
+bool IsKeyLine(const std::string& line, const std::string& key, std::string& value) {
+    const std::string head = line.substr(0, key.size());
+    if (line.size() < key.size() + 4 || IniNameEquals(head.c_str(), key.c_str()) == 0 ||
+        line.compare(key.size(), 3, " = ") != 0 || line.back() != '\n')
+        return false;
+    value = line.substr(key.size() + 3, line.size() - key.size() - 4);
+    return true;
 }
 
-// True if content holds a line "<key in any letter case> = <value>".
-bool HasKeyLine(const std::string& content, const std::string& key, const std::string& value) {
-    const std::string tail = " = " + value + "\n";
-    for (std::size_t at = content.find(tail); at != std::string::npos;
-         at = content.find(tail, at + 1)) {
-        if (at < key.size())
-            continue;
-        const std::size_t start = at - key.size();
-        if ((start == 0 || content[start - 1] == '\n') &&
-            IniNameEquals(content.substr(start, key.size()).c_str(), key.c_str()))
-            return true;
-    }
-    return false;
+// What the rewrite did: the one line it wrote (and a header it put before it), every other line
+// of the file as it was. Empty when the files differ in any other way.
+std::string WrittenValue(const std::string& before, const std::string& after,
+                         const std::string& section, const std::string& key) {
+    const std::vector<std::string> old = Lines(before), now = Lines(after);
+    std::size_t i = 0;
+    while (i < old.size() && i < now.size() && old[i] == now[i])
+        ++i;
+    std::string value;
+    const auto rest = [&](std::size_t inNow, std::size_t inOld) {
+        return std::vector<std::string>(now.begin() + static_cast<std::ptrdiff_t>(inNow),
+                                        now.end()) ==
+               std::vector<std::string>(old.begin() + static_cast<std::ptrdiff_t>(inOld),
+                                        old.end());
+    };
+    if (i < now.size() && IsKeyLine(now[i], key, value) &&
+        (rest(i + 1, i) || (i < old.size() && rest(i + 1, i + 1))))
+        return "=" + value; // put in, or in the place of one line
+    if (i + 1 < now.size() && i == old.size() && now[i] == "[" + section + "]\n" &&
+        IsKeyLine(now[i + 1], key, value) && now.size() == i + 2)
+        return "=" + value; // put at the end under a new header
+    return std::string();
 }
 
-TEST(RandomFiles, TheWriterChangesOnlyTheWantedSection) {
+TEST(RandomFiles, AWriteChangesOneLineAndTheTextComesBack) {
     Random r(kSeed);
     const auto deadline = Clock::now() + kTimeBudget;
     static const char* const kSections[] = {"S", "s", "T", "", "[S]", "m_nPort"};
@@ -213,35 +162,47 @@ TEST(RandomFiles, TheWriterChangesOnlyTheWantedSection) {
         WriteWholeFile(kFile, before);
         SCOPED_TRACE("file " + std::to_string(done) + ", section \"" + section + "\", key " + key);
 
+        // Every line but the one the key is written on stays byte for byte; that line fits one
+        // line of the reader, holds no line break and, for a value without line breaks, a
+        // prefix of it that is the whole value when it fits.
         ASSERT_EQ(IniWriteValue(kFile, section.c_str(), key.c_str(), value.c_str()), 0);
         const std::string after = ReadWholeFile(kFile);
-
-        // The last line gets a line end (mend 1); apart from that, every line outside the wanted
-        // section is the same, byte for byte, and in the same order.
-        const std::string normalised =
-            before.empty() || before.back() == '\n' ? before : before + "\n";
-        ASSERT_EQ(Outside(after, section), Outside(normalised, section));
-
-        // The key is there with the value as written, and every key line of the wanted section
-        // reads back as one line (mends 3 and 4).
-        EXPECT_TRUE(HasKeyLine(after, key, SafeValue(value, key.size())));
-        for (const Classified& c : Classify(after, section)) {
-            if (c.code == 2) {
-                EXPECT_TRUE(c.piece.endsLine);
-                EXPECT_LE(c.piece.kept.size(), kIniMaxWrittenLine);
-            }
+        const std::string written = WrittenValue(before, after, section, key);
+        ASSERT_FALSE(written.empty()) << "lines other than the key's changed";
+        const std::string stored = written.substr(1);
+        const std::size_t room = kIniMaxWrittenLine - key.size() - 3;
+        EXPECT_LE(stored.size(), room);
+        EXPECT_EQ(stored.find_first_of("\r\n"), std::string::npos);
+        if (value.find_first_of("\r\n") == std::string::npos) {
+            EXPECT_EQ(value.compare(0, stored.size(), stored), 0) << "not a prefix";
+            EXPECT_TRUE(stored.size() == value.size() || stored.size() + 3 >= room);
         }
 
-        // Further writes keep every outside line too, and once the section is in its normal form
-        // they add no line to it. (They may still shorten values: the reader drops the text from
-        // a value's last ";" on, and the normal form is the value as the reader gives it.)
+        // The same write again changes nothing.
         ASSERT_EQ(IniWriteValue(kFile, section.c_str(), key.c_str(), value.c_str()), 0);
-        const std::string twice = ReadWholeFile(kFile);
-        ASSERT_EQ(Outside(twice, section), Outside(normalised, section));
-        ASSERT_EQ(IniWriteValue(kFile, section.c_str(), key.c_str(), value.c_str()), 0);
-        const std::string thrice = ReadWholeFile(kFile);
-        ASSERT_EQ(Outside(thrice, section), Outside(normalised, section));
-        ASSERT_EQ(Pieces(thrice).size(), Pieces(twice).size());
+        ASSERT_EQ(ReadWholeFile(kFile), after);
+
+        // A text written as a text reads back as a prefix of it, of whole characters, and whole
+        // when it fits.
+        ASSERT_EQ(IniWriteText(kFile, section.c_str(), key.c_str(), value.c_str()), 0);
+        const std::vector<std::string> lines = Lines(ReadWholeFile(kFile));
+        std::vector<char> back(kIniLineSize, '\0');
+        const IniKeyEntry table[] = {{key.c_str(), back.data(), 0, back.size()},
+                                     {nullptr, nullptr, 0}};
+        // Only the key line written last counts when the section holds the key twice.
+        if (IniReadKeys(kFile, section.c_str(), table) != 1)
+            continue;
+        std::string typed = value;
+        std::replace(typed.begin(), typed.end(), '\r', ' ');
+        std::replace(typed.begin(), typed.end(), '\n', ' ');
+        const std::string text = back.data();
+        if (value.find('\r') == std::string::npos) {
+            EXPECT_EQ(typed.compare(0, text.size(), text), 0) << "not a prefix";
+            EXPECT_TRUE(text.size() == typed.size() || text.size() + 5 >= room) << text.size();
+            if (text.size() < typed.size()) {
+                EXPECT_NE(static_cast<unsigned char>(typed[text.size()]) & 0xC0, 0x80);
+            }
+        }
     }
     EXPECT_GE(done, 50) << "too few files within the time budget";
 }

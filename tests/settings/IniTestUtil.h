@@ -22,7 +22,7 @@ inline std::vector<std::string> SplitLines(const std::string& content) {
 }
 
 // The rename hook of RenameHook.cpp: while set, rename() fails with EIO, after recording what the
-// two files held at the moment of the call.
+// two files held at the moment of the call. It also records every rename() and fsync() call.
 struct RenameProbe {
     bool fail = false;
     int calls = 0;
@@ -30,5 +30,6 @@ struct RenameProbe {
     std::string fromContent; // the temporary file when rename was called
     std::string toContent;   // the settings file when rename was called
     bool toExisted = false;
+    std::vector<std::string> events; // "rename", "fsync file", "fsync directory", in call order
 };
 RenameProbe& TheRenameProbe();

@@ -40,36 +40,39 @@ TEST_P(WriteValueTest, RewritesTheFileWithTheKeySet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part22, WriteValueTest,
+    Basics, WriteValueTest,
     ::testing::Values(
         WriteCase{"NoFile", std::nullopt, "S", "k", "5", "[S]\nk = 5\n"},
         WriteCase{"KeyInTheFilesLetterCase", "[S]\nK=1\n", "S", "k", "2", "[S]\nK = 2\n"},
         WriteCase{"FirstOccurrenceOnly", "[S]\nk = 1\nk = 3\n", "S", "k", "2",
                   "[S]\nk = 2\nk = 3\n"},
         WriteCase{"NewKeyBeforeNextSection", "[S]\na = 1 ; note\n[T]\n", "S", "k", "v",
-                  "[S]\na = 1\nk = v\n[T]\n"},
+                  "[S]\na = 1 ; note\nk = v\n[T]\n"},
         WriteCase{"NewSectionAtTheEnd", "[T]\nx = 1\n", "S", "k", "v", "[T]\nx = 1\n[S]\nk = v\n"},
         WriteCase{"FileEndsInTheSection", "[S]\na = 1\n", "S", "k", "v", "[S]\na = 1\nk = v\n"},
         WriteCase{"SectionTwice", "[S]\n[T]\n[S]\nk = 1\n", "S", "k", "2",
                   "[S]\nk = 2\n[T]\n[S]\nk = 1\n"},
         WriteCase{"EmptySectionNoHeader", "x = 1\n", "", "k", "v", "x = 1\nk = v\n"},
         WriteCase{"EmptySectionNoHeaderNoFile", std::nullopt, "", "k", "v", "k = v\n"},
-        WriteCase{"LineWithoutEquals", "[S]\njunk\n", "S", "k", "v", "[S]\njunk = \nk = v\n"},
+        WriteCase{"LineWithoutEquals", "[S]\njunk\n", "S", "k", "v", "[S]\njunk\nk = v\n"},
         WriteCase{"EmptyFile", "", "S", "k", "v", "[S]\nk = v\n"}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     More, WriteValueTest,
     ::testing::Values(
-        WriteCase{"OnlyTheWantedSectionIsNormalised",
+        WriteCase{"OtherLinesOfTheSectionStayAsTheyWere",
                   "[T]\n  x=1 ; c\n[S]\n  a=1\n; c\n\n[U]\n y = 2\n", "S", "k", "v",
-                  "[T]\n  x=1 ; c\n[S]\na = 1\n; c\n\nk = v\n[U]\n y = 2\n"},
-        WriteCase{"LaterAppearancesAreNormalisedToo", "[S]\nk=1\n[T]\n  y=2 \n[S]\n  z = 3 ; c\n",
-                  "S", "k", "9", "[S]\nk = 9\n[T]\n  y=2 \n[S]\nz = 3\n"},
+                  "[T]\n  x=1 ; c\n[S]\n  a=1\n; c\n\nk = v\n[U]\n y = 2\n"},
+        WriteCase{"LaterAppearancesStayAsTheyWere", "[S]\nk=1\n[T]\n  y=2 \n[S]\n  z = 3 ; c\n",
+                  "S", "k", "9", "[S]\nk = 9\n[T]\n  y=2 \n[S]\n  z = 3 ; c\n"},
+        WriteCase{"AnotherProgramsKeyKeepsEverySegment",
+                  "[TcpClientSettings]\nnote = a;b;c;d;e\nm_nPort = 1\n", "TcpClientSettings",
+                  "m_nPort", "2", "[TcpClientSettings]\nnote = a;b;c;d;e\nm_nPort = 2\n"},
         WriteCase{"WrittenOnceAcrossAppearances", "[S]\nk = 1\n[T]\n[S]\nk = 3\n", "S", "k", "2",
                   "[S]\nk = 2\n[T]\n[S]\nk = 3\n"},
-        WriteCase{"CrLfLinesGetOneLineFeed", "[S]\r\nk = 1\r\n[T]\r\nx=1\r\n", "S", "k", "2",
-                  "[S]\nk = 2\n[T]\nx=1\n"},
+        WriteCase{"CrLfLinesKeepTheirLineEnds", "[S]\r\nk = 1\r\n[T]\r\nx=1\r\n", "S", "k", "2",
+                  "[S]\r\nk = 2\n[T]\r\nx=1\r\n"},
         WriteCase{"EmptySectionEndsAtTheFirstHeader", "[T]\nx=1\n", "", "k", "v",
                   "k = v\n[T]\nx=1\n"},
         WriteCase{"EmptySectionAheadOfHeaders", "k = 1\n[T]\n", "", "k", "2", "k = 2\n[T]\n"},
@@ -80,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"HeaderWithCommentIsAnotherSection", "[S] ; old\nk = 1\n", "S", "k", "2",
                   "[S] ; old\nk = 1\n[S]\nk = 2\n"},
         WriteCase{"QuotesAndCommentsOfTheValueKept", "[S]\nq = \"a;b\" ; c\n", "S", "k", "\"x\"",
-                  "[S]\nq = \"a;b\"\nk = \"x\"\n"},
+                  "[S]\nq = \"a;b\" ; c\nk = \"x\"\n"},
         WriteCase{"KeyLineBeforeBlankAndCommentClosingTheSection",
                   "[S]\na = 1\n\n; end of S\n[T]\n", "S", "k", "v",
                   "[S]\na = 1\n\n; end of S\nk = v\n[T]\n"},
@@ -134,14 +137,37 @@ TEST(WriteValue, ASettingsFileNamedTmpIsNotEmptiedByItsOwnRewrite) {
     EXPECT_EQ(ReadWholeFile("saved.tmp"), "[S]\na = 1\nk = 5\n");
 }
 
-TEST(WriteValue, ATemporaryFileThatCannotBeCreatedGivesMinusTwo) {
+TEST(WriteValue, WhatStandsInTheTemporaryFilesPlaceIsLeftAlone) {
+    // A directory, a file or a link by the temporary file's name (left by a save that was killed,
+    // or planted) is never written through or removed: the save goes through a new file.
     ScopedWorkDir work;
-    WriteWholeFile(kFile, "[S]\nk = 1\n");
-    std::filesystem::create_directory("config.tmp");
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(IniWriteValue(kFile, "S", "k", "2"), -2);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can't open config.tmp\n");
-    EXPECT_EQ(ReadWholeFile(kFile), "[S]\nk = 1\n");
+    WriteWholeFile("victim.txt", "victim");
+    struct Case {
+        const char* name;
+        void (*plant)();
+    };
+    const Case cases[] = {
+        {"directory", [] { std::filesystem::create_directory("config.tmp"); }},
+        {"file", [] { WriteWholeFile("config.tmp", "stale"); }},
+        {"link", [] { std::filesystem::create_symlink("victim.txt", "config.tmp"); }},
+        {"dangling link", [] { std::filesystem::create_symlink("nowhere.txt", "config.tmp"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("config.tmp");
+        WriteWholeFile(kFile, "[S]\nk = 1\n");
+        c.plant();
+        const auto before = std::filesystem::symlink_status("config.tmp").type();
+        EXPECT_EQ(IniWriteValue(kFile, "S", "k", "2"), 0);
+        EXPECT_EQ(ReadWholeFile(kFile), "[S]\nk = 2\n");
+        EXPECT_EQ(std::filesystem::symlink_status("config.tmp").type(), before);
+        EXPECT_EQ(ReadWholeFile("victim.txt"), "victim");
+        EXPECT_FALSE(std::filesystem::exists("nowhere.txt"));
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("."))
+            ++entries;
+        EXPECT_EQ(entries, 3) << "a temporary file was left behind";
+    }
 }
 
 TEST(WriteValue, AFileThatCannotBeCreatedGivesMinusTwo) {
@@ -149,7 +175,7 @@ TEST(WriteValue, AFileThatCannotBeCreatedGivesMinusTwo) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(IniWriteValue("no-such-dir/config.ini", "S", "k", "2"), -2);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Can't open no-such-dir/config.ini\nCan't open no-such-dir/config.ini\n");
+              "Can't open no-such-dir/config.ini\nCan't open no-such-dir/config.tmp\n");
     EXPECT_FALSE(std::filesystem::exists("no-such-dir"));
 }
 
@@ -177,24 +203,28 @@ TEST(WriteValue, AbsentArgumentsAreEmptyOrRefused) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can't open \n");
 }
 
-TEST(WriteValue, TheProgramsShutDownSaveGivesTheFileOfPart23) {
+TEST(WriteValue, TheProgramsFirstShutDownSaveWritesTextsPlainly) {
+    // The 23 writes of a first exit, numbers by IniWriteValue and texts by IniWriteText as the
+    // pages save them: texts that read back as themselves stand without quotes.
     ScopedWorkDir work;
     ASSERT_EQ(IniWriteValue(kFile, "GeneralSettings", "n_activeIndex", "0"), 0);
-    const char* keys[][2] = {
+    const char* numbers[][2] = {
         {"m_nPort", "2400"},    {"m_bHexView", "1"},        {"m_bAutoClear", "1"},
         {"m_bContinuous", "0"}, {"m_nSendInterval", "100"}, {"m_bAutoAck", "0"},
-        {"m_bHexSend", "0"},    {"m_bNoView", "0"},         {"m_remoteIp", "127.0.0.1"},
-        {"m_sendData", ""},
+        {"m_bHexSend", "0"},    {"m_bNoView", "0"},
     };
     std::string expected = "[GeneralSettings]\nn_activeIndex = 0\n";
     for (const char* section : {"TcpClientSettings", "UdpSettings"}) {
         const char* typeKey = std::string(section) == "UdpSettings" ? "m_nUdpType" : "m_TcpType";
         ASSERT_EQ(IniWriteValue(kFile, section, typeKey, "0"), 0);
         expected += std::string("[") + section + "]\n" + typeKey + " = 0\n";
-        for (const auto& kv : keys) {
+        for (const auto& kv : numbers) {
             ASSERT_EQ(IniWriteValue(kFile, section, kv[0], kv[1]), 0);
             expected += std::string(kv[0]) + " = " + kv[1] + "\n";
         }
+        ASSERT_EQ(IniWriteText(kFile, section, "m_remoteIp", "127.0.0.1"), 0);
+        ASSERT_EQ(IniWriteText(kFile, section, "m_sendData", ""), 0);
+        expected += "m_remoteIp = 127.0.0.1\nm_sendData = \n";
     }
     EXPECT_EQ(ReadWholeFile(kFile), expected);
 }

@@ -160,8 +160,8 @@ void CTcpPage::PersistedTable(PersistedField (&fields)[kTcpPersistedFieldCount])
         {"m_bAutoAck", &m_bAutoAck, nullptr},
         {"m_bHexSend", &m_bHexSend, nullptr},
         {"m_bNoView", &m_bNoView, nullptr},
-        {"m_remoteIp", nullptr, &m_remoteIp},
-        {"m_sendData", nullptr, &m_sendData},
+        {"m_remoteIp", nullptr, &m_remoteIp, &m_remoteIpSource},
+        {"m_sendData", nullptr, &m_sendData, &m_sendDataSource},
     };
     std::copy(std::begin(table), std::end(table), std::begin(fields));
 }

@@ -22,8 +22,9 @@
 //     controls are read back and the file is not read again. It deletes the sockets of the
 //     first (closing any connection; the state goes back to 0) and stops the timer before it
 //     starts it again, so nothing made by the first is left open or lost.
-//  7. The texts are stored in double quotes (PersistedFields, as the UDP page does), so a send
-//     text with ";", blanks at either end or a leading quote comes back exactly as typed.
+//  7. The texts are stored in double quotes where they need them (PersistedFields, as the UDP
+//     page does), so a send text with ";", blanks at either end or a leading quote comes back
+//     exactly as typed.
 //  8. TX counts what went onto the wire: a send or an echo that fails after part of it went
 //     out adds that part (the failure is still reported as before), so TX always equals what
 //     the peer can receive.
@@ -112,6 +113,9 @@ private:
     void ShowCounters();
     void ShowElapsedTime();
     void PersistedTable(PersistedField (&fields)[kTcpPersistedFieldCount]);
+    // The file's bytes of the two texts when they were not UTF-8 (PersistedFields).
+    PersistedTextSource m_remoteIpSource;
+    PersistedTextSource m_sendDataSource;
     void LoadSettings();
     void SaveSettings();
 

@@ -138,12 +138,17 @@ void CUdpPage::PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount])
     // The port is an unsigned field kept as a 32-bit number, as the file holds it.
     int* port = reinterpret_cast<int*>(&m_nPort);
     const PersistedField table[kUdpPersistedFieldCount] = {
-        {"m_nUdpType", &m_nUdpType, nullptr},       {"m_nPort", port, nullptr},
-        {"m_bHexView", &m_bHexView, nullptr},       {"m_bAutoClear", &m_bAutoClear, nullptr},
-        {"m_bContinuous", &m_bContinuous, nullptr}, {"m_nSendInterval", &m_nSendInterval, nullptr},
-        {"m_bAutoAck", &m_bAutoAck, nullptr},       {"m_bHexSend", &m_bHexSend, nullptr},
-        {"m_bNoView", &m_bNoView, nullptr},         {"m_remoteIp", nullptr, &m_remoteIp},
-        {"m_sendData", nullptr, &m_sendData},
+        {"m_nUdpType", &m_nUdpType, nullptr},
+        {"m_nPort", port, nullptr},
+        {"m_bHexView", &m_bHexView, nullptr},
+        {"m_bAutoClear", &m_bAutoClear, nullptr},
+        {"m_bContinuous", &m_bContinuous, nullptr},
+        {"m_nSendInterval", &m_nSendInterval, nullptr},
+        {"m_bAutoAck", &m_bAutoAck, nullptr},
+        {"m_bHexSend", &m_bHexSend, nullptr},
+        {"m_bNoView", &m_bNoView, nullptr},
+        {"m_remoteIp", nullptr, &m_remoteIp, &m_remoteIpSource},
+        {"m_sendData", nullptr, &m_sendData, &m_sendDataSource},
     };
     std::memcpy(fields, table, sizeof table);
 }
@@ -178,6 +183,12 @@ void CUdpPage::OnStart() {
         return;
     }
     m_nState = nextState;
+    // The listening label shows the port the socket got: the one asked for, or the one the
+    // system chose for port 0 (mend 6).
+    CString boundAddress;
+    m_nBoundPort = localPort;
+    if (localPort == 0)
+        m_pSocket->GetSockName(boundAddress, m_nBoundPort);
     ULONG nonBlocking = 1;
     if (ioctlsocket(m_pSocket->m_hSocket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
         AfxMessageBox("IOCtl wrong");
@@ -215,7 +226,7 @@ void CUdpPage::RefreshControls() {
     GetDlgItem(IDC_SEND)->EnableWindow(looks.sendEnabled);
     CString text = kPeerIdle;
     if (looks.peer == PeerText::Listening)
-        text.Format(kPeerListening, static_cast<int>(m_nPort));
+        text.Format(kPeerListening, static_cast<int>(m_nBoundPort));
     else if (looks.peer == PeerText::Connected)
         text.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
     SetDlgItemText(IDC_PEER, text);

@@ -18,6 +18,8 @@
 //  5. A repeated initial update keeps what the user has on screen (the controls are read back
 //     and the file is not read again), closes the socket of the first (the state goes back to
 //     0) and stops the timer before starting again, so nothing made by the first is left open.
+//  6. In Bind mode the listening label shows the port the socket was bound to, so a port of 0
+//     shows the port the system chose.
 #include <memory>
 
 #include "common/LogEdit.h"
@@ -110,6 +112,12 @@ private:
     void LoadSettings();
     void SaveSettings();
     void PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]);
+    // The file's bytes of the two texts when they were not UTF-8 (PersistedFields).
+    PersistedTextSource m_remoteIpSource;
+    PersistedTextSource m_sendDataSource;
+
+    // The local port of the socket since the last Start (mend 6).
+    UINT m_nBoundPort = 0;
 
     // A text block is copied here to be terminated; it keeps its room, so receiving allocates
     // nothing per datagram once it has grown.
