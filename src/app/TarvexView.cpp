@@ -1,9 +1,17 @@
 #include "app/TarvexView.h"
 
+#include <cstdio>
+#include <memory>
+
 #include "common/PersistedFields.h"
 #include "pages/tcp/TcpPage.h"
 #include "pages/udp/UdpPage.h"
 #include "platform/CommandIds.h"
+#include "platform/FileDialog.h"
+#include "platform/FrameWnd.h"
+#include "platform/MessageBox.h"
+#include "platform/WinApp.h"
+#include "res/resource.h"
 #include "settings/Ini.h"
 
 IMPLEMENT_DYNCREATE(CTarvexView, CPropertyView)
@@ -14,6 +22,14 @@ ON_WM_DESTROY()
 ON_COMMAND(ID_FILE_PRINT, &CTarvexView::OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, &CTarvexView::OnFilePrintDirect)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CTarvexView::OnFilePrintPreview)
+ON_COMMAND(ID_LOG_TIMESTAMPS, &CTarvexView::OnLogTimestamps)
+ON_COMMAND(ID_LOG_SENT_DATA, &CTarvexView::OnLogSentData)
+ON_COMMAND(ID_LOG_EVENTS, &CTarvexView::OnLogEvents)
+ON_COMMAND(ID_LOG_ENCODING_UTF8, &CTarvexView::OnLogEncodingUtf8)
+ON_COMMAND(ID_LOG_ENCODING_GBK, &CTarvexView::OnLogEncodingGbk)
+ON_COMMAND(ID_LOG_ENCODING_LATIN1, &CTarvexView::OnLogEncodingLatin1)
+ON_COMMAND(ID_LOG_SAVE_AS, &CTarvexView::OnLogSaveAs)
+ON_COMMAND(ID_LOG_CAPTURE, &CTarvexView::OnLogCapture)
 END_MESSAGE_MAP()
 
 namespace {
@@ -21,6 +37,31 @@ namespace {
 constexpr int kTcpImage = 0;
 constexpr int kUdpImage = 1;
 constexpr int kIniInt32 = 4;
+
+// The profile's entries of the Log menu's options.
+constexpr const char* kTimestampsEntry = "Timestamps";
+constexpr const char* kSentDataEntry = "SentData";
+constexpr const char* kEventsEntry = "Events";
+constexpr const char* kEncodingEntry = "Encoding";
+
+constexpr const char* kSuggestedLogName = "tarvex-log.txt";
+constexpr const char* kSuggestedCaptureName = "tarvex-capture.bin";
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The log's text as shown, as UTF-8 with one line end per line.
+bool WriteLogText(const CString& path, const CString& text) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "wb"));
+    if (!file)
+        return false;
+    std::string lines(static_cast<LPCTSTR>(text), static_cast<std::size_t>(text.GetLength()));
+    for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at))
+        lines.erase(at, 1), ++at;
+    const bool written = std::fwrite(lines.data(), 1, lines.size(), file.get()) == lines.size();
+    return std::fclose(file.release()) == 0 && written;
+}
 } // namespace
 
 CTarvexView::CTarvexView() = default;
@@ -37,6 +78,12 @@ int CTarvexView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_pUdpPage = std::make_unique<CUdpPage>();
     AddPage(m_pTcpPage.get(), nullptr, kTcpImage);
     AddPage(m_pUdpPage.get(), nullptr, kUdpImage);
+    LoadLogOptions();
+    for (CLogRecord* record : {&m_pTcpPage->m_record, &m_pUdpPage->m_record}) {
+        record->SetOptions(&m_logOptions);
+        record->SetCaptureStoppedHandler([this] { ShowLogMenuState(); });
+    }
+    ShowLogMenuState();
     std::int32_t active = 0;
     IniReadValue(kConfigFile, kGeneralSettingsSection, kActiveIndexKey, &active, kIniInt32);
     if (active >= 0)
@@ -64,3 +111,129 @@ BOOL CTarvexView::OnPreparePrinting(CPrintInfo* pInfo) {
 void CTarvexView::OnBeginPrinting(CDC*, CPrintInfo*) {}
 
 void CTarvexView::OnEndPrinting(CDC*, CPrintInfo*) {}
+
+// --- The Log menu ---
+
+void CTarvexView::LoadLogOptions() {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr)
+        return;
+    auto read = [&](LPCTSTR entry) {
+        return static_cast<int>(app->GetProfileInt(kLogOptionsSection, entry, 0));
+    };
+    m_logOptions.timestamps = read(kTimestampsEntry) != 0;
+    m_logOptions.sentData = read(kSentDataEntry) != 0;
+    m_logOptions.events = read(kEventsEntry) != 0;
+    m_logOptions.encoding = TextEncodingFromNumber(read(kEncodingEntry));
+}
+
+void CTarvexView::StoreLogOption(LPCTSTR entry, int value) {
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileInt(kLogOptionsSection, entry, value);
+    ShowLogMenuState();
+}
+
+void CTarvexView::ShowLogMenuState() {
+    CFrameWnd* frame = GetParentFrame();
+    if (frame == nullptr)
+        return;
+    auto check = [frame](UINT id, bool on) {
+        frame->CheckMenuItem(id, on ? MF_CHECKED : MF_UNCHECKED);
+    };
+    check(ID_LOG_TIMESTAMPS, m_logOptions.timestamps);
+    check(ID_LOG_SENT_DATA, m_logOptions.sentData);
+    check(ID_LOG_EVENTS, m_logOptions.events);
+    check(ID_LOG_ENCODING_UTF8, m_logOptions.encoding == TextEncoding::Utf8);
+    check(ID_LOG_ENCODING_GBK, m_logOptions.encoding == TextEncoding::Gbk);
+    check(ID_LOG_ENCODING_LATIN1, m_logOptions.encoding == TextEncoding::Latin1);
+    check(ID_LOG_SAVE_AS, false);
+    check(ID_LOG_CAPTURE, CapturingRecord() != nullptr);
+}
+
+void CTarvexView::OnLogTimestamps() {
+    m_logOptions.timestamps = !m_logOptions.timestamps;
+    StoreLogOption(kTimestampsEntry, m_logOptions.timestamps ? 1 : 0);
+}
+
+void CTarvexView::OnLogSentData() {
+    m_logOptions.sentData = !m_logOptions.sentData;
+    StoreLogOption(kSentDataEntry, m_logOptions.sentData ? 1 : 0);
+}
+
+void CTarvexView::OnLogEvents() {
+    m_logOptions.events = !m_logOptions.events;
+    StoreLogOption(kEventsEntry, m_logOptions.events ? 1 : 0);
+}
+
+void CTarvexView::SetEncoding(TextEncoding encoding) {
+    m_logOptions.encoding = encoding;
+    m_pTcpPage->ApplyLogOptions();
+    m_pUdpPage->ApplyLogOptions();
+    StoreLogOption(kEncodingEntry, static_cast<int>(encoding));
+}
+
+void CTarvexView::OnLogEncodingUtf8() {
+    SetEncoding(TextEncoding::Utf8);
+}
+
+void CTarvexView::OnLogEncodingGbk() {
+    SetEncoding(TextEncoding::Gbk);
+}
+
+void CTarvexView::OnLogEncodingLatin1() {
+    SetEncoding(TextEncoding::Latin1);
+}
+
+CLogEdit& CTarvexView::ShownLog() {
+    if (GetActiveIndex() == 1)
+        return m_pUdpPage->m_editLog;
+    return m_pTcpPage->m_editLog;
+}
+
+CLogRecord& CTarvexView::ShownRecord() {
+    if (GetActiveIndex() == 1)
+        return m_pUdpPage->m_record;
+    return m_pTcpPage->m_record;
+}
+
+CLogRecord* CTarvexView::CapturingRecord() {
+    for (CLogRecord* record : {&m_pTcpPage->m_record, &m_pUdpPage->m_record})
+        if (record->IsCapturing())
+            return record;
+    return nullptr;
+}
+
+void CTarvexView::OnLogSaveAs() {
+    ShowLogMenuState();
+    CString path = kSuggestedLogName;
+    if (!AfxPromptFileName(path, FALSE))
+        return;
+    CString text;
+    ShownLog().GetWindowText(text);
+    if (!WriteLogText(path, text)) {
+        CString message;
+        message.Format("Cannot write the log to %s.", static_cast<LPCTSTR>(path));
+        AfxMessageBox(message);
+    }
+}
+
+// One capture at a time: choosing the command while one runs stops it, whichever page it is on.
+void CTarvexView::OnLogCapture() {
+    if (CLogRecord* capturing = CapturingRecord()) {
+        const bool complete = capturing->StopCapture();
+        ShowLogMenuState();
+        if (!complete)
+            AfxMessageBox("Capture stopped: the end of the capture could not be written.");
+        return;
+    }
+    ShowLogMenuState();
+    CString path = kSuggestedCaptureName;
+    if (!AfxPromptFileName(path, FALSE))
+        return;
+    if (!ShownRecord().StartCapture(path)) {
+        CString message;
+        message.Format("Cannot open %s for the capture.", static_cast<LPCTSTR>(path));
+        AfxMessageBox(message);
+    }
+    ShowLogMenuState();
+}

@@ -3,15 +3,20 @@
 // and remembers in the settings file which of them was active.
 #include <memory>
 
+#include "common/LogOptions.h"
 #include "container/PropertyView.h"
 #include "platform/ImageList.h"
 
+class CLogEdit;
+class CLogRecord;
 class CTcpPage;
 class CUdpPage;
 
 // Where the view keeps the index of the active page.
 inline constexpr const char* kGeneralSettingsSection = "GeneralSettings";
 inline constexpr const char* kActiveIndexKey = "n_activeIndex";
+// Where the per-user profile keeps the Log menu's options.
+inline constexpr const char* kLogOptionsSection = "Log";
 
 class CTarvexView : public CPropertyView {
     DECLARE_DYNCREATE(CTarvexView)
@@ -29,10 +34,33 @@ public:
     std::unique_ptr<CTcpPage> m_pTcpPage;
     std::unique_ptr<CUdpPage> m_pUdpPage;
     CImageList m_imageList;
+    // The Log menu's options, which both pages follow.
+    LogOptions m_logOptions;
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnDestroy();
+
+    void OnLogTimestamps();
+    void OnLogSentData();
+    void OnLogEvents();
+    void OnLogEncodingUtf8();
+    void OnLogEncodingGbk();
+    void OnLogEncodingLatin1();
+    void OnLogSaveAs();
+    void OnLogCapture();
+
+private:
+    void LoadLogOptions();
+    void StoreLogOption(LPCTSTR entry, int value);
+    void SetEncoding(TextEncoding encoding);
+    // Sets the Log menu's check marks from the options and the capture.
+    void ShowLogMenuState();
+    // The log and record of the page shown.
+    CLogEdit& ShownLog();
+    CLogRecord& ShownRecord();
+    // The record that captures now, or null.
+    CLogRecord* CapturingRecord();
 
     DECLARE_MESSAGE_MAP()
 };

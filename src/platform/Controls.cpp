@@ -20,6 +20,7 @@
 
 #include "platform/ClientDC.h"
 #include "platform/ControlImpl.h"
+#include "platform/Edit.h"
 #include "platform/QtText.h"
 #include "platform/Resources.h"
 #include "platform/StockObject.h"
@@ -211,9 +212,13 @@ void CButtonImpl::CheckInGroup() {
     }
 }
 
-// Bytes of the text in the system code page (UTF-8): what the program's strings hold.
-qsizetype CodePageLength(const QString& s) {
-    return s.toUtf8().size();
+// Bytes of the text in the system code page (UTF-8): what the program's strings hold; or, with
+// a counter set, the bytes the counter gives for that UTF-8 text.
+qsizetype CodePageLength(const QString& s, const TextByteCounter& counter) {
+    const QByteArray utf8 = s.toUtf8();
+    if (!counter)
+        return utf8.size();
+    return static_cast<qsizetype>(counter(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 // Units of s before `end` that make up the last whole character.
@@ -222,12 +227,12 @@ qsizetype LastCharacterUnits(const QString& s, qsizetype end) {
 }
 
 // The longest start of s, in whole characters, of at most maxBytes bytes in the code page.
-QString PrefixOfBytes(const QString& s, qsizetype maxBytes) {
+QString PrefixOfBytes(const QString& s, qsizetype maxBytes, const TextByteCounter& counter) {
     qsizetype units = s.size();
-    qsizetype bytes = CodePageLength(s);
+    qsizetype bytes = CodePageLength(s, counter);
     while (units > 0 && bytes > maxBytes) {
         const qsizetype n = LastCharacterUnits(s, units);
-        bytes -= CodePageLength(s.mid(units - n, n));
+        bytes -= CodePageLength(s.mid(units - n, n), counter);
         units -= n;
     }
     return s.left(units);
@@ -242,12 +247,13 @@ class CLimitValidator : public QValidator {
 public:
     CLimitValidator(QLineEdit* edit, int limit) : QValidator(edit), m_limit(limit) {
         QObject::connect(edit, &QLineEdit::textChanged, this,
-                         [this](const QString& t) { m_bytes = CodePageLength(t); });
+                         [this](const QString& t) { m_bytes = CodePageLength(t, m_counter); });
     }
     State validate(QString& input, int& pos) const override {
         if (m_bProgramSets)
             return Acceptable;
-        const qsizetype excess = CodePageLength(input) - std::max<qsizetype>(m_limit, m_bytes);
+        const qsizetype excess =
+            CodePageLength(input, m_counter) - std::max<qsizetype>(m_limit, m_bytes);
         if (excess <= 0)
             return Acceptable;
         // The insertion ends at the cursor: what does not fit is taken back from there.
@@ -255,7 +261,7 @@ public:
         qsizetype removed = 0;
         while (from > 0 && removed < excess) {
             const qsizetype n = LastCharacterUnits(input, from);
-            removed += CodePageLength(input.mid(from - n, n));
+            removed += CodePageLength(input.mid(from - n, n), m_counter);
             from -= n;
         }
         if (removed < excess)
@@ -266,6 +272,11 @@ public:
     }
     void SetLimit(int limit) { m_limit = limit; }
     int Limit() const { return m_limit; }
+    void SetCounter(TextByteCounter counter, const QString& text) {
+        m_counter = std::move(counter);
+        m_bytes = CodePageLength(text, m_counter);
+    }
+    const TextByteCounter& Counter() const { return m_counter; }
     // While set, texts pass unchecked: the program is setting the text.
     void SetProgramSets(bool on) { m_bProgramSets = on; }
 
@@ -273,6 +284,7 @@ private:
     int m_limit;
     qsizetype m_bytes = 0; // of the text last accepted
     bool m_bProgramSets = false;
+    TextByteCounter m_counter;
 };
 
 class CLineEditImpl : public CControlImpl {
@@ -310,6 +322,12 @@ public:
         case EM_GETLIMITTEXT:
             result = m_limit->Limit();
             return true;
+        case EM_SETBYTECOUNTER: {
+            const auto* counter = reinterpret_cast<const TextByteCounter*>(lParam);
+            m_limit->SetCounter(counter != nullptr ? *counter : TextByteCounter(), m_edit->text());
+            result = 0;
+            return true;
+        }
         case EM_SETSEL: {
             const int n = static_cast<int>(m_edit->text().size());
             int s = static_cast<int>(wParam), e = static_cast<int>(lParam);
@@ -365,11 +383,12 @@ private:
 
     // What does not fit under the limit is cut off, on a character boundary, and reported.
     void ReplaceSel(QString s) {
-        const qsizetype room = m_limit->Limit() - (CodePageLength(m_edit->text()) -
-                                                   CodePageLength(m_edit->selectedText()));
-        const bool cut = CodePageLength(s) > std::max<qsizetype>(0, room);
+        const TextByteCounter& counter = m_limit->Counter();
+        const qsizetype room = m_limit->Limit() - (CodePageLength(m_edit->text(), counter) -
+                                                   CodePageLength(m_edit->selectedText(), counter));
+        const bool cut = CodePageLength(s, counter) > std::max<qsizetype>(0, room);
         if (cut)
-            s = PrefixOfBytes(s, std::max<qsizetype>(0, room));
+            s = PrefixOfBytes(s, std::max<qsizetype>(0, room), counter);
         QString t = m_edit->text();
         const int start =
             m_edit->hasSelectedText() ? m_edit->selectionStart() : m_edit->cursorPosition();

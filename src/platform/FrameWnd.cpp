@@ -131,12 +131,32 @@ void CFrameWnd::BuildMenu() {
         }
         QAction* action = popup->addAction(ToQ(item.text));
         const UINT id = item.id;
+        m_menuItems[id] = action;
         QWidget* self = m_hWnd;
         QObject::connect(action, &QAction::triggered, main, [self, id] {
             if (CWnd* frame = CWnd::FromHandle(self))
                 frame->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0));
         });
     }
+}
+
+UINT CFrameWnd::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
+    const UINT previous = GetMenuState(nIDCheckItem);
+    const auto it = m_menuItems.find(nIDCheckItem);
+    if (it == m_menuItems.end())
+        return previous;
+    auto* action = static_cast<QAction*>(it->second);
+    // A checkable action would toggle itself when triggered; the program sets the mark.
+    action->setCheckable((nCheck & MF_CHECKED) != 0 || action->isCheckable());
+    action->setChecked((nCheck & MF_CHECKED) != 0);
+    return previous;
+}
+
+UINT CFrameWnd::GetMenuState(UINT nID, UINT) const {
+    const auto it = m_menuItems.find(nID);
+    if (it == m_menuItems.end())
+        return 0xFFFFFFFF;
+    return static_cast<QAction*>(it->second)->isChecked() ? MF_CHECKED : MF_UNCHECKED;
 }
 
 BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {

@@ -3,6 +3,7 @@
 // around one view, and the route of commands (view, document, frame, application).
 // Differs from the original: an accelerator whose command nothing on the route handles
 // leaves its key to the window that has the focus, so editing keys keep working in edits.
+#include <map>
 #include <memory>
 
 #include "platform/Wnd.h"
@@ -15,6 +16,11 @@ class CView;
 
 // The frame's caption carries the document's title.
 inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
+// Check states of menu items, with their Windows values.
+inline constexpr UINT MF_BYCOMMAND = 0x0000;
+inline constexpr UINT MF_UNCHECKED = 0x0000;
+inline constexpr UINT MF_CHECKED = 0x0008;
+
 // CREATESTRUCT position or size that the system chooses.
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
@@ -47,6 +53,12 @@ public:
     // Whether a command would find a handler on the route.
     BOOL IsCommandHandled(UINT nID) const;
 
+    // Differs from the Windows class library: the frame's menu items are checked and read by
+    // command through the frame itself, with no menu object. Both give the item's previous or
+    // present state (MF_CHECKED or MF_UNCHECKED), or 0xFFFFFFFF when no item has the command.
+    UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
+    UINT GetMenuState(UINT nID, UINT nFlags = MF_BYCOMMAND) const;
+
     CString m_strTitle;
 
     static const MessageMap* GetThisMessageMap();
@@ -72,6 +84,8 @@ private:
     UINT FindAccelerator(UINT vk) const;
 
     const AcceleratorResource* m_pAccel = nullptr;
+    // The menu's items by command (QAction, owned by the menu bar).
+    std::map<UINT, QObject*> m_menuItems;
     CView* m_pViewActive = nullptr;
     std::unique_ptr<CView> m_pOwnedView;
 };

@@ -9,6 +9,17 @@
 namespace {
 
 constexpr MenuItemResource kMenuItems[] = {
+    {0, "&Log", 0},
+    {1, "&Timestamps", ID_LOG_TIMESTAMPS},
+    {1, "&Sent data", ID_LOG_SENT_DATA},
+    {1, "Connection &events", ID_LOG_EVENTS},
+    {1, nullptr, 0},
+    {1, "Text encoding &UTF-8", ID_LOG_ENCODING_UTF8},
+    {1, "Text encoding &GBK (GB 18030)", ID_LOG_ENCODING_GBK},
+    {1, "Text encoding &Latin-1", ID_LOG_ENCODING_LATIN1},
+    {1, nullptr, 0},
+    {1, "Save log &as...\tCtrl+S", ID_LOG_SAVE_AS},
+    {1, "&Capture received bytes...", ID_LOG_CAPTURE},
     {0, "&Help", 0},
     {1, "&About tarvex...", ID_APP_ABOUT},
 };
@@ -20,7 +31,7 @@ constexpr BYTE kPlain = FVIRTKEY | FNOINVERT;
 
 constexpr AccelResource kAccelerators[] = {
     {kCtrl, 'N', ID_FILE_NEW},        {kCtrl, 'O', ID_FILE_OPEN},
-    {kCtrl, 'S', ID_FILE_SAVE},       {kCtrl, 'P', ID_FILE_PRINT},
+    {kCtrl, 'S', ID_LOG_SAVE_AS},     {kCtrl, 'P', ID_FILE_PRINT},
     {kCtrl, 'Z', ID_EDIT_UNDO},       {kCtrl, 'X', ID_EDIT_CUT},
     {kCtrl, 'C', ID_EDIT_COPY},       {kCtrl, 'V', ID_EDIT_PASTE},
     {kAlt, VK_BACK, ID_EDIT_UNDO},    {kShift, VK_DELETE, ID_EDIT_CUT},

@@ -1,6 +1,10 @@
 #include "settings/Gb18030.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
+
+#include "settings/Utf8.h"
 
 namespace {
 
@@ -94,9 +98,14 @@ bool IsValidUtf8(const char* bytes, std::size_t length) {
 }
 
 std::string Gb18030ToUtf8(const char* bytes, std::size_t length) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     std::string out;
     out.reserve(length * 3 / 2);
+    AppendGb18030AsUtf8(bytes, length, out);
+    return out;
+}
+
+void AppendGb18030AsUtf8(const char* bytes, std::size_t length, std::string& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     for (std::size_t i = 0; i < length;) {
         const unsigned char c = p[i];
         if (c < 0x80) {
@@ -125,5 +134,49 @@ std::string Gb18030ToUtf8(const char* bytes, std::size_t length) {
             i += pair ? 2 : 1;
         }
     }
-    return out;
+}
+
+namespace {
+
+// The two-byte code of every code point of the Basic Multilingual Plane (lead byte high, trail
+// byte low), 0 where there is none; made once from the decoder's table, so the two directions
+// cannot disagree.
+using GbkCodes = std::array<std::uint16_t, 0x10000>;
+
+const GbkCodes& TwoByteCodes() {
+    static const std::unique_ptr<GbkCodes> codes = [] {
+        auto table = std::make_unique<GbkCodes>();
+        table->fill(0);
+        for (int lead = 0; lead < 126; ++lead) {
+            for (int index = 0; index < 190; ++index) {
+                const std::uint16_t cp = kGbTwoByte[lead * 190 + index];
+                const int trail = index < 63 ? 0x40 + index : 0x80 + (index - 63);
+                if (cp != 0 && (*table)[cp] == 0)
+                    (*table)[cp] = static_cast<std::uint16_t>((0x81 + lead) << 8 | trail);
+            }
+        }
+        return table;
+    }();
+    return *codes;
+}
+
+} // namespace
+
+std::size_t Utf8ToGbk(const char* utf8, std::size_t length, std::string& out) {
+    const GbkCodes& codes = TwoByteCodes();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    for (std::size_t i = 0; i < length;) {
+        if (p[i] < 0x80) {
+            out += static_cast<char>(p[i++]);
+            continue;
+        }
+        const std::size_t start = i;
+        const std::uint32_t cp = NextUtf8CodePoint(p, length, i);
+        const std::uint16_t code = cp < 0x10000 ? codes[cp] : 0;
+        if (code == 0)
+            return start;
+        out += static_cast<char>(code >> 8);
+        out += static_cast<char>(code & 0xFF);
+    }
+    return std::string::npos;
 }

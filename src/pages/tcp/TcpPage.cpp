@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "common/HexCodec.h"
+#include "common/SendText.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
 #include "platform/WinSock.h"
@@ -100,7 +101,7 @@ void CTcpPage::DoDataExchange(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_HEX_VIEW, m_bHexView);
     DDX_Check(pDX, IDC_TO_FILE, m_bAutoClear);
     DDX_Text(pDX, IDC_SEND_DATA, m_sendData);
-    DDV_MaxChars(pDX, m_sendData, kTcpMaxSendChars);
+    DDV_MaxSendBytes(pDX, m_sendData, kTcpMaxSendChars, m_record.Options().encoding);
     DDX_Check(pDX, IDC_AUTO, m_bContinuous);
     DDX_Text(pDX, IDC_INTERVAL, m_nSendInterval);
     DDX_Check(pDX, IDC_AUTOACK, m_bAutoAck);
@@ -133,6 +134,7 @@ void CTcpPage::OnInitialUpdate() {
     if (!repeat)
         LoadSettings();
     UpdateData(FALSE);
+    ApplyLogOptions();
     RefreshControls();
     if (m_bContinuous)
         SetTimer(kTcpAutoSendTimer, static_cast<UINT>(m_nSendInterval), nullptr);
@@ -143,8 +145,13 @@ void CTcpPage::OnDestroy() {
     KillTimer(kTcpAutoSendTimer);
     m_pListenSocket.reset();
     m_pDataSocket.reset();
+    m_record.StopCapture();
     UpdateData(TRUE);
     SaveSettings();
+}
+
+void CTcpPage::ApplyLogOptions() {
+    SetSendBoxEncoding(GetDlgItem(IDC_SEND_DATA), m_record.Options().encoding);
 }
 
 // The eleven keys, in the order of reading and of writing. The port is an unsigned
@@ -202,6 +209,7 @@ void CTcpPage::ConnectAsClient() {
         return;
     }
     m_nState = 1;
+    ShowEvent(EventConnected(m_remoteIp, m_nPort));
     RefreshControls();
 }
 
@@ -219,12 +227,14 @@ void CTcpPage::ListenOrStop() {
             return;
         }
         m_nState = 2;
+        ShowEvent(EventListening(m_nPort));
         break;
     case 2:
     case 3:
         // The served client of state 3 stays connected.
         m_pListenSocket->Close();
         m_nState = m_nState == 2 ? 0 : 4;
+        ShowEvent(EventListeningStopped());
         break;
     default:
         break;
@@ -237,6 +247,7 @@ void CTcpPage::OnCloseConnect() {
 }
 
 void CTcpPage::OnSocketClose(CTcpDataSocket*) {
+    ShowEvent(EventPeerClosed());
     CloseConnection();
 }
 
@@ -257,13 +268,22 @@ void CTcpPage::OnSocketAccept() {
     // In state 3 the waiting client stays queued on the listening socket.
     if (m_nState != 3)
         AcceptWaitingClient();
+    else
+        ShowEvent(EventQueued());
     RefreshControls();
 }
 
 // A failed Accept (none waiting, or the client gone) leaves the state as it was (mend 3).
 void CTcpPage::AcceptWaitingClient() {
-    if (m_pListenSocket->Accept(*m_pDataSocket))
-        m_nState = 3;
+    if (!m_pListenSocket->Accept(*m_pDataSocket))
+        return;
+    m_nState = 3;
+    if (m_record.Options().events) {
+        CString address;
+        UINT port = 0;
+        m_pDataSocket->GetPeerName(address, port);
+        ShowEvent(EventAccepted(address, port));
+    }
 }
 
 void CTcpPage::OnModeChange() {
@@ -303,19 +323,35 @@ int CTcpPage::SendData(CString& text) {
     if (text.IsEmpty())
         return 0;
     int sent = 0;
+    const unsigned char* bytes = nullptr;
     if (m_bHexSend) {
         // Two digits make one byte: no more text than the buffer can take (mend 5).
         const auto length = std::min<std::uint32_t>(static_cast<std::uint32_t>(text.GetLength()),
                                                     2u * kTcpHexSendBufferSize);
         const int count = HexTextToBytes(text, s_tcpHexSendBuffer, length);
-        sent = m_pDataSocket->Send(s_tcpHexSendBuffer, count, 0);
+        bytes = s_tcpHexSendBuffer;
+        sent = m_pDataSocket->Send(bytes, count, 0);
+    } else if (m_record.Options().encoding == TextEncoding::Utf8) {
+        bytes = reinterpret_cast<const unsigned char*>(static_cast<LPCTSTR>(text));
+        sent = m_pDataSocket->Send(bytes, text.GetLength(), 0);
     } else {
-        sent = m_pDataSocket->Send(static_cast<LPCTSTR>(text), text.GetLength(), 0);
+        // A character the encoding has no code for refuses the whole send.
+        CString refusal;
+        if (!EncodeSendText(text, m_record.Options().encoding, m_encodedSend, refusal)) {
+            if (!m_bContinuous)
+                AfxMessageBox(refusal);
+            return 0;
+        }
+        bytes = reinterpret_cast<const unsigned char*>(m_encodedSend.data());
+        sent = m_pDataSocket->Send(bytes, static_cast<int>(m_encodedSend.size()), 0);
     }
-    if (sent >= 0)
+    if (sent >= 0) {
+        ShowSent(bytes, sent);
         return sent;
+    }
     // What went out before the failure reached the connection all the same (mend 8).
     const int wentOut = m_pDataSocket->GetLastSentCount();
+    ShowSent(bytes, wentOut);
     if (!m_bContinuous)
         AfxMessageBox("SEND WRONG");
     return wentOut;
@@ -364,6 +400,7 @@ void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
         const int n = pSocket->Receive(s_tcpRecvBuffer, kTcpReceiveBlock, 0);
         if (n < 0)
             break;
+        m_record.Capture(s_tcpRecvBuffer, n);
         if (m_bAutoAck) {
             // A failed echo counts the part of it that went out (mend 8).
             pSocket->Send(s_tcpRecvBuffer, n, 0);
@@ -379,12 +416,26 @@ void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
     m_stopwatch.Stop();
     ShowElapsedTime();
     ShowCounters();
+    // A capture that a write failure stopped is reported once the block is handled.
+    m_record.ReportCaptureFailure();
 }
 
 void CTcpPage::ShowBlock(const char* block, int length) {
     if (!m_bNoView)
-        ShowBlockInLog(m_editLog, reinterpret_cast<const unsigned char*>(block), length,
-                       m_bHexView != FALSE, m_szDisplay, kTcpDisplaySize, m_textBlock);
+        m_record.ShowData(m_editLog, LineKind::Received,
+                          reinterpret_cast<const unsigned char*>(block), length,
+                          m_bHexView != FALSE, m_szDisplay, kTcpDisplaySize);
+}
+
+// Echoes are counted, not shown: each would repeat the received line above it.
+void CTcpPage::ShowSent(const unsigned char* bytes, int count) {
+    if (m_record.Options().sentData && !m_bNoView)
+        m_record.ShowData(m_editLog, LineKind::Sent, bytes, count, m_bHexView != FALSE, m_szDisplay,
+                          kTcpDisplaySize);
+}
+
+void CTcpPage::ShowEvent(const CString& text) {
+    m_record.ShowEvent(m_editLog, text);
 }
 
 void CTcpPage::ShowCounters() {

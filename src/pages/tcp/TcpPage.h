@@ -29,8 +29,10 @@
 //     out adds that part (the failure is still reported as before), so TX always equals what
 //     the peer can receive.
 #include <memory>
+#include <string>
 
 #include "common/LogEdit.h"
+#include "common/LogRecord.h"
 #include "common/PersistedFields.h"
 #include "common/Stopwatch.h"
 #include "container/PropertyViewPage.h"
@@ -70,6 +72,8 @@ public:
     // The bytes sent: all of them, the part that went out before a failure (mend 8), or 0.
     int SendData(CString& text);
     void ShowBlock(const char* block, int length);
+    // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
+    void ApplyLogOptions();
 
     // The page's data, in the Part's order.
     CStopwatch m_stopwatch;
@@ -91,6 +95,8 @@ public:
     BOOL m_bAutoAck;
     BOOL m_bHexSend;
     BOOL m_bNoView;
+    // What the log records beyond received blocks, and the capture of received bytes.
+    CLogRecord m_record;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -112,6 +118,8 @@ private:
     void AcceptWaitingClient();
     void ShowCounters();
     void ShowElapsedTime();
+    void ShowSent(const unsigned char* bytes, int count);
+    void ShowEvent(const CString& text);
     void PersistedTable(PersistedField (&fields)[kTcpPersistedFieldCount]);
     // The file's bytes of the two texts when they were not UTF-8 (PersistedFields).
     PersistedTextSource m_remoteIpSource;
@@ -119,9 +127,8 @@ private:
     void LoadSettings();
     void SaveSettings();
 
-    // A text block without a zero byte is copied here to be terminated; it keeps its room, so
-    // receiving allocates nothing per block once it has grown.
-    CString m_textBlock;
+    // The bytes of a text send in an encoding other than UTF-8; it keeps its room.
+    std::string m_encodedSend;
 
     DECLARE_MESSAGE_MAP()
 };

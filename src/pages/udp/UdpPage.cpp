@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/HexCodec.h"
+#include "common/SendText.h"
 #include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
 #include "platform/WinSock.h"
@@ -89,7 +90,7 @@ void CUdpPage::DoDataExchange(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_HEX_VIEW, m_bHexView);
     DDX_Check(pDX, IDC_TO_FILE, m_bAutoClear);
     DDX_Text(pDX, IDC_SEND_DATA, m_sendData);
-    DDV_MaxChars(pDX, m_sendData, kUdpMaxSendChars);
+    DDV_MaxSendBytes(pDX, m_sendData, kUdpMaxSendChars, m_record.Options().encoding);
     DDX_Check(pDX, IDC_AUTO, m_bContinuous);
     DDX_Text(pDX, IDC_INTERVAL, m_nSendInterval);
     DDX_Check(pDX, IDC_AUTOACK, m_bAutoAck);
@@ -119,6 +120,7 @@ void CUdpPage::OnInitialUpdate() {
     if (!repeat)
         LoadSettings();
     UpdateData(FALSE);
+    ApplyLogOptions();
     RefreshControls();
     m_stopwatch.Start();
     if (m_bContinuous)
@@ -129,8 +131,13 @@ void CUdpPage::OnDestroy() {
     CPropertyViewPage::OnDestroy();
     KillTimer(kUdpAutoSendTimer);
     m_pSocket.reset();
+    m_record.StopCapture();
     UpdateData(TRUE);
     SaveSettings();
+}
+
+void CUdpPage::ApplyLogOptions() {
+    SetSendBoxEncoding(GetDlgItem(IDC_SEND_DATA), m_record.Options().encoding);
 }
 
 // The eleven keys, in the order of reading and of writing.
@@ -189,6 +196,12 @@ void CUdpPage::OnStart() {
     m_nBoundPort = localPort;
     if (localPort == 0)
         m_pSocket->GetSockName(boundAddress, m_nBoundPort);
+    if (m_record.Options().events) {
+        CString address;
+        UINT port = 0;
+        m_pSocket->GetSockName(address, port);
+        ShowEvent(EventBound(port));
+    }
     ULONG nonBlocking = 1;
     if (ioctlsocket(m_pSocket->m_hSocket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
         AfxMessageBox("IOCtl wrong");
@@ -198,6 +211,7 @@ void CUdpPage::OnStart() {
 void CUdpPage::OnStop() {
     m_nState = 0;
     m_pSocket->Close();
+    ShowEvent(EventSocketClosed());
     RefreshControls();
 }
 
@@ -245,10 +259,15 @@ void CUdpPage::OnSocketReceive() {
     const Clock::time_point budgetEnd =
         Clock::now() + std::chrono::milliseconds(kUdpReceiveBudgetMs);
     for (;;) {
+        const CString previousIp = m_record.Options().events ? m_peerIp : CString();
+        const UINT previousPort = m_nPeerPort;
         const int n =
             m_pSocket->ReceiveFrom(s_udpRecvBuffer, kUdpReceiveSize, m_peerIp, m_nPeerPort, 0);
         if (n == SOCKET_ERROR)
             break;
+        if (m_record.Options().events && (previousPort != m_nPeerPort || previousIp != m_peerIp))
+            ShowEvent(EventSenderChanged(m_peerIp, m_nPeerPort));
+        m_record.Capture(s_udpRecvBuffer, n);
         if (m_bAutoAck) {
             const int sent = SendDatagram(s_udpRecvBuffer, n);
             if (sent != SOCKET_ERROR)
@@ -264,12 +283,25 @@ void CUdpPage::OnSocketReceive() {
     ShowElapsedTime();
     ShowPeer();
     ShowCounters();
+    // A capture that a write failure stopped is reported once the datagrams are handled.
+    m_record.ReportCaptureFailure();
 }
 
 void CUdpPage::ShowBlock(const unsigned char* pBytes, int nCount) {
     if (!m_bNoView)
-        ShowBlockInLog(m_editLog, pBytes, nCount, m_bHexView != FALSE, m_szDisplay, kUdpDisplaySize,
-                       m_textBlock);
+        m_record.ShowData(m_editLog, LineKind::Received, pBytes, nCount, m_bHexView != FALSE,
+                          m_szDisplay, kUdpDisplaySize);
+}
+
+// Echoes are counted, not shown: each would repeat the received line above it.
+void CUdpPage::ShowSent(const unsigned char* bytes, int count) {
+    if (m_record.Options().sentData && !m_bNoView)
+        m_record.ShowData(m_editLog, LineKind::Sent, bytes, count, m_bHexView != FALSE, m_szDisplay,
+                          kUdpDisplaySize);
+}
+
+void CUdpPage::ShowEvent(const CString& text) {
+    m_record.ShowEvent(m_editLog, text);
 }
 
 // --- Sending ---
@@ -285,9 +317,8 @@ int CUdpPage::SendDatagram(const void* pBytes, int nCount) {
     }
 }
 
-int CUdpPage::SendTextDatagrams(const CString& text) {
-    const char* bytes = text;
-    int remaining = text.GetLength();
+int CUdpPage::SendTextDatagrams(const char* bytes, int length) {
+    int remaining = length;
     int total = 0;
     while (remaining > kUdpMaxTextDatagram) {
         const int sent = SendDatagram(bytes, kUdpMaxTextDatagram);
@@ -305,6 +336,7 @@ int CUdpPage::SendData(const CString& text) {
     if (text.IsEmpty())
         return 0;
     int result = SOCKET_ERROR;
+    const unsigned char* bytes = nullptr;
     if (m_bHexSend) {
         if (text.GetLength() > kUdpMaxHexSendChars) {
             AfxMessageBox("SENDdata TOO LONG");
@@ -312,12 +344,26 @@ int CUdpPage::SendData(const CString& text) {
         }
         const int count =
             HexTextToBytes(text, s_udpHexSendBuffer, static_cast<std::uint32_t>(text.GetLength()));
-        result = SendDatagram(s_udpHexSendBuffer, count);
+        bytes = s_udpHexSendBuffer;
+        result = SendDatagram(bytes, count);
+    } else if (m_record.Options().encoding == TextEncoding::Utf8) {
+        bytes = reinterpret_cast<const unsigned char*>(static_cast<LPCTSTR>(text));
+        result = SendTextDatagrams(text, text.GetLength());
     } else {
-        result = SendTextDatagrams(text);
+        // A character the encoding has no code for refuses the whole send.
+        CString refusal;
+        if (!EncodeSendText(text, m_record.Options().encoding, m_encodedSend, refusal)) {
+            if (!m_bContinuous)
+                AfxMessageBox(refusal);
+            return 0;
+        }
+        bytes = reinterpret_cast<const unsigned char*>(m_encodedSend.data());
+        result = SendTextDatagrams(m_encodedSend.data(), static_cast<int>(m_encodedSend.size()));
     }
-    if (result != SOCKET_ERROR)
+    if (result != SOCKET_ERROR) {
+        ShowSent(bytes, result);
         return result;
+    }
     if (!m_bContinuous)
         AfxMessageBox("SEND error");
     return 0;

@@ -21,8 +21,10 @@
 //  6. In Bind mode the listening label shows the port the socket was bound to, so a port of 0
 //     shows the port the system chose.
 #include <memory>
+#include <string>
 
 #include "common/LogEdit.h"
+#include "common/LogRecord.h"
 #include "common/PersistedFields.h"
 #include "common/Stopwatch.h"
 #include "container/PropertyViewPage.h"
@@ -65,6 +67,8 @@ public:
     // The bytes sent, or 0 when nothing was sent or the send failed.
     int SendData(const CString& text);
     void ShowBlock(const unsigned char* pBytes, int nCount);
+    // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
+    void ApplyLogOptions();
 
     // The page's data, in declaration order.
     std::unique_ptr<CUdpSocket> m_pSocket;
@@ -87,6 +91,8 @@ public:
     BOOL m_bAutoAck;
     BOOL m_bHexSend;
     BOOL m_bNoView;
+    // What the log records beyond received blocks, and the capture of received bytes.
+    CLogRecord m_record;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -105,7 +111,9 @@ private:
     // One datagram to the send target, sent again while it is refused as would-block; its
     // count, or SOCKET_ERROR.
     int SendDatagram(const void* pBytes, int nCount);
-    int SendTextDatagrams(const CString& text);
+    int SendTextDatagrams(const char* bytes, int length);
+    void ShowSent(const unsigned char* bytes, int count);
+    void ShowEvent(const CString& text);
     void ShowCounters();
     void ShowElapsedTime();
     void ShowPeer();
@@ -119,9 +127,8 @@ private:
     // The local port of the socket since the last Start (mend 6).
     UINT m_nBoundPort = 0;
 
-    // A text block is copied here to be terminated; it keeps its room, so receiving allocates
-    // nothing per datagram once it has grown.
-    CString m_textBlock;
+    // The bytes of a text send in an encoding other than UTF-8; it keeps its room.
+    std::string m_encodedSend;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,0 +1,15 @@
+#pragma once
+// What the receive log records beyond received data, chosen in the frame's Log menu and kept in
+// the per-user profile. Everything off (the default) leaves the log as it is without them.
+#include "settings/TextEncoding.h"
+
+struct LogOptions {
+    // Each line starts with the local time it was made, "HH:MM:SS.mmm ".
+    bool timestamps = false;
+    // What the page sends by Send and Auto is shown too; data lines carry a direction marker.
+    bool sentData = false;
+    // Connects, accepts, closes, listening and binding are shown as lines of their own.
+    bool events = false;
+    // How the text view decodes received bytes and how text sends encode the send box.
+    TextEncoding encoding = TextEncoding::Utf8;
+};
