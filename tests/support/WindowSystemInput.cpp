@@ -27,12 +27,12 @@ void QueueClick(QWidget* target) {
                                              QEvent::MouseButtonRelease);
 }
 
-void QueueKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers) {
+void QueueKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
     QWindow* handle = TopLevelWindow(window);
     if (handle == nullptr)
         return;
-    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, qtKey, modifiers);
-    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, qtKey, modifiers);
+    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, qtKey, modifiers, text);
+    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, qtKey, modifiers, text);
 }
 
 void QueueClose(QWidget* window) {

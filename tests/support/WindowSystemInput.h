@@ -3,14 +3,17 @@
 // out by the event loop, as the desktop's clicks, keys and close button are. Unlike events
 // sent or posted to a widget, this input goes through the dispatcher's own filtering of user
 // input, so a test can see input that the event loop holds back or skips.
+#include <QString>
 #include <Qt>
 
 class QWidget;
 
 // Queues a left click in the middle of the widget on its top-level window.
 void QueueClick(QWidget* target);
-// Queues a key press and release for the window that has the focus.
-void QueueKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Queues a key press and release for the window that has the focus; text is the character the
+// key types, which a menu's mnemonics go by.
+void QueueKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = QString());
 // Queues the window system's close request for the widget's top-level window.
 void QueueClose(QWidget* window);
 // Hands the window system's close request to the window at once, from whatever the event loop
