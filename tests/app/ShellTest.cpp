@@ -3,6 +3,7 @@
 #include <QPrinter>
 #include <QSettings>
 #include <QTest>
+#include <climits>
 #include <sstream>
 
 #include "AppFixture.h"
@@ -99,8 +100,14 @@ TEST_F(AppTest, TheStoredIndexChoosesTheActivePage) {
         Start();
         EXPECT_EQ(View()->GetActiveIndex(), c.active);
         EXPECT_EQ(View()->m_wndTab.GetCurSel(), c.active);
-        m_app.reset(); // ends without closing: nothing is saved
-        EXPECT_EQ(ConfigFile().find("[GeneralSettings]\nn_activeIndex = "), 0u);
+        // Ending without a close still destroys the windows, which write the settings; only
+        // the placement waits for a close.
+        m_app.reset();
+        EXPECT_EQ(ConfigFile().find(
+                      "[GeneralSettings]\nn_activeIndex = " + std::to_string(c.active) + "\n"),
+                  0u)
+            << ConfigFile();
+        EXPECT_EQ(ReadProfile("Bottom"), -12345) << "no placement is stored";
     }
 }
 
@@ -128,9 +135,11 @@ TEST_F(AppTest, APageSettingReachesTheFileOnlyAtANormalExit) {
         << ConfigFile();
 }
 
+// The stored rectangle starts at the outer frame, with the size of the window's own area.
 TEST_F(AppTest, ThePlacementIsStoredAtCloseAndRestoredAtStart) {
     Start();
-    Frame()->m_hWnd->setGeometry(40, 50, 600, 420);
+    Frame()->m_hWnd->move(40, 50);
+    Frame()->m_hWnd->resize(600, 420);
     PumpPending();
     CloseAndEnd();
     const struct {
@@ -141,13 +150,15 @@ TEST_F(AppTest, ThePlacementIsStoredAtCloseAndRestoredAtStart) {
         EXPECT_EQ(ReadProfile(s.entry), s.value) << s.entry;
     WriteProfile("Show", 0); // never applied: start-up always shows the window
     Start();
-    EXPECT_EQ(Frame()->m_hWnd->geometry(), QRect(40, 50, 600, 420));
+    EXPECT_EQ(Frame()->m_hWnd->frameGeometry().topLeft(), QPoint(40, 50));
+    EXPECT_EQ(Frame()->m_hWnd->size(), QSize(600, 420));
     EXPECT_TRUE(Frame()->IsWindowVisible());
 }
 
 TEST_F(AppTest, ClosingMaximisedStoresTheNormalRectangle) {
     Start();
-    Frame()->m_hWnd->setGeometry(30, 20, 500, 400);
+    Frame()->m_hWnd->move(30, 20);
+    Frame()->m_hWnd->resize(500, 400);
     PumpPending();
     Frame()->ShowWindow(SW_SHOWMAXIMIZED);
     ASSERT_TRUE(PumpUntil([this] { return Frame()->m_hWnd->isMaximized(); }, 2000));
@@ -158,14 +169,30 @@ TEST_F(AppTest, ClosingMaximisedStoresTheNormalRectangle) {
     EXPECT_EQ(ReadProfile("Bottom"), 420);
     Start();
     EXPECT_FALSE(Frame()->m_hWnd->isMaximized());
-    EXPECT_EQ(Frame()->m_hWnd->geometry(), QRect(30, 20, 500, 400));
+    EXPECT_EQ(Frame()->m_hWnd->frameGeometry().topLeft(), QPoint(30, 20));
+    EXPECT_EQ(Frame()->m_hWnd->size(), QSize(500, 400));
 }
 
-TEST_F(AppTest, AStoredRectangleWithoutAreaIsTakenAsNone) {
+// Damaged or extreme profiles: the window opens as on a first start, is shown, and the next
+// close stores a sane placement again. The offscreen desktop is one screen of 800 by 800.
+TEST_F(AppTest, AStoredRectangleWithoutASaneSizeIsTakenAsNone) {
     const struct {
         int left, top, right, bottom;
-    } damaged[] = {{100, 100, 50, 400}, {100, 100, 400, 0}, {0, 300, 500, 200}};
+    } damaged[] = {
+        {100, 100, 50, 400},
+        {100, 100, 400, 0},
+        {0, 300, 500, 200},
+        {INT_MIN, 0, INT_MAX, 100}, // the width overflows an int
+        {-2000000000, -2000000000, 2000000000, 2000000000},
+        {2000000000, 2000000000, -2000000000, -2000000000},
+        {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+        {0, 0, 1, 100},      // a sliver that no one can take hold of
+        {10, 10, 5000, 400}, // wider than every screen
+        {10, 10, 600, 900},  // taller than every screen
+    };
     for (const auto& d : damaged) {
+        SCOPED_TRACE(testing::Message()
+                     << d.left << "," << d.top << "," << d.right << "," << d.bottom);
         WriteProfile("Left", d.left);
         WriteProfile("Top", d.top);
         WriteProfile("Right", d.right);
@@ -173,6 +200,37 @@ TEST_F(AppTest, AStoredRectangleWithoutAreaIsTakenAsNone) {
         Start();
         EXPECT_EQ(Frame()->m_hWnd->frameGeometry().topLeft(), QPoint(0, 0));
         EXPECT_EQ(Frame()->m_hWnd->size(), QSize(758, 564));
+        EXPECT_TRUE(Frame()->IsWindowVisible());
+        CloseAndEnd();
+        EXPECT_EQ(ReadProfile("Left"), 0);
+        EXPECT_EQ(ReadProfile("Top"), 0);
+        EXPECT_EQ(ReadProfile("Right"), 758);
+        EXPECT_EQ(ReadProfile("Bottom"), 564);
+    }
+}
+
+TEST_F(AppTest, AStoredPlacementWithItsTitleBarOffTheScreenIsMovedOntoIt) {
+    const struct {
+        int left, top, right, bottom;
+        QPoint corner; // where the frame opens
+    } cases[] = {
+        {5000, 5000, 5600, 5400, {200, 400}}, // far beyond the right and bottom edges
+        {-3000, 100, -2400, 500, {0, 100}},   // far left
+        {100, -200, 700, 200, {100, 0}},      // title bar above the screen
+        {750, 100, 1350, 500, {200, 100}},    // only 50 pixels of it on the screen
+        {100, 780, 700, 1180, {100, 400}},    // title bar below the bottom edge
+        {690, 100, 1290, 500, {690, 100}},    // 110 pixels on the screen: left alone
+        {-500, 100, 100, 500, {-500, 100}},   // 100 pixels on the screen: left alone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top);
+        WriteProfile("Left", c.left);
+        WriteProfile("Top", c.top);
+        WriteProfile("Right", c.right);
+        WriteProfile("Bottom", c.bottom);
+        Start();
+        EXPECT_EQ(Frame()->m_hWnd->frameGeometry().topLeft(), c.corner);
+        EXPECT_EQ(Frame()->m_hWnd->size(), QSize(600, 400)) << "the size is kept";
         m_app.reset();
     }
 }
