@@ -1,7 +1,9 @@
 #include "platform/Dialog.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -44,6 +46,36 @@ bool IsGroupBox(const DlgItemTemplate& item) {
 
 } // namespace
 
+// Remembers the control of the dialog that had the focus last, so that the focus comes back to
+// it when the dialog is given the focus again (after its page was hidden, for example), and
+// hands the focus on when the dialog's own window receives it.
+class CDialogFocus : public QObject {
+public:
+    CDialogFocus(CDialog* owner, QWidget* dialog) : m_owner(owner), m_dialog(dialog) {
+        dialog->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { Remember(now); });
+    }
+    QWidget* Saved() const { return m_saved; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_dialog && event->type() == QEvent::FocusIn)
+            m_owner->RestoreFocus();
+        return false;
+    }
+
+private:
+    void Remember(QWidget* now) {
+        if (m_dialog && now != nullptr && now != m_dialog && m_dialog->isAncestorOf(now))
+            m_saved = now;
+    }
+
+    CDialog* m_owner;
+    QPointer<QWidget> m_dialog;
+    QPointer<QWidget> m_saved;
+};
+
 int MulDiv(int a, int b, int c) {
     if (c == 0)
         return -1;
@@ -60,6 +92,16 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
 CDialog::~CDialog() {
     if (m_hWnd != nullptr)
         DestroyWindow();
+}
+
+void CDialog::RestoreFocus() {
+    QWidget* saved = m_pFocus ? m_pFocus->Saved() : nullptr;
+    if (saved != nullptr && saved->isVisible() && saved->isEnabled()) {
+        saved->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (CWnd* first = GetNextDlgTabItem(nullptr))
+        first->SetFocus();
 }
 
 CSize CDialog::FrameExtra(DWORD style) {
@@ -106,6 +148,7 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool mo
     w->hide();
     w->setFont(font);
     AttachWidget(w, 0, t.style, t.exStyle, nullptr);
+    m_pFocus = std::make_unique<CDialogFocus>(this, w);
     if (t.style & WS_CHILD)
         w->setGeometry(r.left, r.top, r.Width(), r.Height());
     else

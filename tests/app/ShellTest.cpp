@@ -265,6 +265,22 @@ TEST_F(AppTest, EditingKeysWithoutAHandlerStayWithTheEditBox) {
     EXPECT_EQ(WindowText(View()->m_pTcpPage.get(), IDC_SEND_DATA), "abcabc");
 }
 
+TEST_F(AppTest, TypingGoesOnInTheSendBoxAfterAPageSwitchThereAndBack) {
+    Start();
+    CTcpPage* tcp = View()->m_pTcpPage.get();
+    tcp->GetDlgItem(IDC_SEND_DATA)->SetFocus();
+    TypeOnDesktop("abc");
+    PressKeyOnDesktop(Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_EQ(View()->GetActiveIndex(), 1);
+    EXPECT_TRUE(View()->m_pUdpPage->IsChild(CWnd::GetFocus())) << "a control of the UDP page";
+    PressKeyOnDesktop(Qt::Key_PageUp, Qt::ControlModifier);
+    ASSERT_EQ(View()->GetActiveIndex(), 0);
+    TypeOnDesktop("def");
+    const std::string text = WindowText(tcp, IDC_SEND_DATA).Str();
+    EXPECT_NE(text.find("abc"), std::string::npos) << text;
+    EXPECT_NE(text.find("def"), std::string::npos) << text;
+}
+
 TEST_F(AppTest, NewAndOpenGiveTheViewANewInitialUpdate) {
     Start();
     CDocument* doc = View()->GetDocument();

@@ -161,7 +161,7 @@ TEST_F(PropertyViewTest, TheFirstPageIsShownWithoutRefreshAndLaterOnesHidden) {
     EXPECT_EQ(m_first.m_firstFlagsSeen, std::vector<BOOL>{TRUE})
         << "the first activation leaves the controls";
     EXPECT_FALSE(m_first.m_bFirstSetActive);
-    EXPECT_TRUE(m_first.m_hWnd->hasFocus()) << "the shown page has the focus";
+    EXPECT_EQ(FocusedControlId(), IDC_V_NUMBER) << "the shown page's first tab stop";
     ASSERT_TRUE(m_view.AddPage(&m_second, "Second tab", 1));
     EXPECT_EQ(m_second.m_nSetActive, 0);
     ExpectActive(0);
@@ -266,6 +266,31 @@ TEST_F(PropertyViewTest, PageKeysSwitchAndWrapAround) {
         PressKey(c.key, c.mods);
         ExpectActive(c.to);
     }
+}
+
+// What the user types after switching pages by keyboard goes to a control of the page shown:
+// the one that had the focus when the page was left, or the first tab stop on the first visit.
+TEST_F(PropertyViewTest, TheFocusFollowsThePageAndComesBackToWhereItWas) {
+    CreateView();
+    AddTwo();
+    m_first.GetDlgItem(IDC_V_TEXT)->SetFocus();
+    m_first.GetDlgItem(IDC_V_TEXT)->SendMessage(EM_SETSEL, 1, 1);
+    TypeOnDesktop("abc");
+    PressKeyOnDesktop(Qt::Key_PageDown, Qt::ControlModifier);
+    ExpectActive(1);
+    EXPECT_EQ(CWnd::GetFocus(), m_second.GetDlgItem(IDC_V_NUMBER)) << "the first tab stop";
+    TypeOnDesktop("9");
+    PressKeyOnDesktop(Qt::Key_PageUp, Qt::ControlModifier);
+    ExpectActive(0);
+    EXPECT_EQ(CWnd::GetFocus(), m_first.GetDlgItem(IDC_V_TEXT)) << "where the focus was";
+    TypeOnDesktop("def");
+    const std::string text = WindowText(&m_first, IDC_V_TEXT).Str();
+    EXPECT_NE(text.find("abc"), std::string::npos) << text;
+    EXPECT_NE(text.find("def"), std::string::npos) << text;
+    EXPECT_NE(WindowText(&m_second, IDC_V_NUMBER).Str().find('9'), std::string::npos);
+
+    ClickTab(1); // the mouse does the same
+    EXPECT_EQ(CWnd::GetFocus(), m_second.GetDlgItem(IDC_V_NUMBER));
 }
 
 TEST_F(PropertyViewTest, ARefusedKeySwitchIsStillConsumed) {
