@@ -40,6 +40,24 @@ CSize BaseUnitsOf(const QFont& font) {
     return CSize((w / 26 + 1) / 2, fm.height());
 }
 
+bool IsClass(const DlgItemTemplate& item, LPCTSTR name) {
+    return item.windowClass != nullptr && strcasecmp(item.windowClass, name) == 0;
+}
+
+// Buttons and static texts say what they are; an edit box shows only what was typed into it.
+bool ShowsOwnText(const DlgItemTemplate& item) {
+    return IsClass(item, "BUTTON") || IsClass(item, "STATIC");
+}
+
+bool IsLabel(const DlgItemTemplate& item) {
+    return IsClass(item, "STATIC") && (item.style & SS_TYPEMASK) != SS_ICON &&
+           item.text != nullptr && *item.text != '\0';
+}
+
+QString LabelText(const DlgItemTemplate& label) {
+    return (label.style & SS_NOPREFIX) ? ToQ(label.text) : WithoutMnemonics(ToQ(label.text));
+}
+
 bool IsGroupBox(const DlgItemTemplate& item) {
     return strcasecmp(item.windowClass, "BUTTON") == 0 && (item.style & BS_TYPEMASK) == BS_GROUPBOX;
 }
@@ -175,7 +193,9 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool mo
     }
     CreateControls(t);
     SendMessage(WM_SETFONT, 0, 0);
-    if (OnInitDialog()) {
+    // A dialog that starts hidden (a page of a tabbed view) takes no focus from the window
+    // that has it; it passes the focus on when it is given it.
+    if (OnInitDialog() && (modal || (t.style & WS_VISIBLE))) {
         if (CWnd* first = GetNextDlgTabItem(nullptr))
             first->SetFocus();
     }
@@ -204,6 +224,18 @@ void CDialog::CreateControls(const DialogTemplate& t) {
         wnd->SetFont(&m_font, FALSE); // as WM_SETFONT from the dialog manager: GetFont answers
         wnd->RealiseStyle();
         m_controlObjects.push_back(std::move(wnd));
+    }
+    NameControls(t);
+}
+
+void CDialog::NameControls(const DialogTemplate& t) {
+    for (int i = 0; i < t.itemCount; ++i) {
+        const DlgItemTemplate& item = t.items[i];
+        QWidget* w = m_controlObjects[static_cast<std::size_t>(i)]->m_hWnd;
+        if (item.accessibleName != nullptr)
+            w->setAccessibleName(ToQ(item.accessibleName));
+        else if (i > 0 && !ShowsOwnText(item) && IsLabel(t.items[i - 1]))
+            w->setAccessibleName(LabelText(t.items[i - 1]));
     }
 }
 

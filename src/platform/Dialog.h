@@ -56,6 +56,8 @@ private:
     friend class CDialogFocus;
     BOOL CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool modal);
     void CreateControls(const DialogTemplate& t);
+    // The names under which assistive technology presents the controls.
+    void NameControls(const DialogTemplate& t);
     std::vector<CWnd*> Controls() const;
     bool MoveInGroup(CWnd* focus, bool previous);
 

@@ -1,5 +1,6 @@
 // The program as a user starts, uses and ends it: first start, the stored active page and
 // window placement, the settings file written at exit, the shell's keys.
+#include <QAccessible>
 #include <QPrinter>
 #include <QSettings>
 #include <QTest>
@@ -279,6 +280,47 @@ TEST_F(AppTest, TypingGoesOnInTheSendBoxAfterAPageSwitchThereAndBack) {
     const std::string text = WindowText(tcp, IDC_SEND_DATA).Str();
     EXPECT_NE(text.find("abc"), std::string::npos) << text;
     EXPECT_NE(text.find("def"), std::string::npos) << text;
+}
+
+// What a screen reader or voice control gets of the pages, and what its actions do.
+TEST_F(AppTest, ThePagesControlsAreNamedAndTheirActionsAreClicks) {
+    Start();
+    const struct {
+        int id;
+        QAccessible::Role role;
+        const char* name;
+    } controls[] = {
+        {IDC_REMOTE_HOST, QAccessible::EditableText, "Remote Host"},
+        {IDC_PORT, QAccessible::EditableText, "Port"},
+        {IDC_SEND_DATA, QAccessible::EditableText, "Send Data"},
+        {IDC_INTERVAL, QAccessible::EditableText, "Interval (ms)"},
+        {IDC_LOG, QAccessible::EditableText, "Received Data"},
+        {IDC_NO_VIEW, QAccessible::CheckBox, "No View"},
+        {IDC_HEX_SEND, QAccessible::CheckBox, "Hex"},
+        {IDC_CONNECT, QAccessible::Button, "Connect"},
+    };
+    for (CPropertyViewPage* page : {static_cast<CPropertyViewPage*>(View()->m_pTcpPage.get()),
+                                    static_cast<CPropertyViewPage*>(View()->m_pUdpPage.get())})
+        for (const auto& c : controls) {
+            if (c.id == IDC_CONNECT && page == View()->m_pUdpPage.get())
+                continue; // "Start" there
+            SCOPED_TRACE(c.name);
+            QAccessibleInterface* a =
+                QAccessible::queryAccessibleInterface(ControlWidget(page, c.id));
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->role(), c.role);
+            EXPECT_EQ(a->text(QAccessible::Name).toStdString(), c.name);
+        }
+
+    CTcpPage* tcp = View()->m_pTcpPage.get();
+    QAccessibleInterface* server =
+        QAccessible::queryAccessibleInterface(ControlWidget(tcp, IDC_SERVER));
+    ASSERT_EQ(server->role(), QAccessible::RadioButton);
+    server->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    PumpPending();
+    EXPECT_EQ(tcp->GetDlgItem(IDC_CLIENT)->SendMessage(BM_GETCHECK), BST_UNCHECKED);
+    EXPECT_EQ(tcp->GetDlgItem(IDC_SERVER)->SendMessage(BM_GETCHECK), BST_CHECKED);
+    EXPECT_EQ(WindowText(tcp, IDC_CONNECT), "Listen") << "the page heard the click";
 }
 
 TEST_F(AppTest, NewAndOpenGiveTheViewANewInitialUpdate) {

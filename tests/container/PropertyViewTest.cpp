@@ -1,7 +1,9 @@
 // The tabbed view: adding pages, switching by program, click and keys, refusals by either
 // page, the layout in fit mode and the calls it passes on to its pages.
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
+#include <QTabBar>
 #include <QTest>
 #include <QWidget>
 
@@ -291,6 +293,54 @@ TEST_F(PropertyViewTest, TheFocusFollowsThePageAndComesBackToWhereItWas) {
 
     ClickTab(1); // the mouse does the same
     EXPECT_EQ(CWnd::GetFocus(), m_second.GetDlgItem(IDC_V_NUMBER));
+}
+
+// An assistive tool's Press on a tab is a click on it: both pages are asked, and a refusal
+// keeps the page shown.
+TEST_F(PropertyViewTest, PressingATabThroughAccessibilityIsAClick) {
+    CreateView();
+    AddTwo();
+    auto* bar = m_view.m_wndTab.m_hWnd->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->childCount() >= 2, true);
+    auto press = [&](int i) {
+        QAccessibleInterface* tab = tabs->child(i);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_EQ(tab->role(), QAccessible::PageTab);
+        tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        PumpPending();
+    };
+    press(1);
+    ExpectActive(1);
+    EXPECT_EQ(m_first.m_nKillActive, 1);
+    EXPECT_EQ(bar->currentIndex(), 1);
+
+    m_second.BreakNumber();
+    press(0);
+    ExpectActive(1); // the page being left refuses
+    EXPECT_EQ(bar->currentIndex(), 1);
+    m_second.SetDlgItemText(IDC_V_NUMBER, "1");
+    m_first.m_bRefuseEntry = TRUE;
+    press(0);
+    ExpectActive(1); // the page being entered refuses
+    EXPECT_EQ(bar->currentIndex(), 1);
+}
+
+// A screen reader announces the control that has the focus once a page is shown.
+TEST_F(PropertyViewTest, AfterASwitchTheAccessibleFocusIsAControlOfThePage) {
+    CreateView();
+    AddTwo();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_top.m_hWnd);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(FocusedControlId(), IDC_V_NUMBER) << "adding a hidden page takes no focus";
+    PressKeyOnDesktop(Qt::Key_Tab, Qt::ControlModifier);
+    ExpectActive(1);
+    QAccessibleInterface* focus = window->focusChild();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->object(), m_second.GetDlgItem(IDC_V_NUMBER)->m_hWnd);
+    EXPECT_EQ(focus->role(), QAccessible::EditableText);
 }
 
 TEST_F(PropertyViewTest, ARefusedKeySwitchIsStillConsumed) {
