@@ -35,6 +35,9 @@ class FrameWidget : public QMainWindow {
 public:
     using QMainWindow::QMainWindow;
 
+    // The frame's bars are the program's to show: no context menu offers to toggle them.
+    QMenu* createPopupMenu() override { return nullptr; }
+
 protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();

@@ -1,9 +1,13 @@
 // The program as a user starts, uses and ends it: first start, the stored active page and
 // window placement, the settings file written at exit, the shell's keys.
 #include <QAccessible>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QSettings>
 #include <QTest>
+#include <QWindow>
 #include <climits>
 #include <sstream>
 
@@ -321,6 +325,24 @@ TEST_F(AppTest, ThePagesControlsAreNamedAndTheirActionsAreClicks) {
     EXPECT_EQ(tcp->GetDlgItem(IDC_CLIENT)->SendMessage(BM_GETCHECK), BST_UNCHECKED);
     EXPECT_EQ(tcp->GetDlgItem(IDC_SERVER)->SendMessage(BM_GETCHECK), BST_CHECKED);
     EXPECT_EQ(WindowText(tcp, IDC_CONNECT), "Listen") << "the page heard the click";
+}
+
+// The tool bar and the status bar stay hidden: a right click on the menu bar, right of its
+// one menu, offers no menu that could show them.
+TEST_F(AppTest, NoContextMenuOfTheFrameShowsItsBars) {
+    Start();
+    auto* main = static_cast<QMainWindow*>(Frame()->m_hWnd);
+    QWindow* window = main->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QRect bar = main->menuBar()->geometry();
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier,
+                      QPoint(bar.right() - 20, bar.center().y()));
+    PumpPending();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    EXPECT_FALSE(Frame()->m_wndToolBar.IsWindowVisible());
+    EXPECT_FALSE(Frame()->m_wndStatusBar.IsWindowVisible());
 }
 
 TEST_F(AppTest, NewAndOpenGiveTheViewANewInitialUpdate) {
