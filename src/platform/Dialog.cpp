@@ -25,7 +25,8 @@ namespace {
 // The top-level widget of a modal dialog: closing it by the window frame is Cancel.
 class CDialogWidget : public QDialog {
 public:
-    CDialogWidget(QWidget* parent, CDialog* owner) : QDialog(parent), m_owner(owner) {}
+    CDialogWidget(QWidget* parent, CDialog* owner, Qt::WindowFlags flags)
+        : QDialog(parent, flags), m_owner(owner) {}
     void reject() override { m_owner->SendMessage(WM_COMMAND, IDCANCEL); }
 
 private:
@@ -38,6 +39,20 @@ CSize BaseUnitsOf(const QFont& font) {
     const int w = fm.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return CSize((w / 26 + 1) / 2, fm.height());
+}
+
+// The buttons of the frame that the template's styles ask for, and no others.
+Qt::WindowFlags FrameFlags(DWORD style) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        flags |= Qt::WindowTitleHint;
+    if (style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
 }
 
 bool IsClass(const DlgItemTemplate& item, LPCTSTR name) {
@@ -156,7 +171,10 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool mo
     QWidget* parentWidget = pParent ? pParent->m_hWnd : nullptr;
     QWidget* w = nullptr;
     if (modal || !(t.style & WS_CHILD)) {
-        auto* d = new CDialogWidget(parentWidget ? parentWidget->window() : nullptr, this);
+        // Without a parent of its own the dialog belongs to the active window, as the class
+        // library makes the main window the owner: it opens centred over it.
+        QWidget* owner = parentWidget ? parentWidget->window() : QApplication::activeWindow();
+        auto* d = new CDialogWidget(owner, this, FrameFlags(t.style));
         d->setModal(modal);
         w = d;
     } else {
@@ -169,8 +187,10 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool mo
     m_pFocus = std::make_unique<CDialogFocus>(this, w);
     if (t.style & WS_CHILD)
         w->setGeometry(r.left, r.top, r.Width(), r.Height());
-    else
+    else if (t.style & WS_THICKFRAME)
         w->resize(r.Width(), r.Height());
+    else
+        w->setFixedSize(r.Width(), r.Height()); // a modal frame cannot be sized
     if (t.caption != nullptr)
         w->setWindowTitle(ToQ(t.caption));
 
