@@ -19,6 +19,7 @@
 #include <strings.h>
 
 #include "platform/ClientDC.h"
+#include "platform/ControlAccessible.h"
 #include "platform/ControlImpl.h"
 #include "platform/QtText.h"
 #include "platform/Resources.h"
@@ -90,6 +91,7 @@ public:
         }
         }
         if (m_button) {
+            MarkAccessibleButton(m_button, m_type);
             m_button->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
             QObject::connect(m_button, &QAbstractButton::clicked, m_button, [this] { Clicked(); });
         }

@@ -1,7 +1,9 @@
 #include "platform/Dialog.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -23,7 +25,8 @@ namespace {
 // The top-level widget of a modal dialog: closing it by the window frame is Cancel.
 class CDialogWidget : public QDialog {
 public:
-    CDialogWidget(QWidget* parent, CDialog* owner) : QDialog(parent), m_owner(owner) {}
+    CDialogWidget(QWidget* parent, CDialog* owner, Qt::WindowFlags flags)
+        : QDialog(parent, flags), m_owner(owner) {}
     void reject() override { m_owner->SendMessage(WM_COMMAND, IDCANCEL); }
 
 private:
@@ -38,11 +41,73 @@ CSize BaseUnitsOf(const QFont& font) {
     return CSize((w / 26 + 1) / 2, fm.height());
 }
 
+// The buttons of the frame that the template's styles ask for, and no others.
+Qt::WindowFlags FrameFlags(DWORD style) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        flags |= Qt::WindowTitleHint;
+    if (style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+bool IsClass(const DlgItemTemplate& item, LPCTSTR name) {
+    return item.windowClass != nullptr && strcasecmp(item.windowClass, name) == 0;
+}
+
+// Buttons and static texts say what they are; an edit box shows only what was typed into it.
+bool ShowsOwnText(const DlgItemTemplate& item) {
+    return IsClass(item, "BUTTON") || IsClass(item, "STATIC");
+}
+
+bool IsLabel(const DlgItemTemplate& item) {
+    return IsClass(item, "STATIC") && (item.style & SS_TYPEMASK) != SS_ICON &&
+           item.text != nullptr && *item.text != '\0';
+}
+
+QString LabelText(const DlgItemTemplate& label) {
+    return (label.style & SS_NOPREFIX) ? ToQ(label.text) : WithoutMnemonics(ToQ(label.text));
+}
+
 bool IsGroupBox(const DlgItemTemplate& item) {
     return strcasecmp(item.windowClass, "BUTTON") == 0 && (item.style & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
 } // namespace
+
+// Remembers the control of the dialog that had the focus last, so that the focus comes back to
+// it when the dialog is given the focus again (after its page was hidden, for example), and
+// hands the focus on when the dialog's own window receives it.
+class CDialogFocus : public QObject {
+public:
+    CDialogFocus(CDialog* owner, QWidget* dialog) : m_owner(owner), m_dialog(dialog) {
+        dialog->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { Remember(now); });
+    }
+    QWidget* Saved() const { return m_saved; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_dialog && event->type() == QEvent::FocusIn)
+            m_owner->RestoreFocus();
+        return false;
+    }
+
+private:
+    void Remember(QWidget* now) {
+        if (m_dialog && now != nullptr && now != m_dialog && m_dialog->isAncestorOf(now))
+            m_saved = now;
+    }
+
+    CDialog* m_owner;
+    QPointer<QWidget> m_dialog;
+    QPointer<QWidget> m_saved;
+};
 
 int MulDiv(int a, int b, int c) {
     if (c == 0)
@@ -60,6 +125,16 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
 CDialog::~CDialog() {
     if (m_hWnd != nullptr)
         DestroyWindow();
+}
+
+void CDialog::RestoreFocus() {
+    QWidget* saved = m_pFocus ? m_pFocus->Saved() : nullptr;
+    if (saved != nullptr && saved->isVisible() && saved->isEnabled()) {
+        saved->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (CWnd* first = GetNextDlgTabItem(nullptr))
+        first->SetFocus();
 }
 
 CSize CDialog::FrameExtra(DWORD style) {
@@ -96,7 +171,10 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool mo
     QWidget* parentWidget = pParent ? pParent->m_hWnd : nullptr;
     QWidget* w = nullptr;
     if (modal || !(t.style & WS_CHILD)) {
-        auto* d = new CDialogWidget(parentWidget ? parentWidget->window() : nullptr, this);
+        // Without a parent of its own the dialog belongs to the active window, as the class
+        // library makes the main window the owner: it opens centred over it.
+        QWidget* owner = parentWidget ? parentWidget->window() : QApplication::activeWindow();
+        auto* d = new CDialogWidget(owner, this, FrameFlags(t.style));
         d->setModal(modal);
         w = d;
     } else {
@@ -106,10 +184,13 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool mo
     w->hide();
     w->setFont(font);
     AttachWidget(w, 0, t.style, t.exStyle, nullptr);
+    m_pFocus = std::make_unique<CDialogFocus>(this, w);
     if (t.style & WS_CHILD)
         w->setGeometry(r.left, r.top, r.Width(), r.Height());
-    else
+    else if (t.style & WS_THICKFRAME)
         w->resize(r.Width(), r.Height());
+    else
+        w->setFixedSize(r.Width(), r.Height()); // a modal frame cannot be sized
     if (t.caption != nullptr)
         w->setWindowTitle(ToQ(t.caption));
 
@@ -132,7 +213,9 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool mo
     }
     CreateControls(t);
     SendMessage(WM_SETFONT, 0, 0);
-    if (OnInitDialog()) {
+    // A dialog that starts hidden (a page of a tabbed view) takes no focus from the window
+    // that has it; it passes the focus on when it is given it.
+    if (OnInitDialog() && (modal || (t.style & WS_VISIBLE))) {
         if (CWnd* first = GetNextDlgTabItem(nullptr))
             first->SetFocus();
     }
@@ -161,6 +244,18 @@ void CDialog::CreateControls(const DialogTemplate& t) {
         wnd->SetFont(&m_font, FALSE); // as WM_SETFONT from the dialog manager: GetFont answers
         wnd->RealiseStyle();
         m_controlObjects.push_back(std::move(wnd));
+    }
+    NameControls(t);
+}
+
+void CDialog::NameControls(const DialogTemplate& t) {
+    for (int i = 0; i < t.itemCount; ++i) {
+        const DlgItemTemplate& item = t.items[i];
+        QWidget* w = m_controlObjects[static_cast<std::size_t>(i)]->m_hWnd;
+        if (item.accessibleName != nullptr)
+            w->setAccessibleName(ToQ(item.accessibleName));
+        else if (i > 0 && !ShowsOwnText(item) && IsLabel(t.items[i - 1]))
+            w->setAccessibleName(LabelText(t.items[i - 1]));
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // CDialog: a window made from a dialog template, modeless as a child (Create) or modal
-// (DoModal). Dialog units become pixels with the dialog font's base units.
+// (DoModal). Dialog units become pixels with the dialog font's base units. As the dialog
+// manager does, a dialog that is given the focus passes it on to the control that had it
+// last, or to its first tab stop the first time.
 #include <memory>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "platform/Wnd.h"
 
 struct DialogTemplate;
+class CDialogFocus;
 
 class CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
@@ -50,13 +53,20 @@ protected:
     static CSize FrameExtra(DWORD style);
 
 private:
+    friend class CDialogFocus;
     BOOL CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool modal);
     void CreateControls(const DialogTemplate& t);
+    // The names under which assistive technology presents the controls.
+    void NameControls(const DialogTemplate& t);
     std::vector<CWnd*> Controls() const;
     bool MoveInGroup(CWnd* focus, bool previous);
 
+    // Where the focus goes when the dialog itself is given it.
+    void RestoreFocus();
+
     CFont m_font;
     CSize m_baseUnits;
+    std::unique_ptr<CDialogFocus> m_pFocus;
     std::vector<std::unique_ptr<CWnd>> m_controlObjects; // the plain control windows
     int m_nModalResult = -1;
     bool m_bInModal = false;

@@ -56,6 +56,19 @@ void CFont::SetQFont(const QFont& font) {
     m_font = std::make_unique<QFont>(font);
 }
 
+namespace {
+
+// The desktop font size, in tenths of a point, at which dialog fonts have their Windows sizes:
+// the usual size of the desktop font on Linux.
+constexpr int kReferenceTenths = 90;
+
+int DesktopFontTenths() {
+    const double points = QApplication::font().pointSizeF();
+    return points > 0 ? static_cast<int>(points * 10 + 0.5) : kReferenceTenths;
+}
+
+} // namespace
+
 QFont DialogFontFor(LPCTSTR faceName, int pointSize) {
     // Windows' "System" and "MS Shell Dlg" have no Linux namesake: use the desktop's sans
     // serif face, which carries the CJK glyphs through fontconfig fallback.
@@ -63,7 +76,11 @@ QFont DialogFontFor(LPCTSTR faceName, int pointSize) {
     const QString face = QString::fromUtf8(faceName ? faceName : "");
     if (!face.isEmpty() && face != "System" && !face.startsWith("MS Shell Dlg"))
         f.setFamily(face);
-    // Windows measures dialog fonts at 96 dpi: pixels = points * 96 / 72.
-    f.setPixelSize(std::max(1, (pointSize * 96 + 36) / 72));
+    // Windows measures dialog fonts at 96 dpi: pixels = points * 96 / 72, for a desktop whose
+    // own font has the reference size. A larger or smaller desktop font scales them alike, so
+    // dialogs, whose units come from their font, grow and shrink with it.
+    const int desktop = DesktopFontTenths();
+    f.setPixelSize(
+        std::max(1, (pointSize * 96 * desktop + 36 * kReferenceTenths) / (72 * kReferenceTenths)));
     return f;
 }

@@ -44,5 +44,6 @@ private:
     std::unique_ptr<QFont> m_font;
 };
 
-// The font dialogs and controls use when none is set.
+// The font dialogs and controls use when none is set. Its size follows the desktop's font
+// size; at the usual 9 points it is the size Windows gives the face at 96 dpi.
 QFont DialogFontFor(LPCTSTR faceName, int pointSize);

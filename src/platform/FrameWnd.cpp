@@ -7,6 +7,8 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QToolBar>
+#include <algorithm>
+#include <limits>
 
 #include "platform/CommandIds.h"
 #include "platform/ControlBar.h"
@@ -33,6 +35,9 @@ class FrameWidget : public QMainWindow {
 public:
     using QMainWindow::QMainWindow;
 
+    // The frame's bars are the program's to show: no context menu offers to toggle them.
+    QMenu* createPopupMenu() override { return nullptr; }
+
 protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
@@ -55,6 +60,21 @@ private:
             view->SetFocus();
     }
 };
+
+// The frame's rectangle from the creation parameters. A window without width or height is
+// never mapped by the desktop, so it gets the default size; the far edges are computed wide
+// and kept in range.
+CRect FrameRect(const CREATESTRUCT& cs) {
+    constexpr int kDefaultWidth = 640, kDefaultHeight = 480;
+    const int x = cs.x == CW_USEDEFAULT ? 0 : cs.x, y = cs.y == CW_USEDEFAULT ? 0 : cs.y;
+    const int cx = cs.cx == CW_USEDEFAULT || cs.cx <= 0 ? kDefaultWidth : cs.cx;
+    const int cy = cs.cy == CW_USEDEFAULT || cs.cy <= 0 ? kDefaultHeight : cs.cy;
+    auto farEdge = [](int from, int size) {
+        return static_cast<int>(std::min<long long>(static_cast<long long>(from) + size,
+                                                    std::numeric_limits<int>::max()));
+    };
+    return CRect(x, y, farEdge(x, cx), farEdge(y, cy));
+}
 
 QString FirstLine(LPCTSTR text) {
     const QString s = ToQ(text);
@@ -92,10 +112,8 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     cs.lpszName = m_strTitle;
     if (!PreCreateWindow(cs))
         return FALSE;
-    const int x = cs.x == CW_USEDEFAULT ? 0 : cs.x, y = cs.y == CW_USEDEFAULT ? 0 : cs.y;
-    const int cx = cs.cx == CW_USEDEFAULT ? 640 : cs.cx, cy = cs.cy == CW_USEDEFAULT ? 480 : cs.cy;
-    if (!CreateEx(cs.dwExStyle, nullptr, m_strTitle, static_cast<DWORD>(cs.style),
-                  CRect(x, y, x + cx, y + cy), pParentWnd, 0, pContext))
+    if (!CreateEx(cs.dwExStyle, nullptr, m_strTitle, static_cast<DWORD>(cs.style), FrameRect(cs),
+                  pParentWnd, 0, pContext))
         return FALSE;
     if (const IconResource* icon = FindIconResource(nIDResource))
         m_hWnd->setWindowIcon(QPixmap(icon->xpm));

@@ -56,6 +56,8 @@ public:
         m_bar->setUsesScrollButtons(true);
         m_bar->setDrawBase(false);
         m_bar->installEventFilter(this);
+        QObject::connect(m_bar, &QTabBar::currentChanged, this,
+                         [this](int index) { OnBarChanged(index); });
         ApplyShape();
     }
 
@@ -212,7 +214,7 @@ private:
         TabItem t{CString(), -1, 0};
         Apply(t, *item);
         m_items.insert(m_items.begin() + i, t);
-        m_bar->insertTab(i, ToQ(t.text));
+        OwnChange([&] { m_bar->insertTab(i, ToQ(t.text)); });
         Layout();
         return i;
     }
@@ -221,7 +223,7 @@ private:
         if (!Valid(i))
             return FALSE;
         m_items.erase(m_items.begin() + i);
-        m_bar->removeTab(i);
+        OwnChange([&] { m_bar->removeTab(i); });
         Layout();
         return TRUE;
     }
@@ -238,7 +240,7 @@ private:
         if (!Valid(i))
             return -1;
         const int old = m_bar->currentIndex();
-        m_bar->setCurrentIndex(i);
+        OwnChange([&] { m_bar->setCurrentIndex(i); });
         return old;
     }
 
@@ -259,8 +261,27 @@ private:
         QPointer<QTabBar> alive(m_bar);
         if (Notify(TCN_SELCHANGING) != 0 || !alive)
             return;
-        m_bar->setCurrentIndex(index);
+        OwnChange([&] { m_bar->setCurrentIndex(index); });
         Notify(TCN_SELCHANGE);
+    }
+
+    // Changes of the selection that the control makes itself.
+    template <class Change> void OwnChange(Change change) {
+        const bool outer = !m_bOwnChange;
+        m_bOwnChange = true;
+        change();
+        if (outer)
+            m_bOwnChange = false;
+        m_nSelected = m_bar->currentIndex();
+    }
+
+    // Anything else that moves the tab bar's selection (an assistive tool's Press action on a
+    // tab) is undone and taken as a click on that tab, so the parent is asked and told.
+    void OnBarChanged(int index) {
+        if (m_bOwnChange)
+            return;
+        OwnChange([&] { m_bar->setCurrentIndex(m_nSelected); });
+        ClickOn(index);
     }
 
     LRESULT Notify(UINT code) {
@@ -280,6 +301,8 @@ private:
     TabPane* m_pane;
     QTabBar* m_bar;
     std::vector<TabItem> m_items;
+    int m_nSelected = -1;      // the selection as the control last made it
+    bool m_bOwnChange = false; // the control is changing the selection itself
 };
 
 void TabPane::paintEvent(QPaintEvent*) {

@@ -143,7 +143,14 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     AttachWidget(w, static_cast<int>(nID), dwStyle, dwExStyle, std::move(control));
     m_bOwnsWidget = true;
     CRect r(rect);
-    w->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
+    if (w->isWindow()) {
+        // A top-level window's rectangle starts at its outer frame, as on Windows: the desktop
+        // draws the title bar inside it, not above it.
+        w->move(r.left, r.top);
+        w->resize(std::max(0, r.Width()), std::max(0, r.Height()));
+    } else {
+        w->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
+    }
     if (lpszWindowName != nullptr)
         SetWindowText(lpszWindowName);
 

@@ -52,6 +52,32 @@ TEST_F(DialogTest, ControlsArePlacedInDialogUnitsOfTheFont) {
     EXPECT_EQ(client.height(), MulDiv(130, base.cy, 8));
 }
 
+// The dialog font follows the desktop's font size; at the usual 9 points it is the Windows
+// size of the face at 96 dpi, and the dialog's layout grows with its font.
+TEST_F(DialogTest, TheDialogFontFollowsTheDesktopFontSize) {
+    const QFont desktop = QApplication::font();
+    const struct {
+        double desktopPoints;
+        int pixels; // of a 10-point dialog font
+    } cases[] = {{9, 13}, {13.5, 20}, {18, 27}, {6, 9}};
+    const CSize usual = m_dlg.GetBaseUnits();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktopPoints);
+        QFont f = desktop;
+        f.setPointSizeF(c.desktopPoints);
+        QApplication::setFont(f);
+        CTestDialog dlg;
+        ASSERT_TRUE(dlg.Create(IDD_TEST, &m_host));
+        EXPECT_EQ(dlg.GetDlgItem(IDC_T_TEXT)->GetFont()->GetQFont()->pixelSize(), c.pixels);
+        EXPECT_EQ(dlg.m_hWnd->font().pixelSize(), c.pixels);
+        if (c.desktopPoints > 9)
+            EXPECT_GT(dlg.GetBaseUnits().cy, usual.cy);
+        if (c.desktopPoints == 9)
+            EXPECT_EQ(dlg.GetBaseUnits(), usual);
+    }
+    QApplication::setFont(desktop);
+}
+
 TEST_F(DialogTest, TemplateStylesAndTextsAreHonoured) {
     EXPECT_FALSE(ControlWidget(&m_dlg, IDC_T_DISABLED)->isEnabled());
     EXPECT_TRUE(ControlWidget(&m_dlg, IDC_T_BUTTON)->isEnabled());

@@ -1,12 +1,14 @@
 // The window layer: message tables, reflection, creation and destruction, key
 // pre-translation.
 #include <QApplication>
+#include <QWidget>
 #include <cstring>
 #include <vector>
 
 #include "TestDialog.h"
 #include "UiFixture.h"
 #include "platform/Static.h"
+#include "platform/WindowPlacement.h"
 
 namespace {
 
@@ -161,6 +163,32 @@ TEST(WindowLifeTest, StyleBitsShowHideAndEnable) {
     EXPECT_EQ(w.GetStyle() & (WS_VISIBLE | WS_DISABLED), static_cast<DWORD>(WS_VISIBLE));
     w.ShowWindow(SW_HIDE);
     EXPECT_FALSE(w.IsWindowVisible());
+}
+
+// The offscreen desktop draws a frame of a few pixels around every top-level window, so the
+// frame's corner and the window's own area differ as they do under a window manager.
+TEST(WindowLifeTest, ATopLevelRectangleStartsAtItsOuterFrame) {
+    CWnd w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "top", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                           CRect(100, 120, 500, 420), nullptr, 0));
+    ASSERT_TRUE(PumpUntil([&] { return w.m_hWnd->frameGeometry() != w.m_hWnd->geometry(); }, 2000))
+        << "the desktop gives no frame";
+    EXPECT_EQ(w.m_hWnd->frameGeometry().topLeft(), QPoint(100, 120)) << "the title bar is inside";
+    EXPECT_EQ(w.m_hWnd->size(), QSize(400, 300));
+    CRect outer;
+    w.GetWindowRect(outer);
+    EXPECT_EQ(outer.TopLeft(), CPoint(100, 120));
+
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    ASSERT_TRUE(GetWindowPlacement(&w, &wp));
+    EXPECT_EQ(CRect(wp.rcNormalPosition), CRect(100, 120, 500, 420));
+    wp.rcNormalPosition = CRect(30, 40, 330, 240);
+    ASSERT_TRUE(SetWindowPlacement(&w, &wp));
+    ASSERT_TRUE(
+        PumpUntil([&] { return w.m_hWnd->frameGeometry().topLeft() == QPoint(30, 40); }, 2000));
+    ASSERT_TRUE(GetWindowPlacement(&w, &wp));
+    EXPECT_EQ(CRect(wp.rcNormalPosition), CRect(30, 40, 330, 240)) << "the record round-trips";
 }
 
 TEST(RuntimeClassTest, KindOfFollowsTheBaseChain) {
