@@ -1,8 +1,8 @@
 #include "app/Placement.h"
 
-#include "platform/WinApp.h"
-#include "platform/WindowPlacement.h"
-#include "platform/Wnd.h"
+#include "platform/docview/WinApp.h"
+#include "platform/window/WindowPlacement.h"
+#include "platform/window/Wnd.h"
 
 int RestoreWindowPlacement(LPCTSTR lpszSection, CREATESTRUCT& cs) {
     CWinApp* app = AfxGetApp();

@@ -1,7 +1,7 @@
 #pragma once
 // What both pages do with a received block and their counters.
 #include "common/LogEdit.h"
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 // The line shown instead of a block whose hex text would not fit the display buffer.
 inline constexpr const char* kHexTooLong = "Show Error:Too long to convert to HEX";

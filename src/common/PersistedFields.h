@@ -1,7 +1,7 @@
 #pragma once
 // The fields a page keeps in the settings file: numbers and flags as 32-bit integers, texts as
 // text, one key per field, read and written one call at a time in table order.
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 struct PersistedField {
     const char* key;

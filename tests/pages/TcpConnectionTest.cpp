@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "TcpPageFixture.h"
-#include "platform/Socket.h"
-#include "platform/WinSock.h"
+#include "platform/net/Socket.h"
+#include "platform/net/WinSock.h"
 #include "res/resource.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TcpPageFixture.h"
-#include "platform/Socket.h"
+#include "platform/net/Socket.h"
 #include "res/resource.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <QDeadlineTimer>
 #include <iterator>
 
-#include "platform/Button.h"
-#include "platform/Resolver.h"
-#include "platform/Socket.h"
+#include "platform/controls/Button.h"
+#include "platform/net/Resolver.h"
+#include "platform/net/Socket.h"
 #include "res/resource.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "TcpPageFixture.h"
-#include "platform/BlockingHold.h"
-#include "platform/MessageBox.h"
-#include "platform/Socket.h"
+#include "platform/core/BlockingHold.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/net/Socket.h"
 #include "res/resource.h"
 
 namespace {

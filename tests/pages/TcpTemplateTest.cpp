@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "TcpPageFixture.h"
-#include "platform/Dialog.h"
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
+#include "platform/dialogs/Dialog.h"
 #include "res/resource.h"
 
 namespace {

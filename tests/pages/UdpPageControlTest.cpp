@@ -1,7 +1,7 @@
 // Starting, stopping and the controls that follow the UDP page's state.
 #include "UdpPageFixture.h"
 
-#include "platform/WinSock.h"
+#include "platform/net/WinSock.h"
 #include "res/resource.h"
 
 using udptest::FreeUdpPort;

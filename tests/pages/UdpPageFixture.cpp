@@ -7,9 +7,9 @@
 
 #include "UdpPageFixture.h"
 
-#include "platform/Button.h"
-#include "platform/PerformanceCounter.h"
-#include "platform/Resolver.h"
+#include "platform/controls/Button.h"
+#include "platform/core/PerformanceCounter.h"
+#include "platform/net/Resolver.h"
 #include "res/resource.h"
 
 namespace udptest {

@@ -13,7 +13,7 @@
 #include <regex>
 #include <thread>
 
-#include "platform/PerformanceCounter.h"
+#include "platform/core/PerformanceCounter.h"
 #include "res/resource.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <future>
 #include <vector>
 
-#include "platform/Resolver.h"
+#include "platform/net/Resolver.h"
 #include "res/resource.h"
 
 namespace {

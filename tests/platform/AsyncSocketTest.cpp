@@ -20,9 +20,9 @@
 
 #include "LoopbackPeer.h"
 #include "Pump.h"
-#include "platform/AsyncSocket.h"
-#include "platform/BlockingHold.h"
-#include "platform/Resolver.h"
+#include "platform/core/BlockingHold.h"
+#include "platform/net/AsyncSocket.h"
+#include "platform/net/Resolver.h"
 
 namespace {
 

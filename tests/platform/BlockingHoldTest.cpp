@@ -16,7 +16,7 @@
 
 #include "LoopbackPeer.h"
 #include "Pump.h"
-#include "platform/BlockingHold.h"
+#include "platform/core/BlockingHold.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // exchange with a message, the focus on the control and FALSE.
 #include "TestDialog.h"
 #include "UiFixture.h"
-#include "platform/QtText.h"
+#include "platform/gdi/QtText.h"
 
 namespace {
 

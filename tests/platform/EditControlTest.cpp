@@ -7,7 +7,7 @@
 
 #include "TestDialog.h"
 #include "UiFixture.h"
-#include "platform/QtText.h"
+#include "platform/gdi/QtText.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 
 #include "LoopbackPeer.h"
 #include "Pump.h"
-#include "platform/BlockingHold.h"
-#include "platform/Resolver.h"
-#include "platform/Socket.h"
+#include "platform/core/BlockingHold.h"
+#include "platform/net/Resolver.h"
+#include "platform/net/Socket.h"
 
 namespace {
 

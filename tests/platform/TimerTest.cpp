@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "UiFixture.h"
-#include "platform/BlockingHold.h"
+#include "platform/core/BlockingHold.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "TestDialog.h"
 #include "UiFixture.h"
-#include "platform/Static.h"
+#include "platform/controls/Static.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include "platform/MessageBox.h"
-#include "platform/QtText.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/gdi/QtText.h"
 
 MessageBoxRecorder::MessageBoxRecorder() {
     SetMessageBoxHandler([this](const CString& text, UINT) {

@@ -18,13 +18,13 @@
 #include <limits>
 #include <strings.h>
 
-#include "platform/ClientDC.h"
-#include "platform/ControlImpl.h"
-#include "platform/QtText.h"
-#include "platform/Resources.h"
-#include "platform/StockObject.h"
-#include "platform/Styles.h"
-#include "platform/Wnd.h"
+#include "platform/core/Resources.h"
+#include "platform/gdi/QtText.h"
+#include "platform/gdi/StockObject.h"
+#include "platform/window/ClientDC.h"
+#include "platform/window/ControlImpl.h"
+#include "platform/window/Styles.h"
+#include "platform/window/Wnd.h"
 
 std::unique_ptr<CControlImpl> CreateMultiLineEditImpl(DWORD style, QWidget* parent);
 

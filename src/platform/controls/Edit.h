@@ -1,7 +1,7 @@
 #pragma once
 // CEdit: the edit-control operations by name. Positions count characters (UTF-16 units); in
 // a multi-line control only CR LF ends a line.
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)

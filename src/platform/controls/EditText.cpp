@@ -1,4 +1,4 @@
-#include "platform/EditText.h"
+#include "platform/controls/EditText.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/LogTextView.h"
+#include "platform/controls/LogTextView.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

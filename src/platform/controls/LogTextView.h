@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/EditText.h"
+#include "platform/controls/EditText.h"
 
 class CLogTextView : public QAbstractScrollArea {
 public:

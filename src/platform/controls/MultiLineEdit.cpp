@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ControlImpl.h"
-#include "platform/LogTextView.h"
-#include "platform/QtText.h"
-#include "platform/Styles.h"
+#include "platform/controls/LogTextView.h"
+#include "platform/gdi/QtText.h"
+#include "platform/window/ControlImpl.h"
+#include "platform/window/Styles.h"
 
 namespace {
 

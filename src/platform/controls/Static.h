@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 class CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic)

@@ -1,6 +1,6 @@
-#include "platform/Button.h"
-#include "platform/Edit.h"
-#include "platform/Static.h"
+#include "platform/controls/Button.h"
+#include "platform/controls/Edit.h"
+#include "platform/controls/Static.h"
 
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 IMPLEMENT_DYNAMIC(CStatic, CWnd)

@@ -1,4 +1,4 @@
-#include "platform/TabCtrl.h"
+#include "platform/controls/TabCtrl.h"
 
 #include <QChildEvent>
 #include <QEvent>
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ControlImpl.h"
-#include "platform/Font.h"
-#include "platform/QtText.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/QtText.h"
+#include "platform/window/ControlImpl.h"
 
 IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
 

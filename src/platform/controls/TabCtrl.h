@@ -4,7 +4,7 @@
 // keeps the selection), then tells it (TCN_SELCHANGE). The control never takes the focus.
 // Differs from the original: TCS_MULTILINE shows one row that scrolls, and images are kept
 // with their items but not drawn, since no image list exists here.
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 // Tab control styles.
 inline constexpr DWORD TCS_BOTTOM = 0x0002;

@@ -1,7 +1,7 @@
 #pragma once
 // CArchive: the stream a document serialises itself to or from. Differs from the original:
 // it only says which way it goes; no document of this program stores anything.
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 class CArchive {
 public:

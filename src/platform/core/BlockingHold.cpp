@@ -1,4 +1,4 @@
-#include "platform/BlockingHold.h"
+#include "platform/core/BlockingHold.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

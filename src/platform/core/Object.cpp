@@ -1,4 +1,4 @@
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 const CRuntimeClass CObject::classCObject = {"CObject", nullptr, nullptr};
 

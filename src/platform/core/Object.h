@@ -2,7 +2,7 @@
 // Run-time class information: a class's name, its base and, for classes that support it,
 // creation by class. Declared with DECLARE_DYNAMIC / DECLARE_DYNCREATE in the class and
 // defined with IMPLEMENT_DYNAMIC / IMPLEMENT_DYNCREATE beside its functions.
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 class CObject;
 

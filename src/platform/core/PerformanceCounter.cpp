@@ -1,4 +1,4 @@
-#include "platform/PerformanceCounter.h"
+#include "platform/core/PerformanceCounter.h"
 
 #include <ctime>
 

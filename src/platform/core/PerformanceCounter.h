@@ -1,7 +1,7 @@
 #pragma once
 // The high-resolution performance counter, on the monotonic clock: ticks are nanoseconds since
 // the clock's origin (some fixed point before the program started, often the boot).
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 // Ticks per second: always 1000000000 here, where Windows reports its timer's own rate;
 // FALSE with 0 when there is no counter.

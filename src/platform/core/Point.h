@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 struct POINT {
     LONG x;

@@ -1,8 +1,8 @@
 #pragma once
 #include <algorithm>
 
-#include "platform/Point.h"
-#include "platform/Size.h"
+#include "platform/core/Point.h"
+#include "platform/core/Size.h"
 
 struct RECT {
     LONG left;

@@ -1,4 +1,4 @@
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's resources (string table, dialog templates, menus, accelerators) live in
 // src/res as constant tables; the platform looks them up by id once they are registered.
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 struct StringResource {
     UINT id;

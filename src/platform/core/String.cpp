@@ -1,10 +1,10 @@
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
 
 void CString::Format(LPCTSTR fmt, ...) {
     va_list args;

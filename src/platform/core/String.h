@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 class CString {
 public:

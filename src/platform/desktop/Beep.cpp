@@ -1,4 +1,4 @@
-#include "platform/Beep.h"
+#include "platform/desktop/Beep.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 // MessageBeep: the system's alert sound. A test installs a recorder in place of the sound.
 #include <functional>
 
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 inline constexpr UINT MB_SIMPLEBEEP = 0xFFFFFFFF;
 

@@ -1,9 +1,9 @@
-#include "platform/FileDialog.h"
+#include "platform/desktop/FileDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
 
-#include "platform/QtText.h"
+#include "platform/gdi/QtText.h"
 
 namespace {
 FileDialogHandler& Handler() {

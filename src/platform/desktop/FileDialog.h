@@ -3,7 +3,7 @@
 // handler in place of the real dialog.
 #include <functional>
 
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 // fileName comes in as the suggested name and goes out as the chosen one; FALSE: cancelled.
 BOOL AfxPromptFileName(CString& fileName, BOOL bOpenFileDialog);

@@ -1,10 +1,10 @@
-#include "platform/MessageBox.h"
+#include "platform/desktop/MessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "platform/QtText.h"
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
+#include "platform/gdi/QtText.h"
 
 namespace {
 MessageBoxHandler& Handler() {

@@ -3,7 +3,7 @@
 // place of the real box.
 #include <functional>
 
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 inline constexpr UINT MB_OK = 0x0;
 inline constexpr UINT MB_OKCANCEL = 0x1;

@@ -1,4 +1,4 @@
-#include "platform/Shell.h"
+#include "platform/desktop/Shell.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <strings.h>
 
-#include "platform/QtText.h"
+#include "platform/gdi/QtText.h"
 
 namespace {
 

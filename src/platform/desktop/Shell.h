@@ -3,8 +3,8 @@
 // in place of the desktop.
 #include <functional>
 
-#include "platform/Cursor.h"
-#include "platform/String.h"
+#include "platform/core/String.h"
+#include "platform/gdi/Cursor.h"
 
 // Results of 32 or less are errors, as on Windows.
 inline constexpr int SE_ERR_FNF = 2;

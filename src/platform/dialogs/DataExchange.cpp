@@ -1,4 +1,4 @@
-#include "platform/DataExchange.h"
+#include "platform/dialogs/DataExchange.h"
 
 #include <QString>
 #include <QWidget>
@@ -7,10 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "platform/Button.h"
-#include "platform/Edit.h"
-#include "platform/MessageBox.h"
-#include "platform/QtText.h"
+#include "platform/controls/Button.h"
+#include "platform/controls/Edit.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/gdi/QtText.h"
 
 const char* const kDdxParseInt = "Please enter an integer.";
 const char* const kDdxParseUInt = "Please enter a positive integer.";

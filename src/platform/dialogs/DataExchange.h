@@ -1,7 +1,7 @@
 #pragma once
 // Data exchange between a window's fields and its controls. A rejected entry is reported
 // with a message box, the focus goes to that control and the exchange stops there.
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 class CWnd;
 

@@ -1,4 +1,4 @@
-#include "platform/Dialog.h"
+#include "platform/dialogs/Dialog.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "platform/ControlImpl.h"
-#include "platform/QtText.h"
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
+#include "platform/gdi/QtText.h"
+#include "platform/window/ControlImpl.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Font.h"
-#include "platform/Wnd.h"
+#include "platform/gdi/Font.h"
+#include "platform/window/Wnd.h"
 
 struct DialogTemplate;
 

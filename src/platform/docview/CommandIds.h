@@ -1,6 +1,6 @@
 #pragma once
 // The framework's standard command, control-bar and string ids, with their Windows values.
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 inline constexpr UINT ID_SEPARATOR = 0;
 

@@ -1,4 +1,4 @@
-#include "platform/CommandLineInfo.h"
+#include "platform/docview/CommandLineInfo.h"
 
 void CCommandLineInfo::ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL bLast) {
     if (bFlag)

@@ -2,8 +2,8 @@
 // CCommandLineInfo: what the shell asked for on the command line: a new document, a file to
 // open or print, or nothing. Differs from the original: only "-" starts a flag, since a
 // leading "/" begins a path here.
-#include "platform/Object.h"
-#include "platform/String.h"
+#include "platform/core/Object.h"
+#include "platform/core/String.h"
 
 class CCommandLineInfo : public CObject {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 // CControlBar: a bar along an edge of a frame (tool bar, status bar).
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 // Bar styles, with their Windows values.
 inline constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;

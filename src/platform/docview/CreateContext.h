@@ -1,6 +1,6 @@
 #pragma once
 // What a frame needs to create its view: passed through WM_CREATE's creation parameters.
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 class CDocument;
 class CDocTemplate;

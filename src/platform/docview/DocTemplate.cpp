@@ -1,9 +1,9 @@
-#include "platform/DocTemplate.h"
+#include "platform/docview/DocTemplate.h"
 
-#include "platform/CreateContext.h"
-#include "platform/Document.h"
-#include "platform/FrameWnd.h"
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
+#include "platform/docview/CreateContext.h"
+#include "platform/docview/Document.h"
+#include "platform/docview/FrameWnd.h"
 
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 

@@ -1,8 +1,8 @@
 #pragma once
 // CDocTemplate: what makes a kind of document: its resource (menu, accelerators, icon and
 // template string), its document, frame and view classes.
-#include "platform/CmdTarget.h"
-#include "platform/String.h"
+#include "platform/core/String.h"
+#include "platform/window/CmdTarget.h"
 
 class CDocument;
 class CFrameWnd;

@@ -1,14 +1,14 @@
-#include "platform/Document.h"
+#include "platform/docview/Document.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/Archive.h"
-#include "platform/CommandIds.h"
-#include "platform/FileDialog.h"
-#include "platform/FrameWnd.h"
-#include "platform/MessageBox.h"
-#include "platform/View.h"
+#include "platform/core/Archive.h"
+#include "platform/desktop/FileDialog.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/docview/CommandIds.h"
+#include "platform/docview/FrameWnd.h"
+#include "platform/docview/View.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 

@@ -3,8 +3,8 @@
 // modified flag. The title shows in the frame's caption.
 #include <vector>
 
-#include "platform/CmdTarget.h"
-#include "platform/String.h"
+#include "platform/core/String.h"
+#include "platform/window/CmdTarget.h"
 
 class CArchive;
 class CDocTemplate;

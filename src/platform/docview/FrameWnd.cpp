@@ -1,4 +1,4 @@
-#include "platform/FrameWnd.h"
+#include "platform/docview/FrameWnd.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -8,14 +8,14 @@
 #include <QPixmap>
 #include <QToolBar>
 
-#include "platform/CommandIds.h"
-#include "platform/ControlBar.h"
-#include "platform/CreateContext.h"
-#include "platform/Document.h"
-#include "platform/QtText.h"
-#include "platform/Resources.h"
-#include "platform/View.h"
-#include "platform/WinApp.h"
+#include "platform/core/Resources.h"
+#include "platform/docview/CommandIds.h"
+#include "platform/docview/ControlBar.h"
+#include "platform/docview/CreateContext.h"
+#include "platform/docview/Document.h"
+#include "platform/docview/View.h"
+#include "platform/docview/WinApp.h"
+#include "platform/gdi/QtText.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 

@@ -5,7 +5,7 @@
 // leaves its key to the window that has the focus, so editing keys keep working in edits.
 #include <memory>
 
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 struct AcceleratorResource;
 struct CCreateContext;

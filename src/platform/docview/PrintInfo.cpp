@@ -1,4 +1,4 @@
-#include "platform/PrintInfo.h"
+#include "platform/docview/PrintInfo.h"
 
 #include <QApplication>
 #include <QPrintDialog>

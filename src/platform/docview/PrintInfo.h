@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 class QPrinter;
 

@@ -1,4 +1,4 @@
-#include "platform/ScrollView.h"
+#include "platform/docview/ScrollView.h"
 
 #include <QPointer>
 #include <QScrollBar>

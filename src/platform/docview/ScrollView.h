@@ -4,7 +4,7 @@
 // windows. Differs from the original: only MM_TEXT (one logical unit is one pixel).
 #include <memory>
 
-#include "platform/View.h"
+#include "platform/docview/View.h"
 
 inline constexpr int MM_TEXT = 1;
 

@@ -1,8 +1,8 @@
-#include "platform/SingleDocTemplate.h"
+#include "platform/docview/SingleDocTemplate.h"
 
-#include "platform/Document.h"
-#include "platform/FrameWnd.h"
-#include "platform/WinApp.h"
+#include "platform/docview/Document.h"
+#include "platform/docview/FrameWnd.h"
+#include "platform/docview/WinApp.h"
 
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
 

@@ -4,7 +4,7 @@
 // the document and the frame (with its view); they go, frame first, when it goes.
 #include <memory>
 
-#include "platform/DocTemplate.h"
+#include "platform/docview/DocTemplate.h"
 
 class CSingleDocTemplate : public CDocTemplate {
     DECLARE_DYNAMIC(CSingleDocTemplate)

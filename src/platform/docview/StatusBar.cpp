@@ -1,12 +1,12 @@
-#include "platform/StatusBar.h"
+#include "platform/docview/StatusBar.h"
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 
-#include "platform/CommandIds.h"
-#include "platform/QtText.h"
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
+#include "platform/docview/CommandIds.h"
+#include "platform/gdi/QtText.h"
 
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 

@@ -2,7 +2,7 @@
 // CStatusBar: the message pane and the indicator panes along the bottom of a frame.
 #include <vector>
 
-#include "platform/ControlBar.h"
+#include "platform/docview/ControlBar.h"
 
 class CStatusBar : public CControlBar {
     DECLARE_DYNAMIC(CStatusBar)

@@ -1,12 +1,12 @@
-#include "platform/ToolBar.h"
+#include "platform/docview/ToolBar.h"
 
 #include <QAction>
 #include <QMainWindow>
 #include <QStyle>
 #include <QToolBar>
 
-#include "platform/QtText.h"
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
+#include "platform/gdi/QtText.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)

@@ -3,7 +3,7 @@
 // button shows a standard icon of the desktop's style, since there is no bitmap resource.
 #include <vector>
 
-#include "platform/ControlBar.h"
+#include "platform/docview/ControlBar.h"
 
 inline constexpr DWORD TBSTYLE_FLAT = 0x0800;
 

@@ -1,16 +1,16 @@
-#include "platform/View.h"
+#include "platform/docview/View.h"
 
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QWidget>
 
-#include "platform/CreateContext.h"
-#include "platform/DC.h"
-#include "platform/Document.h"
-#include "platform/FrameWnd.h"
-#include "platform/MessageBox.h"
-#include "platform/PrintInfo.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/docview/CreateContext.h"
+#include "platform/docview/Document.h"
+#include "platform/docview/FrameWnd.h"
+#include "platform/docview/PrintInfo.h"
+#include "platform/window/DC.h"
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 

@@ -1,7 +1,7 @@
 #pragma once
 // CView: a window that shows a document inside a frame, draws it on screen and on paper, and
 // is told when the document is new (OnInitialUpdate) or changed (OnUpdate).
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 class CDC;
 class CDocument;

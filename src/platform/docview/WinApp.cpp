@@ -1,19 +1,19 @@
-#include "platform/WinApp.h"
+#include "platform/docview/WinApp.h"
 
 #include <QApplication>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QSettings>
 
-#include "platform/CommandIds.h"
-#include "platform/CommandLineInfo.h"
-#include "platform/DocTemplate.h"
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
-#include "platform/PlatformApp.h"
-#include "platform/QtText.h"
-#include "platform/Resources.h"
-#include "platform/Wnd.h"
+#include "platform/core/Resources.h"
+#include "platform/desktop/FileDialog.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/docview/CommandIds.h"
+#include "platform/docview/CommandLineInfo.h"
+#include "platform/docview/DocTemplate.h"
+#include "platform/gdi/QtText.h"
+#include "platform/window/PlatformApp.h"
+#include "platform/window/Wnd.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/CmdTarget.h"
-#include "platform/String.h"
+#include "platform/core/String.h"
+#include "platform/window/CmdTarget.h"
 
 class QSettings;
 class CCommandLineInfo;

@@ -1,4 +1,4 @@
-#include "platform/Cursor.h"
+#include "platform/gdi/Cursor.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -4,8 +4,8 @@
 // system's pointing hand. A cursor is a shape that Qt shows over a window.
 #include <functional>
 
-#include "platform/Messages.h"
-#include "platform/String.h"
+#include "platform/core/String.h"
+#include "platform/window/Messages.h"
 
 struct CursorObject;
 using HCURSOR = CursorObject*;

@@ -2,7 +2,7 @@
 // CFont: a logical font; the platform realises it as a Qt font.
 #include <memory>
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 class QFont;
 

@@ -1,7 +1,7 @@
 #pragma once
 // CImageList: images for the items of a control. Differs from the original: it holds no
 // images, since nothing in this program fills one or gives one to a control.
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 class CImageList : public CObject {
 public:

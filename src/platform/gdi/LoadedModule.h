@@ -1,7 +1,7 @@
 #pragma once
 // CLoadedModule: a module loaded for as long as the object lives (LoadLibrary in the
 // constructor, FreeLibrary in the destructor).
-#include "platform/Cursor.h"
+#include "platform/gdi/Cursor.h"
 
 class CLoadedModule {
 public:

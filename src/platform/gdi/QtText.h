@@ -6,8 +6,8 @@
 #include <QString>
 #include <cstring>
 
-#include "platform/String.h"
-#include "platform/WinTypes.h"
+#include "platform/core/String.h"
+#include "platform/core/WinTypes.h"
 
 inline QString ToQ(LPCTSTR s) {
     return QString::fromUtf8(s ? s : "");

@@ -1,9 +1,9 @@
-#include "platform/StockObject.h"
+#include "platform/gdi/StockObject.h"
 
 #include <QFont>
 #include <array>
 
-#include "platform/Font.h"
+#include "platform/gdi/Font.h"
 
 namespace {
 // Stock objects live for the whole process and are never deleted, as on Windows.

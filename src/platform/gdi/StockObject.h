@@ -1,7 +1,7 @@
 #pragma once
 // GDI handles and the stock objects the program asks for by number. Only the brushes that a
 // control's colouring may return exist here.
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 using HGDIOBJ = void*;
 

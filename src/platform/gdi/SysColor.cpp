@@ -1,4 +1,4 @@
-#include "platform/SysColor.h"
+#include "platform/gdi/SysColor.h"
 
 #include <QApplication>
 #include <QPalette>

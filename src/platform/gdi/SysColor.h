@@ -1,6 +1,6 @@
 #pragma once
 // System colours by their Windows index, taken from the application's palette.
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 inline constexpr int COLOR_WINDOW = 5;
 inline constexpr int COLOR_WINDOWTEXT = 8;

@@ -16,10 +16,10 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/AsyncSocket.h"
-#include "platform/BlockingHold.h"
-#include "platform/Resolver.h"
-#include "platform/SocketError.h"
+#include "platform/core/BlockingHold.h"
+#include "platform/net/AsyncSocket.h"
+#include "platform/net/Resolver.h"
+#include "platform/net/SocketError.h"
 
 namespace {
 

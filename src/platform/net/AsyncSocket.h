@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/String.h"
-#include "platform/WinSock.h"
-#include "platform/WinTypes.h"
+#include "platform/core/String.h"
+#include "platform/core/WinTypes.h"
+#include "platform/net/WinSock.h"
 
 class SocketChannel;
 

@@ -1,4 +1,4 @@
-#include "platform/Resolver.h"
+#include "platform/net/Resolver.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "platform/BlockingHold.h"
+#include "platform/core/BlockingHold.h"
 
 namespace {
 

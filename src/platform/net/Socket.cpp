@@ -4,9 +4,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include "platform/BlockingHold.h"
-#include "platform/Socket.h"
-#include "platform/SocketError.h"
+#include "platform/core/BlockingHold.h"
+#include "platform/net/Socket.h"
+#include "platform/net/SocketError.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // CSocket: the blocking socket. Connect and Send wait as blocking calls do; while one waits
 // only painting goes on, and clicks, timer ticks and socket notifications are handled after
 // it returns (see CBlockingHold). Every wait is bounded, so no peer can hold the window.
-#include "platform/AsyncSocket.h"
+#include "platform/net/AsyncSocket.h"
 
 // How long the blocking calls wait before they fail with WSAETIMEDOUT.
 struct SocketTimeouts {

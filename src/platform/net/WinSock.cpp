@@ -1,9 +1,9 @@
-#include "platform/WinSock.h"
+#include "platform/net/WinSock.h"
 
 #include <cerrno>
 #include <utility>
 
-#include "platform/SocketError.h"
+#include "platform/net/SocketError.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // codes of WSAGetLastError, and the free functions called on a socket handle. Code above the
 // platform includes no system socket header; a file that needs one must include it before this
 // header, because the system header declares some of these names itself (with the same values).
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 // Differs from the original: ~0 of an unsigned SOCKET there, -1 of a signed one here.
 constexpr SOCKET INVALID_SOCKET = -1;

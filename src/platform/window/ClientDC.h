@@ -1,6 +1,6 @@
 #pragma once
 // CClientDC: the device context of a window's client area, for use outside painting.
-#include "platform/DC.h"
+#include "platform/window/DC.h"
 
 class CClientDC : public CDC {
 public:

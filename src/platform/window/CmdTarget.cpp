@@ -1,4 +1,4 @@
-#include "platform/CmdTarget.h"
+#include "platform/window/CmdTarget.h"
 
 const CRuntimeClass CCmdTarget::classCCmdTarget = {"CCmdTarget", &CObject::classCObject, nullptr};
 const CRuntimeClass* CCmdTarget::GetRuntimeClass() const {

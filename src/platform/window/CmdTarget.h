@@ -1,8 +1,8 @@
 #pragma once
 // The base of everything that has a message table: windows, and (for commands) the
 // application and the document.
-#include "platform/MessageMap.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
+#include "platform/window/MessageMap.h"
 
 class CCmdTarget : public CObject {
     DECLARE_DYNAMIC(CCmdTarget)

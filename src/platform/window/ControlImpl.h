@@ -3,8 +3,8 @@
 // procedure answers) on top of the Qt widget that shows it.
 #include <memory>
 
-#include "platform/Messages.h"
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
+#include "platform/window/Messages.h"
 
 class QWidget;
 class CWnd;

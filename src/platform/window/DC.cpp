@@ -1,4 +1,4 @@
-#include "platform/DC.h"
+#include "platform/window/DC.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/QtText.h"
-#include "platform/Wnd.h"
+#include "platform/gdi/QtText.h"
+#include "platform/window/Wnd.h"
 
 CDC* msgmap::DCFromParam(WPARAM w) {
     return reinterpret_cast<CDC*>(w);

@@ -2,9 +2,9 @@
 // CDC: a device context, on the client area of a window or on a paint in progress. It holds
 // the drawing state that a colouring handler sets (font, text and background colours,
 // background mode) and measures text; a window's own painting applies that state.
-#include "platform/Font.h"
-#include "platform/Rect.h"
-#include "platform/String.h"
+#include "platform/core/Rect.h"
+#include "platform/core/String.h"
+#include "platform/gdi/Font.h"
 
 class CWnd;
 class QPainter;

@@ -1,9 +1,9 @@
-#include "platform/KeyMap.h"
+#include "platform/window/KeyMap.h"
 
 #include <Qt>
 #include <iterator>
 
-#include "platform/Messages.h"
+#include "platform/window/Messages.h"
 
 namespace {
 struct KeyPair {

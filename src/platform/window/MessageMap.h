@@ -6,8 +6,8 @@
 #include <iterator>
 #include <type_traits>
 
-#include "platform/Messages.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
+#include "platform/window/Messages.h"
 
 class CCmdTarget;
 class CWnd;

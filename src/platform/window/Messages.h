@@ -1,8 +1,8 @@
 #pragma once
 // Window messages, notification codes, virtual keys and the structures that travel with
 // them, with their Windows values.
-#include "platform/Point.h"
-#include "platform/WinTypes.h"
+#include "platform/core/Point.h"
+#include "platform/core/WinTypes.h"
 
 class QWidget;
 using HWND = QWidget*;

@@ -1,10 +1,10 @@
-#include "platform/PlatformApp.h"
+#include "platform/window/PlatformApp.h"
 
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "platform/KeyMap.h"
-#include "platform/Wnd.h"
+#include "platform/window/KeyMap.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 Qt::KeyboardModifiers g_modifiers;

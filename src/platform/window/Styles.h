@@ -1,6 +1,6 @@
 #pragma once
 // Window and control style bits, with their Windows values.
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
 inline constexpr DWORD WS_POPUP = 0x80000000;

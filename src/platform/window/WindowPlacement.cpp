@@ -1,8 +1,8 @@
-#include "platform/WindowPlacement.h"
+#include "platform/window/WindowPlacement.h"
 
 #include <QWidget>
 
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 static_assert(sizeof(WINDOWPLACEMENT) == 44, "the placement record has its Windows size");
 

@@ -2,7 +2,7 @@
 // A top-level window's show state and its normal (restored) rectangle, which stays known
 // while the window is maximised or minimised. Differs from the original: the rectangle is
 // the window's own area without the desktop's decorations, which Qt places around it.
-#include "platform/Rect.h"
+#include "platform/core/Rect.h"
 
 class CWnd;
 

@@ -1,4 +1,4 @@
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -11,13 +11,13 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/BlockingHold.h"
-#include "platform/ControlImpl.h"
-#include "platform/Cursor.h"
-#include "platform/DC.h"
-#include "platform/Font.h"
-#include "platform/KeyMap.h"
-#include "platform/QtText.h"
+#include "platform/core/BlockingHold.h"
+#include "platform/gdi/Cursor.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/QtText.h"
+#include "platform/window/ControlImpl.h"
+#include "platform/window/DC.h"
+#include "platform/window/KeyMap.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 

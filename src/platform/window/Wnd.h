@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/CmdTarget.h"
-#include "platform/Rect.h"
-#include "platform/String.h"
-#include "platform/Styles.h"
+#include "platform/core/Rect.h"
+#include "platform/core/String.h"
+#include "platform/window/CmdTarget.h"
+#include "platform/window/Styles.h"
 
 class QTimer;
 class QObject;
