@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/controls/ControlMakers.h"
 #include "platform/controls/LogTextView.h"
 #include "platform/gdi/QtText.h"
 #include "platform/window/ControlImpl.h"
