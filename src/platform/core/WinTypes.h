@@ -32,6 +32,10 @@ using INT_PTR = std::intptr_t;
 using COLORREF = DWORD;
 using SOCKET = std::intptr_t;
 
+// Differs from Windows: a window handle is the Qt widget that shows the window.
+class QWidget;
+using HWND = QWidget*;
+
 union LARGE_INTEGER {
     struct {
         DWORD LowPart;

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/core/String.h"
-#include "platform/window/Messages.h"
+#include "platform/core/WinTypes.h"
 
 struct CursorObject;
 using HCURSOR = CursorObject*;

@@ -4,9 +4,6 @@
 #include "platform/core/Point.h"
 #include "platform/core/WinTypes.h"
 
-class QWidget;
-using HWND = QWidget*;
-
 inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
