@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_JOBS ?= 4
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps build run test test-plain test-asan bench clean
+.PHONY: deps build run test check test-plain test-asan bench clean
 
 deps:
 	./scripts/deps.sh
@@ -18,7 +18,13 @@ build: deps
 run: build
 	cd "$(CURDIR)" && ./$(BUILD)/src/app/tarvex
 
-test: deps test-plain test-asan
+test: deps check test-plain test-asan
+
+# The rules the build keeps: the include order of the layers and folders, every source in a
+# source list, and the formatting.
+check:
+	./scripts/check-layers.sh
+	./scripts/check-format.sh
 
 test-plain:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -1,5 +1,5 @@
 #pragma once
-// Inside the platform only: recording a socket failure as WSAGetLastError reports it.
+// Platform-internal: recording a socket failure as WSAGetLastError reports it.
 
 // The Windows Sockets code for a POSIX errno value (WSAEINVAL for one without a match).
 int WsaErrorFromErrno(int err);
