@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QObject>
 #include <QPointer>
 #include <algorithm>
@@ -21,6 +20,9 @@ namespace {
 constexpr int kPollSliceMs = 10;
 
 const QEvent::Type kDeferredEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Set by the window layer, which knows the mouse events (see SetDragTest).
+bool (*g_isDrag)(const QEvent* move) = nullptr;
 
 struct HeldInput {
     QPointer<QObject> receiver;
@@ -57,7 +59,7 @@ bool IsUserInput(const QEvent* ev) {
         return true;
     case QEvent::MouseMove:
         // A move without buttons only changes hover looks, which is painting.
-        return static_cast<const QMouseEvent*>(ev)->buttons() != Qt::NoButton;
+        return g_isDrag != nullptr && g_isDrag(ev);
     case QEvent::Close:
         // The user closing a window would destroy the objects whose call is waiting.
         return ev->spontaneous();
@@ -216,6 +218,10 @@ CBlockingHold::~CBlockingHold() {
 
 bool CBlockingHold::IsActive() {
     return State().IsActive();
+}
+
+void CBlockingHold::SetDragTest(bool (*isDrag)(const QEvent* move)) {
+    g_isDrag = isDrag;
 }
 
 void CBlockingHold::Defer(const void* key, std::function<void()> fn) {

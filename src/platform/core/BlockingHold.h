@@ -5,6 +5,8 @@
 // IsActive() and, while it is, hands its delivery to Defer() instead of making it.
 #include <functional>
 
+class QEvent;
+
 class CBlockingHold {
 public:
     CBlockingHold();  // enters the hold; holds nest
@@ -13,6 +15,11 @@ public:
     CBlockingHold& operator=(const CBlockingHold&) = delete;
 
     static bool IsActive();
+
+    // Whether a mouse move is the user's input: a drag is, a hover only changes looks. The
+    // sockets and the hold need Qt Core alone, so the window layer, which knows the mouse,
+    // answers it (CPlatformApp sets the test); without a test no move is held.
+    static void SetDragTest(bool (*isDrag)(const QEvent* move));
 
     // Queues fn to run from the event loop after the outermost hold has ended. With a non-null
     // key at most one entry per key is pending: a timer tick that fell due twice is delivered

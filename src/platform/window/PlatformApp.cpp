@@ -1,16 +1,24 @@
 #include "platform/window/PlatformApp.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
+#include "platform/core/BlockingHold.h"
 #include "platform/window/KeyMap.h"
 #include "platform/window/Wnd.h"
 
 namespace {
 Qt::KeyboardModifiers g_modifiers;
+
+bool IsDrag(const QEvent* move) {
+    return static_cast<const QMouseEvent*>(move)->buttons() != Qt::NoButton;
+}
 } // namespace
 
-CPlatformApp::CPlatformApp(int& argc, char** argv) : QApplication(argc, argv) {}
+CPlatformApp::CPlatformApp(int& argc, char** argv) : QApplication(argc, argv) {
+    CBlockingHold::SetDragTest(IsDrag);
+}
 
 Qt::KeyboardModifiers CPlatformApp::CurrentModifiers() {
     return g_modifiers;
