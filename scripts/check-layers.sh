@@ -2,8 +2,9 @@
 # Checks the include rules of the source tree; prints every breach and fails if there is one.
 #  - Inside src/platform a folder includes only itself and the folders it is built on.
 #  - A program layer includes only itself and the layers below it; no Qt header and no socket
-#    header above the platform (the command-line program may use the system's sockets
-#    directly); platform-internal headers stay inside the platform.
+#    header above the platform; platform-internal headers stay inside the platform. The
+#    command-line program is the exception for the system and Qt Core: it runs its own event
+#    loop and links Qt Core itself, so a Qt Gui or Widgets header does not compile there.
 #  - Every .cpp under src/, tests/ and bench/ is named in a CMakeLists.txt of its directory
 #    or one above it, so no file is left out of a build.
 set -euo pipefail
@@ -68,7 +69,7 @@ check_file() {
     while IFS= read -r line; do
         include=${line#*:}
         include=${include#*\#include }
-        if [[ $include == \<Q* && $unit != platform/* ]]; then
+        if [[ $include == \<Q* && $unit != platform/* && $unit != cli ]]; then
             fail "$file:${line%%:*}: Qt header $include above the platform"
             continue
         fi
