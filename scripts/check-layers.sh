@@ -5,6 +5,8 @@
 #    header above the platform; platform-internal headers stay inside the platform. The
 #    command-line program is the exception for the system and Qt Core: it runs its own event
 #    loop and links Qt Core itself, so a Qt Gui or Widgets header does not compile there.
+#  - The hex codec, the stopwatch and the page settings need no windows (the codec not even
+#    the platform), so that a program without windows can link them.
 #  - Every .cpp under src/, tests/ and bench/ is named in a CMakeLists.txt of its directory
 #    or one above it, so no file is left out of a build.
 set -euo pipefail
@@ -28,6 +30,15 @@ declare -A ALLOWED=(
     [pages]="platform container common about res settings"
     [app]="platform pages container common about res settings"
     [cli]="platform/core platform/net settings common/HexCodec.h common/Stopwatch.h common/PersistedFields.h"
+)
+
+# Files that need less than their layer: the window-free part of common, which
+# tarvex_common_base builds on core and the settings alone. Such a file includes its own
+# header and what it lists.
+declare -A FILE_ALLOWED=(
+    [common/HexCodec]=""
+    [common/Stopwatch]="platform/core"
+    [common/PersistedFields]="platform/core settings"
 )
 
 failures=0
@@ -60,11 +71,16 @@ is_internal() {
 }
 
 check_file() {
-    local file=$1 rel=${1#src/} unit line include target
+    local file=$1 rel=${1#src/} unit line include target key=${1#src/} who allowed
+    key=${key%.*}
     unit=$(unit_of "$rel")
     if [[ -z ${ALLOWED[$unit]+set} ]]; then
         fail "$file: in no known folder or layer ($unit)"
         return
+    fi
+    who=$unit allowed=${ALLOWED[$unit]}
+    if [[ -n ${FILE_ALLOWED[$key]+set} ]]; then
+        who=$key allowed="$key.h ${FILE_ALLOWED[$key]}"
     fi
     while IFS= read -r line; do
         include=${line#*:}
@@ -83,8 +99,8 @@ check_file() {
         [[ -n ${ALLOWED[$target]+set} || $target == platform ]] || continue
         if [[ $include == platform/* && $unit != platform/* ]] && is_internal "$include"; then
             fail "$file:${line%%:*}: $include is platform-internal"
-        elif [[ $target != "$unit" ]] && ! covered "$include" "${ALLOWED[$unit]}"; then
-            fail "$file:${line%%:*}: $unit may not include $include"
+        elif [[ $target != "$who" ]] && ! covered "$include" "$allowed"; then
+            fail "$file:${line%%:*}: $who may not include $include"
         fi
     done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
 }
