@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PlatformApp.h"
+#include "platform/window/PlatformApp.h"
 #include "res/RegisterResources.h"
 
 extern char** environ;

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "common/LogEdit.h"
-#include "platform/DataExchange.h"
-#include "platform/Dialog.h"
-#include "platform/PlatformApp.h"
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
+#include "platform/dialogs/DataExchange.h"
+#include "platform/dialogs/Dialog.h"
+#include "platform/window/PlatformApp.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/WinApp.h"
-#include "platform/WindowPlacement.h"
-#include "platform/Wnd.h"
+#include "platform/docview/WinApp.h"
+#include "platform/window/WindowPlacement.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's placement in the per-user profile: "Show", "Left", "Top", "Right" and
 // "Bottom" of one section, the edges of the window's normal rectangle.
-#include "platform/Messages.h"
+#include "platform/window/Messages.h"
 
 class CWnd;
 

@@ -3,7 +3,7 @@
 #include "common/PersistedFields.h"
 #include "pages/tcp/TcpPage.h"
 #include "pages/udp/UdpPage.h"
-#include "platform/CommandIds.h"
+#include "platform/docview/CommandIds.h"
 #include "settings/Ini.h"
 
 IMPLEMENT_DYNCREATE(CTarvexView, CPropertyView)

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "container/PropertyView.h"
-#include "platform/ImageList.h"
+#include "platform/gdi/ImageList.h"
 
 class CTcpPage;
 class CUdpPage;

@@ -3,7 +3,7 @@
 // numbers. A page names only its two mode buttons and its two connection buttons.
 #include <array>
 
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
 #include "res/PageStyles.h"
 #include "res/resource.h"
 

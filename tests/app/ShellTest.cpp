@@ -14,9 +14,9 @@
 #include "AppFixture.h"
 #include "pages/tcp/TcpPage.h"
 #include "pages/udp/UdpPage.h"
-#include "platform/Document.h"
-#include "platform/FileDialog.h"
-#include "platform/PrintInfo.h"
+#include "platform/desktop/FileDialog.h"
+#include "platform/docview/Document.h"
+#include "platform/docview/PrintInfo.h"
 #include "res/resource.h"
 
 namespace {

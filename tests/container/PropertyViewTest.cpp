@@ -10,12 +10,12 @@
 #include "UiFixture.h"
 #include "container/PropertyView.h"
 #include "container/PropertyViewPage.h"
-#include "platform/DC.h"
-#include "platform/DataExchange.h"
-#include "platform/Document.h"
-#include "platform/PlatformApp.h"
-#include "platform/Resources.h"
-#include "platform/SysColor.h"
+#include "platform/core/Resources.h"
+#include "platform/dialogs/DataExchange.h"
+#include "platform/docview/Document.h"
+#include "platform/gdi/SysColor.h"
+#include "platform/window/DC.h"
+#include "platform/window/PlatformApp.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/MessageBox.h"
-#include "platform/QtText.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/gdi/QtText.h"
 
 MessageBoxRecorder::MessageBoxRecorder() {
     SetMessageBoxHandler([this](const CString& text, UINT) {

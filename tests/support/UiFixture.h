@@ -8,7 +8,7 @@
 
 #include "Pump.h"
 #include "TempDir.h"
-#include "platform/Wnd.h"
+#include "platform/window/Wnd.h"
 
 class QWidget;
 

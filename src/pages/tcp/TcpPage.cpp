@@ -9,9 +9,9 @@
 #include <iterator>
 
 #include "common/HexCodec.h"
-#include "platform/DataExchange.h"
-#include "platform/MessageBox.h"
-#include "platform/WinSock.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/dialogs/DataExchange.h"
+#include "platform/net/WinSock.h"
 #include "res/resource.h"
 
 namespace {

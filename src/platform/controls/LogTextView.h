@@ -1,0 +1,92 @@
+#pragma once
+// Platform-internal: the widget of a multi-line read-only edit control. It paints only the
+// lines in view, straight from the text model, so a long log costs nothing to keep.
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QStaticText>
+#include <QTimer>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/controls/EditText.h"
+
+class CLogTextView : public QAbstractScrollArea {
+public:
+    explicit CLogTextView(QWidget* parent);
+
+    CEditText& Model() { return m_model; }
+    const CEditText& Model() const { return m_model; }
+
+    // Selection as the control keeps it: the anchor and the caret (the active end).
+    int Anchor() const { return m_anchor; }
+    int Caret() const { return m_caret; }
+    void SetSelection(int anchor, int caret);
+
+    int FirstVisibleLine() const;
+    void ScrollLines(int lines);
+    void ScrollColumns(int chars);
+    void ScrollCaretIntoView();
+    void ScrollToTop();
+    int VisibleLineCount() const;
+    int LineHeight() const;
+    // Call after the model changed.
+    void TextChanged();
+    void SetRedraw(bool on);
+    QString SelectedText() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void UpdateScrollRanges();
+    void CacheFontMetrics();
+    void SetFirstLine(int line);
+    // Draws one line; returns its width in pixels.
+    int PaintLine(QPainter& p, int line, int x, int y);
+    void TrimLayoutCache(int first, int last);
+    void SyncVerticalScrollBar();
+    void Repaint();
+    void ScrollCaretIntoViewHorizontally();
+    int PosFromPoint(QPoint p) const;
+    int XOfPos(int line, int pos) const;
+    int Advance(QChar c) const;
+    int SumAdvance(int from, int to) const;
+    bool IsLong(int line) const;
+    int PaintLongLine(QPainter& p, int line, int x, int y);
+    void MoveCaret(int pos, bool extend);
+    void Copy() const;
+    void SelectAll();
+
+    CEditText m_model;
+    int m_anchor = 0;
+    int m_caret = 0;
+    int m_widestSeen = 0; // pixels; the widest line painted so far
+    bool m_redraw = true;
+    bool m_bUpdatePending = false;
+    QElapsedTimer m_paintClock; // since the last paint
+    QTimer m_frameTimer;        // the next frame's paint
+    // Laid-out text of complete lines in view, by line number, for the model's generation.
+    struct CachedLine {
+        QStaticText text;
+        int width;
+    };
+    std::unordered_map<long long, CachedLine> m_layouts;
+    unsigned m_layoutGeneration = 0;
+    int m_first = 0; // the topmost visible line; the scroll bar follows it
+    bool m_bVertSyncPending = false;
+    bool m_bSyncing = false;
+    int m_lineHeight = 1;
+    int m_charWidth = 1;
+    mutable std::vector<qint16> m_advances; // by UTF-16 unit, -1 until measured
+    bool m_bHorzPending = false;            // the caret's column still to be scrolled into view
+};
