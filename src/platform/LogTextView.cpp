@@ -85,7 +85,7 @@ CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     CacheFontMetrics();
     m_frameTimer.setSingleShot(true);
-    connect(&m_frameTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { AskFrame(); });
     viewport()->setBackgroundRole(QPalette::Base);
     setAccessibleName(QStringLiteral("Receive log"));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
@@ -94,8 +94,7 @@ CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
             Repaint();
         }
     });
-    UpdateScrollRanges();
-    SyncVerticalScrollBar();
+    SyncScrollBars();
 }
 
 int CLogTextView::LineHeight() const {
@@ -113,6 +112,7 @@ void CLogTextView::CacheFontMetrics() {
 void CLogTextView::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange) {
         CacheFontMetrics();
+        m_widthsGeneration = ~0u; // measured with the old font
         UpdateScrollRanges();
     }
     QAbstractScrollArea::changeEvent(e);
@@ -122,14 +122,23 @@ void CLogTextView::Repaint() {
     // At most one paint per frame, however often the text changes: a busy peer would
     // otherwise keep the window painting between every two reads. The paint clears the flag.
     constexpr int kFrameMs = 16;
-    if (!m_redraw || m_bUpdatePending)
+    if (!m_redraw) {
+        m_bRepaintHeld = true; // for when redraw is back on
+        return;
+    }
+    if (m_bUpdatePending)
         return;
     m_bUpdatePending = true;
     const qint64 since = m_paintClock.isValid() ? m_paintClock.elapsed() : kFrameMs;
     if (since >= kFrameMs)
-        viewport()->update();
+        AskFrame();
     else
         m_frameTimer.start(static_cast<int>(kFrameMs - since));
+}
+
+void CLogTextView::AskFrame() {
+    ++m_framesAsked;
+    viewport()->update();
 }
 
 int CLogTextView::VisibleLineCount() const {
@@ -148,41 +157,36 @@ int CLogTextView::FirstVisibleLine() const {
 void CLogTextView::SetFirstLine(int line) {
     m_first = std::clamp(line, 0, std::max(0, m_model.LineCount() - VisibleLineCount()));
     // The scroll bar follows at the next paint: one update per frame however many appends.
-    m_bVertSyncPending = true;
+    m_bScrollSyncPending = true;
     Repaint();
 }
 
+void CLogTextView::SyncScrollBars() {
+    m_bScrollSyncPending = false;
+    m_bSyncing = true; // what the bars report back is what this view told them
+    SyncVerticalScrollBar();
+    SyncHorizontalScrollBar();
+    m_bSyncing = false;
+}
+
 void CLogTextView::SyncVerticalScrollBar() {
-    m_bVertSyncPending = false;
     QScrollBar* v = verticalScrollBar();
     const int visible = VisibleLineCount();
     const int vMax = std::max(0, m_model.LineCount() - visible);
-    m_bSyncing = true;
     if (v->maximum() != vMax || v->minimum() != 0)
         v->setRange(0, vMax);
     if (v->pageStep() != visible)
         v->setPageStep(visible);
     if (v->value() != m_first)
         v->setValue(m_first);
-    m_bSyncing = false;
 }
 
-void CLogTextView::ScrollLines(int lines) {
-    SetFirstLine(m_first + lines);
-}
-
-void CLogTextView::ScrollColumns(int chars) {
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + chars * m_charWidth);
-}
-
-void CLogTextView::UpdateScrollRanges() {
-    // Scroll bars are costly to touch: set only what changed.
-    m_first = std::min(m_first, std::max(0, m_model.LineCount() - VisibleLineCount()));
-    m_bVertSyncPending = true;
-    // Estimated from the longest line's length, so no line needs laying out; lines that turn
-    // out wider when painted widen the range.
-    const int estimate = m_model.LongestLine() * m_charWidth;
-    const int width = std::max(estimate, m_widestSeen) + 2 * kMargin;
+void CLogTextView::SyncHorizontalScrollBar() {
+    // The range is the widest line now in the log, so the thumb is at the right end exactly
+    // when the ends of the widest lines are in view. Scroll bars are costly to touch: set only
+    // what changed.
+    MeasureLines();
+    const int width = std::max(m_widest, m_widestPainted) + 2 * kMargin;
     const int page = std::max(1, viewport()->width());
     const int hMax = std::max(0, width - page);
     QScrollBar* h = horizontalScrollBar();
@@ -194,21 +198,78 @@ void CLogTextView::UpdateScrollRanges() {
         h->setSingleStep(m_charWidth);
 }
 
+void CLogTextView::MeasureLines() {
+    const int lines = m_model.LineCount();
+    const long long firstNumber = m_model.FirstLineNumber();
+    if (m_widthsGeneration != m_model.Generation()) {
+        m_widthsGeneration = m_model.Generation();
+        m_lineWidths.clear();
+        m_widthsFirstNumber = firstNumber;
+        m_widest = 0;
+    }
+    // Lines dropped from the top take their widths along; when every measured line is gone,
+    // so may be lines never measured.
+    const long long gone = firstNumber - m_widthsFirstNumber;
+    bool narrower = gone > 0;
+    if (gone >= static_cast<long long>(m_lineWidths.size()))
+        m_lineWidths.clear();
+    else
+        m_lineWidths.erase(m_lineWidths.begin(), m_lineWidths.begin() + gone);
+    m_widthsFirstNumber = firstNumber;
+    // The last line measured was the last line then: it may have grown since.
+    if (!m_lineWidths.empty()) {
+        const int line = static_cast<int>(m_lineWidths.size()) - 1;
+        const int start = m_model.LineStart(line), len = m_model.LineLength(line);
+        if (len < m_lastLineMeasured) { // its CR found its LF: it lost the CR
+            m_lineWidths.back() = SumAdvance(start, start + len);
+            narrower = true;
+        } else {
+            m_lineWidths.back() += SumAdvance(start + m_lastLineMeasured, start + len);
+        }
+    }
+    if (narrower)
+        m_widest =
+            m_lineWidths.empty() ? 0 : *std::max_element(m_lineWidths.begin(), m_lineWidths.end());
+    else if (!m_lineWidths.empty())
+        m_widest = std::max(m_widest, m_lineWidths.back());
+    for (int line = static_cast<int>(m_lineWidths.size()); line < lines; ++line) {
+        const int start = m_model.LineStart(line);
+        m_lineWidths.push_back(SumAdvance(start, start + m_model.LineLength(line)));
+        m_widest = std::max(m_widest, m_lineWidths.back());
+    }
+    m_lastLineMeasured = m_model.LineLength(lines - 1);
+}
+
+void CLogTextView::ScrollLines(int lines) {
+    SetFirstLine(m_first + lines);
+}
+
+void CLogTextView::ScrollColumns(int chars) {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + chars * m_charWidth);
+}
+
+void CLogTextView::UpdateScrollRanges() {
+    m_first = std::min(m_first, std::max(0, m_model.LineCount() - VisibleLineCount()));
+    m_bScrollSyncPending = true;
+    Repaint();
+}
+
 void CLogTextView::TextChanged() {
     const int n = m_model.Length();
     m_anchor = std::min(m_anchor, n);
     m_caret = std::min(m_caret, n);
-    if (m_model.LongestLine() == 0)
-        m_widestSeen = 0;
     UpdateScrollRanges();
-    Repaint();
 }
 
 void CLogTextView::SetRedraw(bool on) {
+    // What changed while redraw was off is painted at the next frame, like any other change:
+    // resuming asks for no paint of its own, so a log appended to while the user reads older
+    // lines paints no more often than one that follows its end.
     m_redraw = on;
-    viewport()->setUpdatesEnabled(on);
-    if (on)
-        viewport()->update();
+    if (on && m_bRepaintHeld) {
+        m_bRepaintHeld = false;
+        Repaint();
+    }
 }
 
 void CLogTextView::SetSelection(int anchor, int caret) {
@@ -272,27 +333,32 @@ void CLogTextView::ScrollCaretIntoViewHorizontally() {
     m_bHorzPending = false;
     const int line = m_model.LineFromPos(m_caret);
     const int col = m_caret - m_model.LineStart(line);
-    QScrollBar* h = horizontalScrollBar();
+    const int value = horizontalScrollBar()->value();
     if (col == 0) {
-        h->setValue(0);
+        SetHorizontalValue(0);
         return;
     }
     const int x = XOfPos(line, m_caret);
     const int w = viewport()->width() - 2 * kMargin;
-    if (x < h->value())
-        h->setValue(std::max(0, x - w / 4));
-    else if (x > h->value() + w - 2) {
-        h->setMaximum(std::max(h->maximum(), x - w / 2));
-        h->setValue(x - w + w / 4);
-    }
+    if (x < value)
+        SetHorizontalValue(std::max(0, x - w / 4));
+    else if (x > value + w - 2)
+        SetHorizontalValue(x - w + w / 4);
+}
+
+void CLogTextView::SetHorizontalValue(int x) {
+    // Called while painting: the frame being painted already shows the new position.
+    m_bSyncing = true;
+    horizontalScrollBar()->setValue(x);
+    m_bSyncing = false;
 }
 
 void CLogTextView::paintEvent(QPaintEvent*) {
     m_bUpdatePending = false;
     m_frameTimer.stop();
     m_paintClock.restart();
-    if (m_bVertSyncPending)
-        SyncVerticalScrollBar();
+    if (m_bScrollSyncPending)
+        SyncScrollBars();
     if (m_bHorzPending)
         ScrollCaretIntoViewHorizontally();
     QPainter p(viewport());
@@ -302,7 +368,7 @@ void CLogTextView::paintEvent(QPaintEvent*) {
     const int first = FirstVisibleLine();
     const int last = std::min(m_model.LineCount(), first + VisibleLineCount() + 1);
     const int x0 = kMargin - horizontalScrollBar()->value();
-    int widest = m_widestSeen;
+    int widest = 0;
     if (m_layoutGeneration != m_model.Generation()) {
         m_layouts.clear();
         m_layoutGeneration = m_model.Generation();
@@ -317,9 +383,12 @@ void CLogTextView::paintEvent(QPaintEvent*) {
             p.fillRect(QRect(x, kMargin + (line - first) * lh, 1, lh), palette().text());
         }
     }
-    if (widest > m_widestSeen) {
-        m_widestSeen = widest;
-        UpdateScrollRanges();
+    // A short line drawn shaped may come out a little wider than the sum of its advances.
+    if (widest != m_widestPainted) {
+        const bool rangeChanges = std::max(widest, m_widest) != std::max(m_widestPainted, m_widest);
+        m_widestPainted = widest;
+        if (rangeChanges)
+            UpdateScrollRanges();
     }
 }
 
@@ -416,7 +485,8 @@ void CLogTextView::resizeEvent(QResizeEvent* e) {
 }
 
 void CLogTextView::scrollContentsBy(int, int) {
-    Repaint();
+    if (!m_bSyncing)
+        Repaint();
 }
 
 int CLogTextView::PosFromPoint(QPoint pt) const {

@@ -7,6 +7,7 @@
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <string>
 
 #include "TestDialog.h"
 #include "UiFixture.h"
@@ -96,6 +97,66 @@ TEST_F(LogViewTest, AVeryLongLineIsDrawnWhereTheCaretIs) {
     m_edit.SetSel(5, 20005, TRUE); // a selection across the long line paints too
     EXPECT_FALSE(View()->viewport()->grab().isNull());
 }
+
+// The hex text of a datagram of `bytes` bytes, as the pages show it.
+std::string HexLine(int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i)
+        s += "4F ";
+    return s;
+}
+
+// The horizontal bar spans the widest line in the log: its thumb is at the left end while the
+// lines are shown from their start and at the right end once their ends are in view.
+TEST_F(LogViewTest, TheHorizontalThumbShowsWhichPartOfTheLinesIsInView) {
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += HexLine(1400) + (i < 4 ? "\r\n" : "");
+    m_edit.SetWindowText(text.c_str());
+    QScrollBar* h = View()->horizontalScrollBar();
+    const int end = m_edit.GetWindowTextLength();
+    m_edit.SetSel(end, end, FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return h->value() > 0; }, 2000)) << "the view did not follow";
+    EXPECT_EQ(h->value(), h->maximum()) << "the ends of the lines are in view";
+    m_edit.SetSel(0, 0, FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return h->value() == 0; }, 2000));
+    EXPECT_GT(h->maximum(), 0);
+}
+
+struct NarrowingCase {
+    const char* name;
+    void (*narrow)(CEdit&);
+};
+
+void PrintTo(const NarrowingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr NarrowingCase kNarrowings[] = {
+    {"TextReplaced", [](CEdit& e) { e.SetWindowText("short\r\nshort"); }},
+    {"WideLineDroppedFromTheTop",
+     [](CEdit& e) {
+         e.SetSel(0, e.LineIndex(1), TRUE);
+         e.ReplaceSel("");
+     }},
+};
+
+class LogViewNarrowingTest : public LogViewTest,
+                             public ::testing::WithParamInterface<NarrowingCase> {};
+
+// Once the wide lines are gone, the range is that of the lines left.
+TEST_P(LogViewNarrowingTest, TheHorizontalRangeShrinksWhenTheWideLinesGo) {
+    m_edit.SetWindowText((HexLine(1400) + "\r\nshort\r\n").c_str());
+    QScrollBar* h = View()->horizontalScrollBar();
+    ASSERT_TRUE(PumpUntil([&] { return h->maximum() > 1000; }, 2000));
+    (void)View()->viewport()->grab(); // the wide line has been on the screen
+    GetParam().narrow(m_edit);
+    EXPECT_TRUE(PumpUntil([&] { return h->maximum() == 0; }, 2000))
+        << "short lines fit the view, yet the bar scrolls " << h->maximum() << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogViewNarrowingTest, ::testing::ValuesIn(kNarrowings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 
