@@ -105,6 +105,8 @@ void CLogTextView::CacheFontMetrics() {
     // Asking the font for its metrics is costly; they change only with the font.
     const QFontMetrics fm = fontMetrics();
     m_advances.clear();
+    for (std::size_t c = 0; c < m_asciiAdvances.size(); ++c)
+        m_asciiAdvances[c] = fm.horizontalAdvance(QChar(static_cast<char16_t>(c)));
     m_lineHeight = std::max(1, fm.height());
     m_charWidth = std::max(1, fm.averageCharWidth());
 }
@@ -284,7 +286,12 @@ QString CLogTextView::SelectedText() const {
     return m_model.Text().mid(s, e - s);
 }
 
-int CLogTextView::Advance(QChar c) const {
+inline int CLogTextView::Advance(QChar c) const {
+    // Most of a log is ASCII (all of a hex view): those advances come from a small table.
+    return c.unicode() < m_asciiAdvances.size() ? m_asciiAdvances[c.unicode()] : OtherAdvance(c);
+}
+
+int CLogTextView::OtherAdvance(QChar c) const {
     // Characters are measured one by one, once per font: a long line is then measured by
     // adding, not by laying it out.
     if (m_advances.empty())
@@ -359,6 +366,7 @@ void CLogTextView::paintEvent(QPaintEvent*) {
     m_paintClock.restart();
     if (m_bScrollSyncPending)
         SyncScrollBars();
+    MeasureLines(); // the lines in view come with their widths
     if (m_bHorzPending)
         ScrollCaretIntoViewHorizontally();
     QPainter p(viewport());
@@ -452,7 +460,9 @@ int CLogTextView::PaintLongLine(QPainter& p, int line, int x0, int y) {
     while (i < end && x <= right)
         x += Advance(d[i++]);
     const int last = i;
-    const int width = x + SumAdvance(i, end);
+    const int width = static_cast<std::size_t>(line) < m_lineWidths.size()
+                          ? m_lineWidths[static_cast<std::size_t>(line)]
+                          : x + SumAdvance(i, end);
     const int selStart = std::clamp(std::min(m_anchor, m_caret), first, last);
     const int selEnd = std::clamp(std::max(m_anchor, m_caret), first, last);
     const QString& text = m_model.Text();

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QStaticText>
 #include <QTimer>
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,7 @@ private:
     int PosFromPoint(QPoint p) const;
     int XOfPos(int line, int pos) const;
     int Advance(QChar c) const;
+    int OtherAdvance(QChar c) const;
     int SumAdvance(int from, int to) const;
     bool IsLong(int line) const;
     int PaintLongLine(QPainter& p, int line, int x, int y);
@@ -99,6 +101,7 @@ private:
     int m_lineHeight = 1;
     int m_charWidth = 1;
     mutable std::vector<qint16> m_advances; // by UTF-16 unit, -1 until measured
+    std::array<int, 128> m_asciiAdvances{}; // measured with the font
     bool m_bHorzPending = false;            // the caret's column still to be scrolled into view
     // Width in pixels of every line, by the sum of its characters' advances, measured at the
     // frame after the line came: lines trimmed before a frame are never measured.
