@@ -419,7 +419,7 @@ int CLogTextView::PaintLine(QPainter& p, int line, int x0, int y) {
             st.setTextFormat(Qt::PlainText);
             st.prepare(QTransform(), font());
             const int width = fm.horizontalAdvance(st.text());
-            it = m_layouts.emplace(number, CachedLine{st, width}).first;
+            it = m_layouts.emplace(number, CachedLine{st, width, 0, len}).first;
         }
         p.setPen(palette().text().color());
         p.drawStaticText(x0, y, it->second.text); // placed by its top left corner
@@ -466,6 +466,24 @@ int CLogTextView::PaintLongLine(QPainter& p, int line, int x0, int y) {
     const int selStart = std::clamp(std::min(m_anchor, m_caret), first, last);
     const int selEnd = std::clamp(std::max(m_anchor, m_caret), first, last);
     const QString& text = m_model.Text();
+    if (selStart == selEnd) {
+        // The part in view is shaped once and kept while it stays in view: a log that
+        // follows its end under a flood redraws the same parts of the same lines.
+        const long long number = m_model.FirstLineNumber() + line;
+        auto it = m_layouts.find(number);
+        if (it == m_layouts.end() || it->second.from != first - start ||
+            it->second.to != last - start) {
+            QStaticText st(text.mid(first, last - first));
+            st.setTextFormat(Qt::PlainText);
+            st.prepare(QTransform(), font());
+            it = m_layouts
+                     .insert_or_assign(number, CachedLine{st, width, first - start, last - start})
+                     .first;
+        }
+        p.setPen(palette().text().color());
+        p.drawStaticText(x0 + firstX, y, it->second.text);
+        return width;
+    }
     const int xs = x0 + firstX + SumAdvance(first, selStart),
               xe = xs + SumAdvance(selStart, selEnd);
     if (selStart < selEnd)

@@ -88,10 +88,13 @@ private:
     QElapsedTimer m_paintClock; // since the last paint
     QTimer m_frameTimer;        // the next frame's paint
     long long m_framesAsked = 0;
-    // Laid-out text of complete lines in view, by line number, for the model's generation.
+    // Laid-out text of complete lines in view, and of the part in view of long lines, by line
+    // number, for the model's generation.
     struct CachedLine {
         QStaticText text;
         int width;
+        int from; // the part of the line laid out, in units from its start
+        int to;
     };
     std::unordered_map<long long, CachedLine> m_layouts;
     unsigned m_layoutGeneration = 0;
