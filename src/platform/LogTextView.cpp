@@ -112,6 +112,9 @@ void CLogTextView::CacheFontMetrics() {
 }
 
 void CLogTextView::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange ||
+        e->type() == QEvent::StyleChange)
+        m_rows.clear(); // drawn with the old look
     if (e->type() == QEvent::FontChange) {
         CacheFontMetrics();
         m_widthsGeneration = ~0u; // measured with the old font
@@ -379,10 +382,11 @@ void CLogTextView::paintEvent(QPaintEvent*) {
     int widest = 0;
     if (m_layoutGeneration != m_model.Generation()) {
         m_layouts.clear();
+        m_rows.clear();
         m_layoutGeneration = m_model.Generation();
     }
     for (int line = first; line < last; ++line)
-        widest = std::max(widest, PaintLine(p, line, x0, kMargin + (line - first) * lh));
+        widest = std::max(widest, PaintRow(p, line, x0, kMargin + (line - first) * lh));
     TrimLayoutCache(first, last);
     if (hasFocus()) {
         const int line = m_model.LineFromPos(m_caret);
@@ -398,6 +402,35 @@ void CLogTextView::paintEvent(QPaintEvent*) {
         if (rangeChanges)
             UpdateScrollRanges();
     }
+}
+
+int CLogTextView::PaintRow(QPainter& p, int line, int x0, int y) {
+    // An unselected line looks the same from frame to frame while it stays in view: it is
+    // drawn once into an image of its row, on the background, and the image is copied after
+    // that, so a frame draws glyphs only for the lines that are new in view.
+    const int start = m_model.LineStart(line);
+    const int len = m_model.LineLength(line);
+    const int selStart = std::min(m_anchor, m_caret), selEnd = std::max(m_anchor, m_caret);
+    if (selStart < selEnd && selStart < start + len + 2 && selEnd > start)
+        return PaintLine(p, line, x0, y);
+    const int width = viewport()->width();
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const long long number = m_model.FirstLineNumber() + line;
+    auto it = m_rows.find(number);
+    if (it == m_rows.end() || it->second.x0 != x0 || it->second.length != len ||
+        it->second.width != width || it->second.image.devicePixelRatio() != dpr) {
+        // Opaque, as the window is, so glyphs are smoothed the same way as drawn directly.
+        CachedRow row{QImage(QSize(width, LineHeight()) * dpr, QImage::Format_RGB32), x0, len,
+                      width, 0};
+        row.image.setDevicePixelRatio(dpr);
+        row.image.fill(palette().base().color());
+        QPainter rp(&row.image);
+        rp.setFont(font());
+        row.lineWidth = PaintLine(rp, line, x0, 0);
+        it = m_rows.insert_or_assign(number, std::move(row)).first;
+    }
+    p.drawImage(0, y, it->second.image);
+    return it->second.lineWidth;
 }
 
 int CLogTextView::PaintLine(QPainter& p, int line, int x0, int y) {
@@ -498,6 +531,11 @@ int CLogTextView::PaintLongLine(QPainter& p, int line, int x0, int y) {
 }
 
 void CLogTextView::TrimLayoutCache(int first, int last) {
+    // Row images are large: only those of the lines in view are kept.
+    const long long top = m_model.FirstLineNumber() + first;
+    const long long bottom = m_model.FirstLineNumber() + last;
+    for (auto it = m_rows.begin(); it != m_rows.end();)
+        it = (it->first < top || it->first >= bottom) ? m_rows.erase(it) : std::next(it);
     const int keep = 3 * VisibleLineCount() + 8;
     if (static_cast<int>(m_layouts.size()) <= keep)
         return;

@@ -3,6 +3,7 @@
 // lines in view, straight from the text model, so a long log costs nothing to keep.
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QStaticText>
 #include <QTimer>
 #include <array>
@@ -60,6 +61,7 @@ private:
     void CacheFontMetrics();
     void SetFirstLine(int line);
     // Draws one line; returns its width in pixels.
+    int PaintRow(QPainter& p, int line, int x, int y);
     int PaintLine(QPainter& p, int line, int x, int y);
     void TrimLayoutCache(int first, int last);
     void SyncVerticalScrollBar();
@@ -97,6 +99,15 @@ private:
         int to;
     };
     std::unordered_map<long long, CachedLine> m_layouts;
+    // The drawn rows of unselected lines in view, by line number, for the model's generation.
+    struct CachedRow {
+        QImage image;
+        int x0;     // where the line started, in pixels from the left of the row
+        int length; // of the line when drawn: the last line may grow
+        int width;  // of the view
+        int lineWidth;
+    };
+    std::unordered_map<long long, CachedRow> m_rows;
     unsigned m_layoutGeneration = 0;
     int m_first = 0; // the topmost visible line; the scroll bar follows it
     bool m_bScrollSyncPending = false;
