@@ -2,11 +2,14 @@
 // glyphs for Chinese text on the offscreen platform.
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <functional>
 #include <string>
 
 #include "TestDialog.h"
@@ -121,6 +124,32 @@ TEST_F(LogViewTest, TheHorizontalThumbShowsWhichPartOfTheLinesIsInView) {
     m_edit.SetSel(0, 0, FALSE);
     ASSERT_TRUE(PumpUntil([&] { return h->value() == 0; }, 2000));
     EXPECT_GT(h->maximum(), 0);
+}
+
+// Lines kept drawn from earlier frames look as the same text drawn afresh, step by step: as
+// the last line grows, the view scrolls sideways and a selection comes and goes.
+TEST_F(LogViewTest, AFrameOfKeptLinesLooksLikeOneDrawnAfresh) {
+    for (int i = 0; i < 3; ++i)
+        Append((HexLine(60 + i) + "\r\n").c_str());
+    Append("the last line");
+    const struct {
+        const char* step;
+        std::function<void()> act;
+    } steps[] = {
+        {"the last line grows", [&] { Append(" grows"); }},
+        {"scrolled sideways", [&] { m_edit.LineScroll(0, 5); }},
+        {"a selection", [&] { m_edit.SetSel(3, 40, TRUE); }},
+        {"the selection gone", [&] { m_edit.SetSel(2, 2, TRUE); }},
+        {"scrolled back", [&] { m_edit.LineScroll(0, -5); }},
+    };
+    (void)View()->viewport()->grab();
+    for (const auto& s : steps) {
+        s.act();
+        const QImage kept = View()->viewport()->grab().toImage();
+        QEvent restyled(QEvent::StyleChange); // nothing drawn is kept past a change of look
+        QCoreApplication::sendEvent(View(), &restyled);
+        EXPECT_TRUE(kept == View()->viewport()->grab().toImage()) << "drawn stale: " << s.step;
+    }
 }
 
 struct NarrowingCase {
