@@ -451,7 +451,11 @@ int CLogTextView::PaintLine(QPainter& p, int line, int x0, int y) {
             QStaticText st(m_model.Text().mid(start, len));
             st.setTextFormat(Qt::PlainText);
             st.prepare(QTransform(), font());
-            const int width = fm.horizontalAdvance(st.text());
+            // The width the range is made of: shaping the line again for it would cost as
+            // much as laying it out.
+            const int width = static_cast<std::size_t>(line) < m_lineWidths.size()
+                                  ? m_lineWidths[static_cast<std::size_t>(line)]
+                                  : fm.horizontalAdvance(st.text());
             it = m_layouts.emplace(number, CachedLine{st, width, 0, len}).first;
         }
         p.setPen(palette().text().color());
