@@ -395,50 +395,6 @@ void HexViewFigure() {
     }
 }
 
-// A sender as fast as it can go for the run, into the page with the hex view on; a timer of
-// the event loop measures how late its ticks come.
-void FloodFigure() {
-    PageUnderTest page(false, true);
-    if (!page.Started())
-        return;
-    std::vector<double> lateMs;
-    long long sent = 0;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    auto last = Clock::now();
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        lateMs.push_back(
-            std::max(0.0, std::chrono::duration<double, std::milli>(now - last).count() - kTickMs));
-        last = now;
-    });
-    const int rxBefore = page.Rx();
-    timer.start(kTickMs);
-    WithEventLoop([&] {
-        Fd fd(UdpSocket());
-        sockaddr_in to = Loopback(page.Port());
-        char out[64];
-        std::memset(out, 'f', sizeof out);
-        const auto end = Clock::now() + kFloodRun;
-        while (Clock::now() < end) {
-            for (int i = 0; i < 256; ++i)
-                if (::sendto(fd.Get(), out, sizeof out, 0, reinterpret_cast<const sockaddr*>(&to),
-                             sizeof to) > 0)
-                    ++sent;
-        }
-    });
-    timer.stop();
-    const double seconds = std::chrono::duration<double>(kFloodRun).count();
-    Figure("udp_flood_sent", static_cast<double>(sent) / seconds, "datagrams/s");
-    Figure("udp_flood_page_read", static_cast<double>(page.Rx() - rxBefore) / 64.0 / seconds,
-           "datagrams/s");
-    Figure("udp_flood_tick_late_p99", Percentile(lateMs, 0.99), "ms");
-    Figure("udp_flood_tick_late_max", Percentile(lateMs, 1.0), "ms");
-    Figure("udp_flood_ticks", static_cast<double>(lateMs.size()), "ticks");
-}
-
-// --- Fixed offered load ---
-
 // Paints of the log's text and of its two scroll bars while measuring, and the longest time
 // without a paint of the text. Counted on the page's thread, read from the client's.
 class LogPaints : public QObject {
@@ -498,6 +454,56 @@ private:
     std::atomic<long long> m_lastNs{0}, m_gapMaxNs{0};
     std::atomic<bool> m_measuring{false};
 };
+
+// A sender as fast as it can go for the run, into the page with the hex view on; a timer of
+// the event loop measures how late its ticks come, and the log's paints how often a frame
+// comes.
+void FloodFigure() {
+    PageUnderTest page(false, true);
+    if (!page.Started())
+        return;
+    std::vector<double> lateMs;
+    long long sent = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    auto last = Clock::now();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        lateMs.push_back(
+            std::max(0.0, std::chrono::duration<double, std::milli>(now - last).count() - kTickMs));
+        last = now;
+    });
+    const int rxBefore = page.Rx();
+    LogPaints paints(page.LogWidget());
+    paints.Start();
+    timer.start(kTickMs);
+    WithEventLoop([&] {
+        Fd fd(UdpSocket());
+        sockaddr_in to = Loopback(page.Port());
+        char out[64];
+        std::memset(out, 'f', sizeof out);
+        const auto end = Clock::now() + kFloodRun;
+        while (Clock::now() < end) {
+            for (int i = 0; i < 256; ++i)
+                if (::sendto(fd.Get(), out, sizeof out, 0, reinterpret_cast<const sockaddr*>(&to),
+                             sizeof to) > 0)
+                    ++sent;
+        }
+    });
+    timer.stop();
+    paints.Stop();
+    const double seconds = std::chrono::duration<double>(kFloodRun).count();
+    Figure("udp_flood_sent", static_cast<double>(sent) / seconds, "datagrams/s");
+    Figure("udp_flood_page_read", static_cast<double>(page.Rx() - rxBefore) / 64.0 / seconds,
+           "datagrams/s");
+    Figure("udp_flood_tick_late_p99", Percentile(lateMs, 0.99), "ms");
+    Figure("udp_flood_tick_late_max", Percentile(lateMs, 1.0), "ms");
+    Figure("udp_flood_ticks", static_cast<double>(lateMs.size()), "ticks");
+    Figure("udp_flood_frame_gap_max", paints.GapMaxMs(), "ms");
+    Figure("udp_flood_log_paints", static_cast<double>(paints.Text()) / seconds, "paints/s");
+}
+
+// --- Fixed offered load ---
 
 // Processor seconds a thread of this process has used.
 double ThreadCpuSeconds(pthread_t thread) {
