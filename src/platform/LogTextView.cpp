@@ -250,6 +250,10 @@ void CLogTextView::ScrollLines(int lines) {
 }
 
 void CLogTextView::ScrollColumns(int chars) {
+    if (chars == 0)
+        return;
+    if (m_bScrollSyncPending)
+        SyncScrollBars(); // the range may not cover the new text yet
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + chars * m_charWidth);
 }
 

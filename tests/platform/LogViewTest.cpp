@@ -152,6 +152,16 @@ TEST_F(LogViewTest, AFrameOfKeptLinesLooksLikeOneDrawnAfresh) {
     }
 }
 
+// The bars follow at the next frame, but a program that scrolls sideways right after adding
+// text scrolls by what it asked.
+TEST_F(LogViewTest, ASidewaysLineScrollRightAfterTheTextCameScrolls) {
+    m_edit.SetWindowText(HexLine(400).c_str());
+    m_edit.LineScroll(0, 10);
+    QScrollBar* h = View()->horizontalScrollBar();
+    EXPECT_GT(h->value(), 0);
+    EXPECT_EQ(h->value(), 10 * h->singleStep());
+}
+
 struct NarrowingCase {
     const char* name;
     void (*narrow)(CEdit&);
