@@ -112,9 +112,19 @@ void CLogTextView::CacheFontMetrics() {
 }
 
 void CLogTextView::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange ||
-        e->type() == QEvent::StyleChange)
-        m_rows.clear(); // drawn with the old look
+    // The rows kept drawn have the old look after a change of font, palette or style, or of
+    // the palette's colour group (enabled, active).
+    switch (e->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+        m_rows.clear();
+        break;
+    default:
+        break;
+    }
     if (e->type() == QEvent::FontChange) {
         CacheFontMetrics();
         m_widthsGeneration = ~0u; // measured with the old font
