@@ -22,12 +22,13 @@ void CEditText::SetText(const QString& text) {
     RecomputeLongest();
 }
 
-void CEditText::IndexFrom(int line) {
-    // Re-scan for CR LF from the start of this line on.
+void CEditText::IndexFrom(int line, int from) {
+    // Re-scan for CR LF from the start of this line on, or from a later position when the
+    // text between the two holds no line break.
     m_starts.resize(static_cast<std::size_t>(line) + 1);
     const QStringView text(m_text);
-    for (qsizetype i = text.indexOf(u'\r', m_starts.back()); i >= 0 && i + 1 < text.size();
-         i = text.indexOf(u'\r', i + 1)) {
+    for (qsizetype i = text.indexOf(u'\r', std::max(from, m_starts.back()));
+         i >= 0 && i + 1 < text.size(); i = text.indexOf(u'\r', i + 1)) {
         if (text[i + 1] == u'\n')
             m_starts.push_back(static_cast<int>(i + 2));
     }
@@ -43,10 +44,12 @@ void CEditText::Replace(int start, int end, const QString& text) {
     start = std::clamp(start, 0, Length());
     end = std::clamp(end, start, Length());
     if (end == Length() && start == Length()) {
-        // Appending: index only the new part (a CR already at the end may pair with an LF).
+        // Appending: index only the new part, from the CR LF that may end the old text (its
+        // break is dropped with the empty last line and found again) or a CR at its very end
+        // that may pair with an LF.
         const int line = std::max(0, LineFromPos(std::max(0, start - 1)));
         m_text.append(text);
-        IndexFrom(line);
+        IndexFrom(line, std::max(0, start - 2));
         for (int l = line; l < LineCount(); ++l)
             m_longest = std::max(m_longest, LineLength(l));
         return;

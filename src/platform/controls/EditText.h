@@ -28,7 +28,7 @@ public:
     void Replace(int start, int end, const QString& text);
 
 private:
-    void IndexFrom(int line);
+    void IndexFrom(int line, int from = 0);
     void RecomputeLongest();
 
     QString m_text;

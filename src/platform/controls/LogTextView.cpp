@@ -85,7 +85,7 @@ CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     CacheFontMetrics();
     m_frameTimer.setSingleShot(true);
-    connect(&m_frameTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { AskFrame(); });
     viewport()->setBackgroundRole(QPalette::Base);
     setAccessibleName(QStringLiteral("Receive log"));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
@@ -94,8 +94,7 @@ CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
             Repaint();
         }
     });
-    UpdateScrollRanges();
-    SyncVerticalScrollBar();
+    SyncScrollBars();
 }
 
 int CLogTextView::LineHeight() const {
@@ -106,13 +105,29 @@ void CLogTextView::CacheFontMetrics() {
     // Asking the font for its metrics is costly; they change only with the font.
     const QFontMetrics fm = fontMetrics();
     m_advances.clear();
+    for (std::size_t c = 0; c < m_asciiAdvances.size(); ++c)
+        m_asciiAdvances[c] = fm.horizontalAdvance(QChar(static_cast<char16_t>(c)));
     m_lineHeight = std::max(1, fm.height());
     m_charWidth = std::max(1, fm.averageCharWidth());
 }
 
 void CLogTextView::changeEvent(QEvent* e) {
+    // The rows kept drawn have the old look after a change of font, palette or style, or of
+    // the palette's colour group (enabled, active).
+    switch (e->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+        m_rows.clear();
+        break;
+    default:
+        break;
+    }
     if (e->type() == QEvent::FontChange) {
         CacheFontMetrics();
+        m_widthsGeneration = ~0u; // measured with the old font
         UpdateScrollRanges();
     }
     QAbstractScrollArea::changeEvent(e);
@@ -122,14 +137,23 @@ void CLogTextView::Repaint() {
     // At most one paint per frame, however often the text changes: a busy peer would
     // otherwise keep the window painting between every two reads. The paint clears the flag.
     constexpr int kFrameMs = 16;
-    if (!m_redraw || m_bUpdatePending)
+    if (!m_redraw) {
+        m_bRepaintHeld = true; // for when redraw is back on
+        return;
+    }
+    if (m_bUpdatePending)
         return;
     m_bUpdatePending = true;
     const qint64 since = m_paintClock.isValid() ? m_paintClock.elapsed() : kFrameMs;
     if (since >= kFrameMs)
-        viewport()->update();
+        AskFrame();
     else
         m_frameTimer.start(static_cast<int>(kFrameMs - since));
+}
+
+void CLogTextView::AskFrame() {
+    ++m_framesAsked;
+    viewport()->update();
 }
 
 int CLogTextView::VisibleLineCount() const {
@@ -148,41 +172,36 @@ int CLogTextView::FirstVisibleLine() const {
 void CLogTextView::SetFirstLine(int line) {
     m_first = std::clamp(line, 0, std::max(0, m_model.LineCount() - VisibleLineCount()));
     // The scroll bar follows at the next paint: one update per frame however many appends.
-    m_bVertSyncPending = true;
+    m_bScrollSyncPending = true;
     Repaint();
 }
 
+void CLogTextView::SyncScrollBars() {
+    m_bScrollSyncPending = false;
+    m_bSyncing = true; // what the bars report back is what this view told them
+    SyncVerticalScrollBar();
+    SyncHorizontalScrollBar();
+    m_bSyncing = false;
+}
+
 void CLogTextView::SyncVerticalScrollBar() {
-    m_bVertSyncPending = false;
     QScrollBar* v = verticalScrollBar();
     const int visible = VisibleLineCount();
     const int vMax = std::max(0, m_model.LineCount() - visible);
-    m_bSyncing = true;
     if (v->maximum() != vMax || v->minimum() != 0)
         v->setRange(0, vMax);
     if (v->pageStep() != visible)
         v->setPageStep(visible);
     if (v->value() != m_first)
         v->setValue(m_first);
-    m_bSyncing = false;
 }
 
-void CLogTextView::ScrollLines(int lines) {
-    SetFirstLine(m_first + lines);
-}
-
-void CLogTextView::ScrollColumns(int chars) {
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + chars * m_charWidth);
-}
-
-void CLogTextView::UpdateScrollRanges() {
-    // Scroll bars are costly to touch: set only what changed.
-    m_first = std::min(m_first, std::max(0, m_model.LineCount() - VisibleLineCount()));
-    m_bVertSyncPending = true;
-    // Estimated from the longest line's length, so no line needs laying out; lines that turn
-    // out wider when painted widen the range.
-    const int estimate = m_model.LongestLine() * m_charWidth;
-    const int width = std::max(estimate, m_widestSeen) + 2 * kMargin;
+void CLogTextView::SyncHorizontalScrollBar() {
+    // The range is the widest line now in the log, so the thumb is at the right end exactly
+    // when the ends of the widest lines are in view. Scroll bars are costly to touch: set only
+    // what changed.
+    MeasureLines();
+    const int width = std::max(m_widest, m_widestPainted) + 2 * kMargin;
     const int page = std::max(1, viewport()->width());
     const int hMax = std::max(0, width - page);
     QScrollBar* h = horizontalScrollBar();
@@ -194,21 +213,82 @@ void CLogTextView::UpdateScrollRanges() {
         h->setSingleStep(m_charWidth);
 }
 
+void CLogTextView::MeasureLines() {
+    const int lines = m_model.LineCount();
+    const long long firstNumber = m_model.FirstLineNumber();
+    if (m_widthsGeneration != m_model.Generation()) {
+        m_widthsGeneration = m_model.Generation();
+        m_lineWidths.clear();
+        m_widthsFirstNumber = firstNumber;
+        m_widest = 0;
+    }
+    // Lines dropped from the top take their widths along; when every measured line is gone,
+    // so may be lines never measured.
+    const long long gone = firstNumber - m_widthsFirstNumber;
+    bool narrower = gone > 0;
+    if (gone >= static_cast<long long>(m_lineWidths.size()))
+        m_lineWidths.clear();
+    else
+        m_lineWidths.erase(m_lineWidths.begin(), m_lineWidths.begin() + gone);
+    m_widthsFirstNumber = firstNumber;
+    // The last line measured was the last line then: it may have grown since.
+    if (!m_lineWidths.empty()) {
+        const int line = static_cast<int>(m_lineWidths.size()) - 1;
+        const int start = m_model.LineStart(line), len = m_model.LineLength(line);
+        if (len < m_lastLineMeasured) { // its CR found its LF: it lost the CR
+            m_lineWidths.back() = SumAdvance(start, start + len);
+            narrower = true;
+        } else {
+            m_lineWidths.back() += SumAdvance(start + m_lastLineMeasured, start + len);
+        }
+    }
+    if (narrower)
+        m_widest =
+            m_lineWidths.empty() ? 0 : *std::max_element(m_lineWidths.begin(), m_lineWidths.end());
+    else if (!m_lineWidths.empty())
+        m_widest = std::max(m_widest, m_lineWidths.back());
+    for (int line = static_cast<int>(m_lineWidths.size()); line < lines; ++line) {
+        const int start = m_model.LineStart(line);
+        m_lineWidths.push_back(SumAdvance(start, start + m_model.LineLength(line)));
+        m_widest = std::max(m_widest, m_lineWidths.back());
+    }
+    m_lastLineMeasured = m_model.LineLength(lines - 1);
+}
+
+void CLogTextView::ScrollLines(int lines) {
+    SetFirstLine(m_first + lines);
+}
+
+void CLogTextView::ScrollColumns(int chars) {
+    if (chars == 0)
+        return;
+    if (m_bScrollSyncPending)
+        SyncScrollBars(); // the range may not cover the new text yet
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + chars * m_charWidth);
+}
+
+void CLogTextView::UpdateScrollRanges() {
+    m_first = std::min(m_first, std::max(0, m_model.LineCount() - VisibleLineCount()));
+    m_bScrollSyncPending = true;
+    Repaint();
+}
+
 void CLogTextView::TextChanged() {
     const int n = m_model.Length();
     m_anchor = std::min(m_anchor, n);
     m_caret = std::min(m_caret, n);
-    if (m_model.LongestLine() == 0)
-        m_widestSeen = 0;
     UpdateScrollRanges();
-    Repaint();
 }
 
 void CLogTextView::SetRedraw(bool on) {
+    // What changed while redraw was off is painted at the next frame, like any other change:
+    // resuming asks for no paint of its own, so a log appended to while the user reads older
+    // lines paints no more often than one that follows its end.
     m_redraw = on;
-    viewport()->setUpdatesEnabled(on);
-    if (on)
-        viewport()->update();
+    if (on && m_bRepaintHeld) {
+        m_bRepaintHeld = false;
+        Repaint();
+    }
 }
 
 void CLogTextView::SetSelection(int anchor, int caret) {
@@ -223,7 +303,12 @@ QString CLogTextView::SelectedText() const {
     return m_model.Text().mid(s, e - s);
 }
 
-int CLogTextView::Advance(QChar c) const {
+inline int CLogTextView::Advance(QChar c) const {
+    // Most of a log is ASCII (all of a hex view): those advances come from a small table.
+    return c.unicode() < m_asciiAdvances.size() ? m_asciiAdvances[c.unicode()] : OtherAdvance(c);
+}
+
+int CLogTextView::OtherAdvance(QChar c) const {
     // Characters are measured one by one, once per font: a long line is then measured by
     // adding, not by laying it out.
     if (m_advances.empty())
@@ -272,27 +357,33 @@ void CLogTextView::ScrollCaretIntoViewHorizontally() {
     m_bHorzPending = false;
     const int line = m_model.LineFromPos(m_caret);
     const int col = m_caret - m_model.LineStart(line);
-    QScrollBar* h = horizontalScrollBar();
+    const int value = horizontalScrollBar()->value();
     if (col == 0) {
-        h->setValue(0);
+        SetHorizontalValue(0);
         return;
     }
     const int x = XOfPos(line, m_caret);
     const int w = viewport()->width() - 2 * kMargin;
-    if (x < h->value())
-        h->setValue(std::max(0, x - w / 4));
-    else if (x > h->value() + w - 2) {
-        h->setMaximum(std::max(h->maximum(), x - w / 2));
-        h->setValue(x - w + w / 4);
-    }
+    if (x < value)
+        SetHorizontalValue(std::max(0, x - w / 4));
+    else if (x > value + w - 2)
+        SetHorizontalValue(x - w + w / 4);
+}
+
+void CLogTextView::SetHorizontalValue(int x) {
+    // Called while painting: the frame being painted already shows the new position.
+    m_bSyncing = true;
+    horizontalScrollBar()->setValue(x);
+    m_bSyncing = false;
 }
 
 void CLogTextView::paintEvent(QPaintEvent*) {
     m_bUpdatePending = false;
     m_frameTimer.stop();
     m_paintClock.restart();
-    if (m_bVertSyncPending)
-        SyncVerticalScrollBar();
+    if (m_bScrollSyncPending)
+        SyncScrollBars();
+    MeasureLines(); // the lines in view come with their widths
     if (m_bHorzPending)
         ScrollCaretIntoViewHorizontally();
     QPainter p(viewport());
@@ -302,13 +393,14 @@ void CLogTextView::paintEvent(QPaintEvent*) {
     const int first = FirstVisibleLine();
     const int last = std::min(m_model.LineCount(), first + VisibleLineCount() + 1);
     const int x0 = kMargin - horizontalScrollBar()->value();
-    int widest = m_widestSeen;
+    int widest = 0;
     if (m_layoutGeneration != m_model.Generation()) {
         m_layouts.clear();
+        m_rows.clear();
         m_layoutGeneration = m_model.Generation();
     }
     for (int line = first; line < last; ++line)
-        widest = std::max(widest, PaintLine(p, line, x0, kMargin + (line - first) * lh));
+        widest = std::max(widest, PaintRow(p, line, x0, kMargin + (line - first) * lh));
     TrimLayoutCache(first, last);
     if (hasFocus()) {
         const int line = m_model.LineFromPos(m_caret);
@@ -317,10 +409,42 @@ void CLogTextView::paintEvent(QPaintEvent*) {
             p.fillRect(QRect(x, kMargin + (line - first) * lh, 1, lh), palette().text());
         }
     }
-    if (widest > m_widestSeen) {
-        m_widestSeen = widest;
-        UpdateScrollRanges();
+    // A short line drawn shaped may come out a little wider than the sum of its advances.
+    if (widest != m_widestPainted) {
+        const bool rangeChanges = std::max(widest, m_widest) != std::max(m_widestPainted, m_widest);
+        m_widestPainted = widest;
+        if (rangeChanges)
+            UpdateScrollRanges();
     }
+}
+
+int CLogTextView::PaintRow(QPainter& p, int line, int x0, int y) {
+    // An unselected line looks the same from frame to frame while it stays in view: it is
+    // drawn once into an image of its row, on the background, and the image is copied after
+    // that, so a frame draws glyphs only for the lines that are new in view.
+    const int start = m_model.LineStart(line);
+    const int len = m_model.LineLength(line);
+    const int selStart = std::min(m_anchor, m_caret), selEnd = std::max(m_anchor, m_caret);
+    if (selStart < selEnd && selStart < start + len + 2 && selEnd > start)
+        return PaintLine(p, line, x0, y);
+    const int width = viewport()->width();
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const long long number = m_model.FirstLineNumber() + line;
+    auto it = m_rows.find(number);
+    if (it == m_rows.end() || it->second.x0 != x0 || it->second.length != len ||
+        it->second.width != width || it->second.image.devicePixelRatio() != dpr) {
+        // Opaque, as the window is, so glyphs are smoothed the same way as drawn directly.
+        CachedRow row{QImage(QSize(width, LineHeight()) * dpr, QImage::Format_RGB32), x0, len,
+                      width, 0};
+        row.image.setDevicePixelRatio(dpr);
+        row.image.fill(palette().base().color());
+        QPainter rp(&row.image);
+        rp.setFont(font());
+        row.lineWidth = PaintLine(rp, line, x0, 0);
+        it = m_rows.insert_or_assign(number, std::move(row)).first;
+    }
+    p.drawImage(0, y, it->second.image);
+    return it->second.lineWidth;
 }
 
 int CLogTextView::PaintLine(QPainter& p, int line, int x0, int y) {
@@ -341,8 +465,12 @@ int CLogTextView::PaintLine(QPainter& p, int line, int x0, int y) {
             QStaticText st(m_model.Text().mid(start, len));
             st.setTextFormat(Qt::PlainText);
             st.prepare(QTransform(), font());
-            const int width = fm.horizontalAdvance(st.text());
-            it = m_layouts.emplace(number, CachedLine{st, width}).first;
+            // The width the range is made of: shaping the line again for it would cost as
+            // much as laying it out.
+            const int width = static_cast<std::size_t>(line) < m_lineWidths.size()
+                                  ? m_lineWidths[static_cast<std::size_t>(line)]
+                                  : fm.horizontalAdvance(st.text());
+            it = m_layouts.emplace(number, CachedLine{st, width, 0, len}).first;
         }
         p.setPen(palette().text().color());
         p.drawStaticText(x0, y, it->second.text); // placed by its top left corner
@@ -383,10 +511,30 @@ int CLogTextView::PaintLongLine(QPainter& p, int line, int x0, int y) {
     while (i < end && x <= right)
         x += Advance(d[i++]);
     const int last = i;
-    const int width = x + SumAdvance(i, end);
+    const int width = static_cast<std::size_t>(line) < m_lineWidths.size()
+                          ? m_lineWidths[static_cast<std::size_t>(line)]
+                          : x + SumAdvance(i, end);
     const int selStart = std::clamp(std::min(m_anchor, m_caret), first, last);
     const int selEnd = std::clamp(std::max(m_anchor, m_caret), first, last);
     const QString& text = m_model.Text();
+    if (selStart == selEnd) {
+        // The part in view is shaped once and kept while it stays in view: a log that
+        // follows its end under a flood redraws the same parts of the same lines.
+        const long long number = m_model.FirstLineNumber() + line;
+        auto it = m_layouts.find(number);
+        if (it == m_layouts.end() || it->second.from != first - start ||
+            it->second.to != last - start) {
+            QStaticText st(text.mid(first, last - first));
+            st.setTextFormat(Qt::PlainText);
+            st.prepare(QTransform(), font());
+            it = m_layouts
+                     .insert_or_assign(number, CachedLine{st, width, first - start, last - start})
+                     .first;
+        }
+        p.setPen(palette().text().color());
+        p.drawStaticText(x0 + firstX, y, it->second.text);
+        return width;
+    }
     const int xs = x0 + firstX + SumAdvance(first, selStart),
               xe = xs + SumAdvance(selStart, selEnd);
     if (selStart < selEnd)
@@ -401,6 +549,11 @@ int CLogTextView::PaintLongLine(QPainter& p, int line, int x0, int y) {
 }
 
 void CLogTextView::TrimLayoutCache(int first, int last) {
+    // Row images are large: only those of the lines in view are kept.
+    const long long top = m_model.FirstLineNumber() + first;
+    const long long bottom = m_model.FirstLineNumber() + last;
+    for (auto it = m_rows.begin(); it != m_rows.end();)
+        it = (it->first < top || it->first >= bottom) ? m_rows.erase(it) : std::next(it);
     const int keep = 3 * VisibleLineCount() + 8;
     if (static_cast<int>(m_layouts.size()) <= keep)
         return;
@@ -416,7 +569,8 @@ void CLogTextView::resizeEvent(QResizeEvent* e) {
 }
 
 void CLogTextView::scrollContentsBy(int, int) {
-    Repaint();
+    if (!m_bSyncing)
+        Repaint();
 }
 
 int CLogTextView::PosFromPoint(QPoint pt) const {

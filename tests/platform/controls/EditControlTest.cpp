@@ -3,10 +3,12 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QScrollBar>
 
 #include "TestDialog.h"
 #include "UiFixture.h"
+#include "platform/controls/LogTextView.h"
 #include "platform/gdi/QtText.h"
 
 namespace {
@@ -127,15 +129,35 @@ TEST_F(EditControlTest, ReplaceSelScrollsTheCaretIntoViewAndLineScrollMovesTheVi
     EXPECT_GT(first, 100);
     m_edit.LineScroll(-5);
     EXPECT_EQ(m_edit.GetFirstVisibleLine(), first - 5);
+}
+
+TEST_F(EditControlTest, NothingIsPaintedWhileRedrawIsOffAndTheChangeIsPaintedOnceItIsOn) {
+    class PaintCounter : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* e) override {
+            m_count += e->type() == QEvent::Paint;
+            return false;
+        }
+        int m_count = 0;
+    } paints;
+    auto* view = dynamic_cast<CLogTextView*>(View());
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::processEvents();
+    View()->viewport()->installEventFilter(&paints);
+    const long long asked = view->FramesAsked();
     m_edit.SetRedraw(FALSE);
-    EXPECT_FALSE(View()->viewport()->updatesEnabled());
+    Append("hidden for now\r\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->FramesAsked(), asked) << "a frame asked for while redraw is off";
+    EXPECT_EQ(paints.m_count, 0);
     m_edit.SetRedraw(TRUE);
-    EXPECT_TRUE(View()->viewport()->updatesEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return paints.m_count > 0; }, 2000));
 }
 
 TEST_F(EditControlTest, HorizontalRangeCoversALongLine) {
     m_edit.SetWindowText(CString(std::string(2000, 'W')));
-    EXPECT_GT(View()->horizontalScrollBar()->maximum(), 2000);
+    EXPECT_TRUE(PumpUntil([&] { return View()->horizontalScrollBar()->maximum() > 2000; }, 2000))
+        << "the next frame sets the range";
 }
 
 TEST_F(EditControlTest, CopyAndSelectAllFromTheKeyboard) {

@@ -2,11 +2,15 @@
 // glyphs for Chinese text on the offscreen platform.
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <functional>
+#include <string>
 
 #include "TestDialog.h"
 #include "UiFixture.h"
@@ -96,6 +100,102 @@ TEST_F(LogViewTest, AVeryLongLineIsDrawnWhereTheCaretIs) {
     m_edit.SetSel(5, 20005, TRUE); // a selection across the long line paints too
     EXPECT_FALSE(View()->viewport()->grab().isNull());
 }
+
+// The hex text of a datagram of `bytes` bytes, as the pages show it.
+std::string HexLine(int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i)
+        s += "4F ";
+    return s;
+}
+
+// The horizontal bar spans the widest line in the log: its thumb is at the left end while the
+// lines are shown from their start and at the right end once their ends are in view.
+TEST_F(LogViewTest, TheHorizontalThumbShowsWhichPartOfTheLinesIsInView) {
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += HexLine(1400) + (i < 4 ? "\r\n" : "");
+    m_edit.SetWindowText(text.c_str());
+    QScrollBar* h = View()->horizontalScrollBar();
+    const int end = m_edit.GetWindowTextLength();
+    m_edit.SetSel(end, end, FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return h->value() > 0; }, 2000)) << "the view did not follow";
+    EXPECT_EQ(h->value(), h->maximum()) << "the ends of the lines are in view";
+    m_edit.SetSel(0, 0, FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return h->value() == 0; }, 2000));
+    EXPECT_GT(h->maximum(), 0);
+}
+
+// Lines kept drawn from earlier frames look as the same text drawn afresh, step by step: as
+// the last line grows, the view scrolls sideways and a selection comes and goes.
+TEST_F(LogViewTest, AFrameOfKeptLinesLooksLikeOneDrawnAfresh) {
+    for (int i = 0; i < 3; ++i)
+        Append((HexLine(60 + i) + "\r\n").c_str());
+    Append("the last line");
+    const struct {
+        const char* step;
+        std::function<void()> act;
+    } steps[] = {
+        {"the last line grows", [&] { Append(" grows"); }},
+        {"scrolled sideways", [&] { m_edit.LineScroll(0, 5); }},
+        {"a selection", [&] { m_edit.SetSel(3, 40, TRUE); }},
+        {"the selection gone", [&] { m_edit.SetSel(2, 2, TRUE); }},
+        {"scrolled back", [&] { m_edit.LineScroll(0, -5); }},
+    };
+    (void)View()->viewport()->grab();
+    for (const auto& s : steps) {
+        s.act();
+        const QImage kept = View()->viewport()->grab().toImage();
+        QEvent restyled(QEvent::StyleChange); // nothing drawn is kept past a change of look
+        QCoreApplication::sendEvent(View(), &restyled);
+        EXPECT_TRUE(kept == View()->viewport()->grab().toImage()) << "drawn stale: " << s.step;
+    }
+}
+
+// The bars follow at the next frame, but a program that scrolls sideways right after adding
+// text scrolls by what it asked.
+TEST_F(LogViewTest, ASidewaysLineScrollRightAfterTheTextCameScrolls) {
+    m_edit.SetWindowText(HexLine(400).c_str());
+    m_edit.LineScroll(0, 10);
+    QScrollBar* h = View()->horizontalScrollBar();
+    EXPECT_GT(h->value(), 0);
+    EXPECT_EQ(h->value(), 10 * h->singleStep());
+}
+
+struct NarrowingCase {
+    const char* name;
+    void (*narrow)(CEdit&);
+};
+
+void PrintTo(const NarrowingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr NarrowingCase kNarrowings[] = {
+    {"TextReplaced", [](CEdit& e) { e.SetWindowText("short\r\nshort"); }},
+    {"WideLineDroppedFromTheTop",
+     [](CEdit& e) {
+         e.SetSel(0, e.LineIndex(1), TRUE);
+         e.ReplaceSel("");
+     }},
+};
+
+class LogViewNarrowingTest : public LogViewTest,
+                             public ::testing::WithParamInterface<NarrowingCase> {};
+
+// Once the wide lines are gone, the range is that of the lines left.
+TEST_P(LogViewNarrowingTest, TheHorizontalRangeShrinksWhenTheWideLinesGo) {
+    m_edit.SetWindowText((HexLine(1400) + "\r\nshort\r\n").c_str());
+    QScrollBar* h = View()->horizontalScrollBar();
+    ASSERT_TRUE(PumpUntil([&] { return h->maximum() > 1000; }, 2000));
+    (void)View()->viewport()->grab(); // the wide line has been on the screen
+    GetParam().narrow(m_edit);
+    EXPECT_TRUE(PumpUntil([&] { return h->maximum() == 0; }, 2000))
+        << "short lines fit the view, yet the bar scrolls " << h->maximum() << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogViewNarrowingTest, ::testing::ValuesIn(kNarrowings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 
