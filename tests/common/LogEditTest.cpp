@@ -6,6 +6,7 @@
 
 #include "UiFixture.h"
 #include "common/LogEdit.h"
+#include "platform/controls/LogTextView.h"
 #include "platform/core/Resources.h"
 #include "platform/dialogs/DataExchange.h"
 #include "platform/dialogs/Dialog.h"
@@ -43,7 +44,8 @@ protected:
 
 public:
     bool Repainting() const {
-        return static_cast<QAbstractScrollArea*>(m_hWnd)->viewport()->updatesEnabled();
+        const auto* view = dynamic_cast<const CLogTextView*>(m_hWnd);
+        return view != nullptr && view->RedrawOn();
     }
 };
 

@@ -34,6 +34,8 @@ public:
     // Call after the model changed.
     void TextChanged();
     void SetRedraw(bool on);
+    // Whether the control paints its changes (WM_SETREDRAW).
+    bool RedrawOn() const { return m_redraw; }
     QString SelectedText() const;
     // Frames this view has asked the window system for: its own paints are never more.
     long long FramesAsked() const { return m_framesAsked; }
