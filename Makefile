@@ -11,8 +11,8 @@ CMAKE_GEN     := -G Ninja
 # A run that finds no test fails: a build directory with the tests off cannot pass for tested.
 CTEST         := ctest --output-on-failure --no-tests=error -j $(CTEST_JOBS)
 
-.PHONY: deps deps-test deps-bench build run test test-plain test-asan release install package \
-        bench clean
+.PHONY: deps deps-test deps-bench build run test check test-plain test-asan release install \
+        package bench clean
 
 deps:
 	./scripts/deps.sh build
@@ -33,7 +33,13 @@ build: deps
 run: build
 	cd "$(CURDIR)" && ./$(BUILD)/src/app/tarvex
 
-test: deps-test test-plain test-asan
+test: deps-test check test-plain test-asan
+
+# The rules the build keeps: the include order of the layers and folders, every source in a
+# source list, and the formatting.
+check:
+	./scripts/check-layers.sh
+	./scripts/check-format.sh
 
 test-plain:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_TESTS=ON

@@ -33,7 +33,7 @@
 
 #include "EndToEnd.h"
 #include "pages/tcp/TcpPage.h"
-#include "platform/Socket.h"
+#include "platform/net/Socket.h"
 #include "res/resource.h"
 
 namespace {

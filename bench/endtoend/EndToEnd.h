@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PlatformApp.h"
+#include "platform/window/PlatformApp.h"
 #include "res/RegisterResources.h"
 
 extern char** environ;
@@ -104,6 +104,7 @@ public:
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
     bool Running() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -3,12 +3,16 @@
 // (`socat TCP-LISTEN:PORT,reuseaddr PIPE`, when installed) and two bare sockets in one run:
 //  - echo: AutoAck and no-view on, server mode; a client sends 1 GB and reads the echo at the
 //    same time (every byte checked);
-//  - round trips: 64 bytes there and back, 20000 times; median and p99;
+//  - window: the same echo with 128 KiB kept in flight by one thread, with no view, the hex
+//    view and the text view;
+//  - round trips: 64 bytes there and back, 20000 times; median and p99; with no view, the hex
+//    view and the text view;
 //  - ingest: a client floods the page for 5 s with no-view, hex view and text view; how late a
 //    10 ms timer tick comes meanwhile; the memory the process holds as the flood goes on.
 // Prints "figure: <name> <value> <unit>" and "ratio: <name> <value>" lines. An argument runs only
-// the sections whose name holds it: echo, rtt, ingest.
+// the sections whose name holds it: echo, window, rtt, ingest.
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -35,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "EndToEnd.h"
@@ -46,6 +51,8 @@ namespace {
 using namespace e2e;
 
 constexpr std::uint64_t kEchoBytes = std::uint64_t{1} << 30;
+constexpr std::size_t kWindowBytes = 128 * 1024;
+constexpr auto kWindowRun = std::chrono::seconds(5);
 constexpr auto kEchoCap = std::chrono::seconds(60);
 constexpr int kRoundTrips = 20000;
 constexpr auto kRoundTripCap = std::chrono::seconds(10);
@@ -356,6 +363,78 @@ void EchoFigures() {
     Ratio("tcp_echo_page_vs_bare", page, bare);
 }
 
+// --- Window ---
+
+// Keeps kWindowBytes in flight for the run from this one thread, checking every echoed byte:
+// the echo rate of a peer that waits for its data to come back.
+EchoResult RunWindowedEcho(int fd) {
+    const std::vector<char>& pattern = Pattern();
+    std::vector<char> in(kChunk);
+    std::uint64_t sent = 0, received = 0;
+    EchoResult r;
+    const auto start = Clock::now();
+    while (Clock::now() - start < kWindowRun) {
+        while (sent - received < kWindowBytes) {
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kChunk, kWindowBytes - (sent - received)));
+            const ssize_t m =
+                ::send(fd, pattern.data() + sent % kPatternPeriod, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (m <= 0)
+                break;
+            sent += static_cast<std::uint64_t>(m);
+        }
+        if (!Readable(fd, 200))
+            continue;
+        const ssize_t n = ::recv(fd, in.data(), in.size(), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN))
+            break;
+        if (n < 0)
+            continue;
+        const char* expected = pattern.data() + received % kPatternPeriod;
+        if (std::memcmp(in.data(), expected, static_cast<std::size_t>(n)) != 0) {
+            for (ssize_t i = 0; i < n; ++i)
+                r.wrongBytes += in[static_cast<std::size_t>(i)] != expected[i];
+        }
+        received += static_cast<std::uint64_t>(n);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r.complete = true;
+    r.mbPerSecond = static_cast<double>(received) / 1e6 / seconds;
+    return r;
+}
+
+void WindowFigures() {
+    std::printf("# window: %zu KiB in flight for %lld s, AutoAck on, server mode\n",
+                kWindowBytes / 1024,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::seconds>(kWindowRun).count()));
+    double noView = 0;
+    for (const auto& [name, view, hex] :
+         {std::tuple{"noview", false, true}, std::tuple{"hexview", true, true},
+          std::tuple{"textview", true, false}}) {
+        PageUnderTest p(true, !view, hex);
+        if (!p.Listening())
+            continue;
+        const EchoResult r = ThroughPage(p, RunWindowedEcho);
+        Figure(std::string("tcp_window_echo_page_") + name, r.mbPerSecond, "MB/s");
+        Figure(std::string("tcp_window_echo_page_") + name + "_wrong_bytes",
+               static_cast<double>(r.wrongBytes), "bytes");
+        if (!view)
+            noView = r.mbPerSecond;
+        else
+            Ratio(std::string("tcp_window_echo_") + name + "_vs_noview", r.mbPerSecond, noView);
+    }
+    double socat = 0;
+    if (Installed("socat")) {
+        SocatEcho s;
+        socat = Through(s.Port(), RunWindowedEcho).mbPerSecond;
+        Figure("tcp_window_echo_socat", socat, "MB/s");
+    }
+    BareEcho b;
+    Figure("tcp_window_echo_bare", Through(b.Port(), RunWindowedEcho).mbPerSecond, "MB/s");
+    Ratio("tcp_window_echo_page_noview_vs_socat", noView, socat);
+}
+
 // --- Round trips ---
 
 struct RoundTrip {
@@ -413,6 +492,16 @@ void RoundTripFigures() {
     Ratio("tcp_rtt_median_page_vs_socat", page.medianUs, socat.medianUs);
     Ratio("tcp_rtt_p99_page_vs_socat", page.p99Us, socat.p99Us);
     Ratio("tcp_rtt_median_page_vs_bare", page.medianUs, bare.medianUs);
+    // The same with the log on: below 1, its slowest hundredth is faster than socat's.
+    for (const auto& [name, hex] : {std::pair{"hexview", true}, std::pair{"textview", false}}) {
+        PageUnderTest p(true, false, hex);
+        if (!p.Listening())
+            continue;
+        const RoundTrip r = ThroughPage(p, RunRoundTrips);
+        Figure(std::string("tcp_rtt_page_") + name + "_median", r.medianUs, "us");
+        Figure(std::string("tcp_rtt_page_") + name + "_p99", r.p99Us, "us");
+        Ratio(std::string("tcp_rtt_p99_page_") + name + "_vs_socat", r.p99Us, socat.p99Us);
+    }
 }
 
 // --- Ingest ---
@@ -526,5 +615,8 @@ void IngestFigures() {
 
 int main(int argc, char** argv) {
     return e2e::Main(argc, argv, "tarvex-tcp-bench",
-                     {{"echo", EchoFigures}, {"rtt", RoundTripFigures}, {"ingest", IngestFigures}});
+                     {{"echo", EchoFigures},
+                      {"window", WindowFigures},
+                      {"rtt", RoundTripFigures},
+                      {"ingest", IngestFigures}});
 }

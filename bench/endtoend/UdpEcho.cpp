@@ -1,29 +1,40 @@
 // End-to-end figures of the UDP page on 127.0.0.1, beside socat's and ncat's in the same run
-// and two bare sockets as the floor: echo rate with a window of datagrams in flight, 64-byte
-// round trips, the rate the hex view allows, and how late a timer tick comes during a flood.
-// Prints "figure: <name> <value> <unit>" and "ratio: <name> <value>" lines.
+// and two bare sockets as the floor: echo rate with a window of datagrams in flight and round
+// trips of 64 and 1400 bytes, with no view, the hex view and the text view; the rate the hex
+// view allows; how late a timer tick comes during a flood; and the processor time and paints
+// of the page under a fixed offered load. Prints "figure: <name> <value> <unit>" and
+// "ratio: <name> <value>" lines.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QEventLoop>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +54,8 @@ constexpr int kLossWaitMs = 20; // an echo this late counts its window as lost
 constexpr int kRoundTrips = 20000;
 constexpr auto kRoundTripCap = std::chrono::seconds(5);
 constexpr int kTickMs = 10;
+constexpr auto kLoadRun = std::chrono::seconds(3);
+constexpr std::size_t kLoadSize = 1400;
 
 std::uint16_t LocalPort(int fd) {
     sockaddr_in sin{};
@@ -144,16 +157,15 @@ struct RoundTrip {
     double p99Us = 0;
 };
 
-RoundTrip RunRoundTrips(int fd, std::uint16_t port) {
+RoundTrip RunRoundTrips(int fd, std::uint16_t port, std::size_t size) {
     sockaddr_in to = Loopback(port);
-    char out[64];
-    std::memset(out, 'p', sizeof out);
+    std::vector<char> out(size, 'p');
     char in[65536];
     std::vector<double> times;
     const auto cap = Clock::now() + kRoundTripCap;
     for (int i = 0; i < kRoundTrips && Clock::now() < cap; ++i) {
         const auto t0 = Clock::now();
-        ::sendto(fd, out, sizeof out, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        ::sendto(fd, out.data(), size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         if (!Readable(fd, 200))
             continue; // lost: not a round trip
         ::recv(fd, in, sizeof in, 0);
@@ -186,6 +198,15 @@ public:
     bool Started() const { return m_page.m_nState == 1; }
     std::uint16_t Port() const { return m_port; }
     int Rx() const { return m_page.m_nRx; }
+    QAbstractScrollArea* LogWidget() const {
+        return static_cast<QAbstractScrollArea*>(m_page.GetDlgItem(IDC_LOG)->m_hWnd);
+    }
+    // The user reads the first lines: the caret near the start, the view moved up.
+    void ScrollUp() {
+        CWnd* log = m_page.GetDlgItem(IDC_LOG);
+        log->SendMessage(EM_SETSEL, 10, 10);
+        log->SendMessage(EM_LINESCROLL, 0, -50);
+    }
 
 private:
     std::uint16_t m_port;
@@ -234,14 +255,21 @@ struct Peer {
     bool needsLoop;
 };
 
+// The page with no view ("page") and with each view of the log.
+Peer PagePeer(const char* name, bool noView, bool hexView) {
+    return {name,
+            [noView, hexView](auto& page, auto&, auto&) {
+                page = std::make_unique<PageUnderTest>(noView, hexView);
+                return page->Started() ? page->Port() : std::uint16_t{0};
+            },
+            true};
+}
+
 std::vector<Peer> Peers() {
     return {
-        {"page",
-         [](auto& page, auto&, auto&) {
-             page = std::make_unique<PageUnderTest>(true, true);
-             return page->Started() ? page->Port() : std::uint16_t{0};
-         },
-         true},
+        PagePeer("page", true, true),
+        PagePeer("page_hexview", false, true),
+        PagePeer("page_textview", false, false),
         {"socat",
          [](auto&, auto& process, auto&) {
              const std::uint16_t port = FreePort();
@@ -309,6 +337,9 @@ void EchoFigures() {
                 socat = r;
             if (peer.name == "page")
                 page = r;
+            if (peer.name.rfind("page_", 0) == 0) // a view of the log against no view
+                Ratio("udp_echo_" + peer.name + "_vs_noview_" + std::to_string(size), r.perSecond,
+                      page.perSecond);
         }
         Ratio("udp_echo_page_vs_socat_" + std::to_string(size), page.perSecond, socat.perSecond);
         // socat and ncat pass datagrams through a pipe, which joins them: counted as intact
@@ -319,19 +350,24 @@ void EchoFigures() {
 }
 
 void RoundTripFigures() {
-    double socat = 0, page = 0;
-    for (const Peer& peer : Peers()) {
-        RoundTrip r;
-        if (!WithPeer(peer, [&](int fd, std::uint16_t port) { r = RunRoundTrips(fd, port); }))
-            continue;
-        Figure("udp_rtt_" + peer.name + "_64_median", r.medianUs, "us");
-        Figure("udp_rtt_" + peer.name + "_64_p99", r.p99Us, "us");
-        if (peer.name == "socat")
-            socat = r.medianUs;
-        if (peer.name == "page")
-            page = r.medianUs;
+    for (std::size_t size : {std::size_t{64}, std::size_t{1400}}) {
+        const std::string bytes = std::to_string(size);
+        std::map<std::string, RoundTrip> by;
+        for (const Peer& peer : Peers()) {
+            RoundTrip r;
+            if (!WithPeer(peer,
+                          [&](int fd, std::uint16_t port) { r = RunRoundTrips(fd, port, size); }))
+                continue;
+            Figure("udp_rtt_" + peer.name + "_" + bytes + "_median", r.medianUs, "us");
+            Figure("udp_rtt_" + peer.name + "_" + bytes + "_p99", r.p99Us, "us");
+            by[peer.name] = r;
+        }
+        Ratio("udp_rtt_median_page_vs_socat_" + bytes, by["page"].medianUs, by["socat"].medianUs);
+        // Below 1: the page with the log on answers its slowest hundredth faster than socat.
+        for (const char* view : {"hexview", "textview"})
+            Ratio(std::string("udp_rtt_p99_page_") + view + "_vs_socat_" + bytes,
+                  by[std::string("page_") + view].p99Us, by["socat"].p99Us);
     }
-    Ratio("udp_rtt_median_page_vs_socat", page, socat);
 }
 
 // The echo with the page's default view (hex on) beside the same echo with no view.
@@ -359,8 +395,69 @@ void HexViewFigure() {
     }
 }
 
+// Paints of the log's text and of its two scroll bars while measuring, and the longest time
+// without a paint of the text. Counted on the page's thread, read from the client's.
+class LogPaints : public QObject {
+public:
+    explicit LogPaints(QAbstractScrollArea* log)
+        : m_widgets{log->viewport(), log->horizontalScrollBar(), log->verticalScrollBar()} {
+        for (QWidget* w : m_widgets)
+            w->installEventFilter(this);
+    }
+    ~LogPaints() override {
+        for (QWidget* w : m_widgets)
+            w->removeEventFilter(this);
+    }
+    LogPaints(const LogPaints&) = delete;
+    LogPaints& operator=(const LogPaints&) = delete;
+
+    void Start() {
+        for (auto& c : m_counts)
+            c = 0;
+        m_gapMaxNs = 0;
+        m_lastNs = Now();
+        m_measuring = true;
+    }
+    void Stop() {
+        m_measuring = false;
+        NoteGap();
+    }
+    long long Text() const { return m_counts[0]; }
+    long long Horizontal() const { return m_counts[1]; }
+    long long Vertical() const { return m_counts[2]; }
+    double GapMaxMs() const { return static_cast<double>(m_gapMaxNs) / 1e6; }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Paint || !m_measuring)
+            return false;
+        for (std::size_t i = 0; i < m_widgets.size(); ++i) {
+            if (o == m_widgets[i])
+                ++m_counts[i];
+        }
+        if (o == m_widgets[0])
+            NoteGap();
+        return false;
+    }
+
+private:
+    static long long Now() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count();
+    }
+    void NoteGap() {
+        const long long now = Now();
+        m_gapMaxNs = std::max(m_gapMaxNs.load(), now - m_lastNs.load());
+        m_lastNs = now;
+    }
+    std::array<QWidget*, 3> m_widgets;
+    std::array<std::atomic<long long>, 3> m_counts{};
+    std::atomic<long long> m_lastNs{0}, m_gapMaxNs{0};
+    std::atomic<bool> m_measuring{false};
+};
+
 // A sender as fast as it can go for the run, into the page with the hex view on; a timer of
-// the event loop measures how late its ticks come.
+// the event loop measures how late its ticks come, and the log's paints how often a frame
+// comes.
 void FloodFigure() {
     PageUnderTest page(false, true);
     if (!page.Started())
@@ -377,6 +474,8 @@ void FloodFigure() {
         last = now;
     });
     const int rxBefore = page.Rx();
+    LogPaints paints(page.LogWidget());
+    paints.Start();
     timer.start(kTickMs);
     WithEventLoop([&] {
         Fd fd(UdpSocket());
@@ -392,6 +491,7 @@ void FloodFigure() {
         }
     });
     timer.stop();
+    paints.Stop();
     const double seconds = std::chrono::duration<double>(kFloodRun).count();
     Figure("udp_flood_sent", static_cast<double>(sent) / seconds, "datagrams/s");
     Figure("udp_flood_page_read", static_cast<double>(page.Rx() - rxBefore) / 64.0 / seconds,
@@ -399,6 +499,148 @@ void FloodFigure() {
     Figure("udp_flood_tick_late_p99", Percentile(lateMs, 0.99), "ms");
     Figure("udp_flood_tick_late_max", Percentile(lateMs, 1.0), "ms");
     Figure("udp_flood_ticks", static_cast<double>(lateMs.size()), "ticks");
+    Figure("udp_flood_frame_gap_max", paints.GapMaxMs(), "ms");
+    Figure("udp_flood_log_paints", static_cast<double>(paints.Text()) / seconds, "paints/s");
+}
+
+// --- Fixed offered load ---
+
+// Processor seconds a thread of this process has used.
+double ThreadCpuSeconds(pthread_t thread) {
+    clockid_t clock;
+    timespec ts{};
+    if (::pthread_getcpuclockid(thread, &clock) != 0 || ::clock_gettime(clock, &ts) != 0)
+        return 0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Processor seconds another process has used, from /proc.
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = all.rfind(')'); // the name may hold spaces
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(all.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) // utime, stime
+            ticks += std::atof(field.c_str());
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+struct LoadResult {
+    double cpuPercent = 0;
+    long long sent = 0;
+    long long echoed = 0;
+};
+
+// Sends `rate` datagrams of kLoadSize bytes a second, a millisecond's worth at a time, for the
+// run and reads the echoes; cpu() is the processor time of the peer, taken at both ends of the
+// run, and ended() is called at its end, before the echoes still on their way are read.
+template <class Cpu, class Ended>
+LoadResult OfferLoad(int fd, std::uint16_t port, int rate, Cpu cpu, Ended ended) {
+    sockaddr_in to = Loopback(port);
+    std::vector<char> out(kLoadSize, 'L');
+    std::vector<char> in(65536);
+    LoadResult r;
+    const double cpuBefore = cpu();
+    const auto start = Clock::now();
+    for (long long ms = 0; Clock::now() - start < kLoadRun; ++ms) {
+        const long long due = (ms + 1) * rate / 1000;
+        for (; r.sent < due; ++r.sent)
+            ::sendto(fd, out.data(), out.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                     sizeof to);
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(ms + 1));
+        while (Readable(fd, 0))
+            r.echoed += ::recv(fd, in.data(), in.size(), 0) > 0;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r.cpuPercent = 100.0 * (cpu() - cpuBefore) / seconds;
+    ended();
+    while (Readable(fd, 50))
+        r.echoed += ::recv(fd, in.data(), in.size(), 0) > 0;
+    return r;
+}
+
+void PrintLoad(const std::string& name, const LoadResult& r) {
+    Figure(name + "_cpu", r.cpuPercent, "%");
+    Figure(name + "_lost", static_cast<double>(r.sent - r.echoed), "datagrams");
+}
+
+// The page with AutoAck on under a fixed load: its thread's processor time, and how often the
+// log and its scroll bars paint. "Scrolled up" puts the caret near the start again every 10 ms,
+// since a trim takes the view back to the end.
+double PageLoad(int rate, const char* view, bool noView, bool hexView, bool scrolledUp) {
+    PageUnderTest page(noView, hexView);
+    if (!page.Started())
+        return 0;
+    LogPaints paints(page.LogWidget());
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] { page.ScrollUp(); });
+    if (scrolledUp)
+        reader.start(10);
+    const pthread_t pageThread = ::pthread_self();
+    LoadResult r;
+    WithEventLoop([&] {
+        if (std::optional<int> fd = ReadyClient(page.Port())) {
+            paints.Start();
+            r = OfferLoad(
+                *fd, page.Port(), rate, [&] { return ThreadCpuSeconds(pageThread); },
+                [&] { paints.Stop(); });
+            ::close(*fd);
+        }
+    });
+    const std::string name = "udp_load_" + std::to_string(rate) + "_" + view +
+                             (noView       ? ""
+                              : scrolledUp ? "_scrolled_up"
+                                           : "_at_end");
+    PrintLoad(name, r);
+    if (!noView) {
+        const double seconds = std::chrono::duration<double>(kLoadRun).count();
+        Figure(name + "_log_paints", static_cast<double>(paints.Text()) / seconds, "paints/s");
+        Figure(name + "_hbar_paints", static_cast<double>(paints.Horizontal()) / seconds,
+               "paints/s");
+        Figure(name + "_vbar_paints", static_cast<double>(paints.Vertical()) / seconds, "paints/s");
+        Figure(name + "_frame_gap_max", paints.GapMaxMs(), "ms");
+    }
+    return r.cpuPercent;
+}
+
+double SocatLoad(int rate) {
+    const std::uint16_t port = FreePort();
+    PeerProcess socat(
+        {"socat", "-b65536", "UDP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1", "PIPE"});
+    std::optional<int> fd = socat.Running() ? ReadyClient(port) : std::nullopt;
+    if (!fd)
+        return 0;
+    const pid_t pid = socat.Pid();
+    const LoadResult r = OfferLoad(
+        *fd, port, rate, [pid] { return ProcessCpuSeconds(pid); }, [] {});
+    ::close(*fd);
+    PrintLoad("udp_load_" + std::to_string(rate) + "_socat", r);
+    return r.cpuPercent;
+}
+
+void LoadFigures() {
+    std::printf(
+        "# load: %zu-byte datagrams at a fixed rate for %lld s, echoed\n", kLoadSize,
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kLoadRun).count()));
+    for (int rate : {1000, 10000}) {
+        const std::string at = std::to_string(rate);
+        const double noView = PageLoad(rate, "noview", true, true, false);
+        for (const auto& [view, hex] : {std::pair{"hexview", true}, std::pair{"textview", false}}) {
+            for (bool up : {false, true}) {
+                const double cpu = PageLoad(rate, view, false, hex, up);
+                Ratio("udp_load_" + at + "_" + view + (up ? "_scrolled_up" : "_at_end") +
+                          "_cpu_vs_noview",
+                      cpu, noView);
+            }
+        }
+        Ratio("udp_load_" + at + "_noview_cpu_vs_socat", noView, SocatLoad(rate));
+    }
 }
 
 } // namespace
@@ -407,10 +649,11 @@ int main(int argc, char** argv) {
     std::printf(
         "# window %d datagrams, echo runs of %lld s\n", kWindow,
         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kEchoRun).count()));
-    // An argument runs only the sections whose name holds it: echo, rtt, hexview, flood.
+    // An argument runs only the sections whose name holds it: echo, rtt, hexview, flood, load.
     return e2e::Main(argc, argv, "tarvex-udp-bench",
                      {{"echo", EchoFigures},
                       {"rtt", RoundTripFigures},
                       {"hexview", HexViewFigure},
-                      {"flood", FloodFigure}});
+                      {"flood", FloodFigure},
+                      {"load", LoadFigures}});
 }

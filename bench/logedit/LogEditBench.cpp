@@ -1,6 +1,7 @@
 // The receive log held at the pages' limit (60000 characters, reserve 300): appends per second
 // for short and long lines, with the caret at the end and with the user scrolled up, and the
 // cost of one trim of the older half.
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -13,10 +14,10 @@
 #include <string>
 
 #include "common/LogEdit.h"
-#include "platform/DataExchange.h"
-#include "platform/Dialog.h"
-#include "platform/PlatformApp.h"
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
+#include "platform/dialogs/DataExchange.h"
+#include "platform/dialogs/Dialog.h"
+#include "platform/window/PlatformApp.h"
 
 namespace {
 
@@ -133,6 +134,29 @@ double PaintLongLineMs() {
            rounds;
 }
 
+// One frame of a log at its limit that follows its end, in milliseconds: with `fresh` new
+// lines since the last frame (every line in view is new when many lines come between two
+// frames), or with none.
+double FrameMs(int chars, int fresh) {
+    Log log;
+    const std::string line = Line(chars);
+    log.FillTo(line);
+    // The text's own part of the frame: the scroll bars paint apart.
+    QWidget* view = static_cast<QAbstractScrollArea*>(log.dlg.m_log.m_hWnd)->viewport();
+    (void)view->grab();
+    const int rounds = 50;
+    double total = 0;
+    for (int i = 0; i < rounds; ++i) {
+        for (int k = 0; k < fresh; ++k)
+            log.dlg.m_log.AppendLine(line.c_str());
+        const auto start = std::chrono::steady_clock::now();
+        (void)view->grab();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    return total / rounds;
+}
+
 // The same load on a stock Qt plain-text editor, which lays out every line it is given: the
 // figure the log control is compared with.
 double PlainTextAppendsPerSecond(int chars) {
@@ -187,6 +211,11 @@ int main(int argc, char** argv) {
         std::printf("ratio: logedit_over_plaintextedit_%d %.1f\n", chars, atEnd / plain);
     }
     std::printf("figure: logedit_paint_60000_char_line %.2f ms\n", PaintLongLineMs());
+    for (int chars : {192, 4200}) {
+        std::printf("figure: logedit_frame_%d_all_new %.3f ms\n", chars, FrameMs(chars, 40));
+        std::printf("figure: logedit_frame_%d_one_new %.3f ms\n", chars, FrameMs(chars, 1));
+        std::printf("figure: logedit_frame_%d_unchanged %.3f ms\n", chars, FrameMs(chars, 0));
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "about/StaticLink.h"
 
-#include "platform/Beep.h"
-#include "platform/ClientDC.h"
-#include "platform/LoadedModule.h"
-#include "platform/Shell.h"
+#include "platform/desktop/Beep.h"
+#include "platform/desktop/Shell.h"
+#include "platform/gdi/LoadedModule.h"
+#include "platform/window/ClientDC.h"
 
 IMPLEMENT_DYNAMIC(CStaticLink, CStatic)
 

@@ -3,11 +3,11 @@
 // its text underlined in the link colour, shows the hand cursor, and opens its target through
 // the shell when it is clicked or when Space is pressed while it has the focus; then it turns
 // to the visited colour.
-#include "platform/Cursor.h"
-#include "platform/DC.h"
-#include "platform/Font.h"
-#include "platform/Static.h"
-#include "platform/StockObject.h"
+#include "platform/controls/Static.h"
+#include "platform/gdi/Cursor.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/StockObject.h"
+#include "platform/window/DC.h"
 
 class CStaticLink : public CStatic {
     DECLARE_DYNAMIC(CStaticLink)

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "app/Placement.h"
-#include "platform/CommandIds.h"
+#include "platform/docview/CommandIds.h"
 #include "res/resource.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)

@@ -2,9 +2,9 @@
 // CMainFrame: the main window. It opens where it was last closed (or at 0,0 with 758 by 564
 // pixels), creates a tool bar and a status bar and hides both, and stores its placement in
 // the profile when it is closed.
-#include "platform/FrameWnd.h"
-#include "platform/StatusBar.h"
-#include "platform/ToolBar.h"
+#include "platform/docview/FrameWnd.h"
+#include "platform/docview/StatusBar.h"
+#include "platform/docview/ToolBar.h"
 
 // The profile section of the window placement.
 inline constexpr const char* kPlacementSection = "Main Window";

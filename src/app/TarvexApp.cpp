@@ -4,11 +4,11 @@
 #include "app/MainFrame.h"
 #include "app/TarvexDoc.h"
 #include "app/TarvexView.h"
-#include "platform/CommandIds.h"
-#include "platform/CommandLineInfo.h"
-#include "platform/MessageBox.h"
-#include "platform/SingleDocTemplate.h"
-#include "platform/WinSock.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/docview/CommandIds.h"
+#include "platform/docview/CommandLineInfo.h"
+#include "platform/docview/SingleDocTemplate.h"
+#include "platform/net/WinSock.h"
 #include "res/resource.h"
 
 BEGIN_MESSAGE_MAP(CTarvexApp, CWinApp)

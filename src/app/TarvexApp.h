@@ -2,7 +2,7 @@
 // CTarvexApp: the program's application object. It starts the sockets, names the profile,
 // registers the single-document template and processes the command line, which makes the
 // document, the main frame and the main view.
-#include "platform/WinApp.h"
+#include "platform/docview/WinApp.h"
 
 // The profile key under which the per-user profile is kept.
 inline constexpr const char* kProfileRegistryKey = "Local AppWizard-Generated Applications";

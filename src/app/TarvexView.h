@@ -5,7 +5,7 @@
 
 #include "common/LogOptions.h"
 #include "container/PropertyView.h"
-#include "platform/ImageList.h"
+#include "platform/gdi/ImageList.h"
 
 class CLogEdit;
 class CLogRecord;

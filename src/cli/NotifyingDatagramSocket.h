@@ -3,7 +3,7 @@
 // page's socket hands them to the page.
 #include <functional>
 
-#include "platform/AsyncSocket.h"
+#include "platform/net/AsyncSocket.h"
 
 class CNotifyingDatagramSocket : public CAsyncSocket {
 public:

@@ -3,7 +3,7 @@
 // socket classes hand theirs to the page.
 #include <functional>
 
-#include "platform/Socket.h"
+#include "platform/net/Socket.h"
 
 class CNotifyingSocket : public CSocket {
 public:

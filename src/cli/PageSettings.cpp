@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "common/PersistedFields.h"
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/WinSock.h"
+#include "platform/net/WinSock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/Resolver.h"
+#include "platform/net/Resolver.h"
 
 void InstallTestResolverFromEnvironment() {
     const char* table = std::getenv("TARVEX_CLI_TEST_HOSTS");

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/Resolver.h"
-#include "platform/Socket.h"
+#include "platform/net/Resolver.h"
+#include "platform/net/Socket.h"
 
 namespace {
 // Text sends go in datagrams of at most this many bytes.

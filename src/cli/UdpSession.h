@@ -3,7 +3,7 @@
 // datagram read makes its sender the target of sends and echoes.
 #include "cli/NotifyingDatagramSocket.h"
 #include "cli/Session.h"
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 class CUdpSession : public CSession {
 public:

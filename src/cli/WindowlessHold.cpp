@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "cli/HoldInterrupt.h"
-#include "platform/BlockingHold.h"
+#include "platform/core/BlockingHold.h"
 
 namespace {
 
@@ -86,6 +86,10 @@ CBlockingHold::~CBlockingHold() {
 bool CBlockingHold::IsActive() {
     return State().depth > 0;
 }
+
+// There is no mouse and there are no windows to block: nothing to ask.
+void CBlockingHold::SetDragTest(bool (*)(const QEvent*)) {}
+void CBlockingHold::SetModalTest(bool (*)(QObject*)) {}
 
 void CBlockingHold::Defer(const void* key, std::function<void()> fn) {
     HoldState& s = State();

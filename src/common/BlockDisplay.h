@@ -2,7 +2,7 @@
 // What both pages do with a received block and their counters.
 #include "common/BlockText.h"
 #include "common/LogEdit.h"
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 // Appends one block to the log as one line: as "%02X " hex text made in the display buffer
 // (the error line when 3 * count + 1 exceeds its size), or as text up to the block's first

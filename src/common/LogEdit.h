@@ -2,7 +2,7 @@
 // CLogEdit: the receive log. Appends one line per block, keeps the text under the control's
 // limit by dropping the older half of the lines, and leaves the user's view alone while they
 // read older lines.
-#include "platform/Edit.h"
+#include "platform/controls/Edit.h"
 
 class CLogEdit : public CEdit {
 public:

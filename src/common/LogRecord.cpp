@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "common/BlockDisplay.h"
-#include "platform/MessageBox.h"
+#include "platform/desktop/MessageBox.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/CaptureFile.h"
 #include "common/LogEdit.h"
 #include "common/LogOptions.h"
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 // Sent and received lines are told apart by these markers (with sent data or events on), event
 // lines by theirs; the same in hex and text view.

@@ -3,7 +3,7 @@
 // text, one key per field, read and written one call at a time in table order.
 #include <string>
 
-#include "platform/String.h"
+#include "platform/core/String.h"
 
 // A text that the file held in bytes that are not UTF-8 (written on a system whose code page is
 // GBK): the bytes, and the text they are shown as. While the text is unchanged, it is saved as

@@ -1,8 +1,8 @@
 #include "common/SendText.h"
 
-#include "platform/Edit.h"
-#include "platform/MessageBox.h"
-#include "platform/Wnd.h"
+#include "platform/controls/Edit.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/window/Wnd.h"
 #include "settings/Utf8.h"
 
 void SetSendBoxEncoding(CWnd* sendBox, TextEncoding encoding) {

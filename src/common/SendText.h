@@ -3,8 +3,8 @@
 // that encoding, and the bytes a text send puts on the wire.
 #include <string>
 
-#include "platform/DataExchange.h"
-#include "platform/String.h"
+#include "platform/core/String.h"
+#include "platform/dialogs/DataExchange.h"
 #include "settings/TextEncoding.h"
 
 class CWnd;

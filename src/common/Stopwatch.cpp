@@ -1,6 +1,6 @@
 #include "common/Stopwatch.h"
 
-#include "platform/PerformanceCounter.h"
+#include "platform/core/PerformanceCounter.h"
 
 CStopwatch::CStopwatch() {
     m_liStart.QuadPart = 0;

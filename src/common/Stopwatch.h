@@ -1,7 +1,7 @@
 #pragma once
 // Time from a start mark to a stop mark on the performance counter; each page owns one to show
 // the time from its latest manual send to its latest reception.
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 class CStopwatch {
 public:

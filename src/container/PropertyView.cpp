@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "container/PropertyViewPage.h"
-#include "platform/DC.h"
-#include "platform/Document.h"
-#include "platform/StockObject.h"
-#include "platform/SysColor.h"
+#include "platform/docview/Document.h"
+#include "platform/gdi/StockObject.h"
+#include "platform/gdi/SysColor.h"
+#include "platform/window/DC.h"
 
 IMPLEMENT_DYNCREATE(CPropertyView, CScrollView)
 

@@ -2,8 +2,8 @@
 // CPropertyView: a scroll view that shows pages (CPropertyViewPage) under the tabs of a tab
 // control, one page at a time, like a property sheet inside the main window. The tab control
 // is the page registry: item i holds page i. The view does not own its pages.
-#include "platform/ScrollView.h"
-#include "platform/TabCtrl.h"
+#include "platform/controls/TabCtrl.h"
+#include "platform/docview/ScrollView.h"
 
 class CPropertyViewPage;
 

@@ -2,8 +2,8 @@
 // CPropertyViewPage: a modeless dialog page shown under one tab of a CPropertyView. It drops
 // its template's caption, records its preferred size, lets the page-switching keys through
 // to the view, and is activated, deactivated and updated by the view.
-#include "platform/Dialog.h"
-#include "platform/Size.h"
+#include "platform/core/Size.h"
+#include "platform/dialogs/Dialog.h"
 
 class CPropertyView;
 class CView;

@@ -1,7 +1,7 @@
 #include <iterator>
 
-#include "platform/Messages.h"
-#include "platform/Styles.h"
+#include "platform/window/Messages.h"
+#include "platform/window/Styles.h"
 #include "res/ProjectLinks.h"
 #include "res/Templates.h"
 #include "res/resource.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
 
 // Icon 128, the program icon.
 extern const IconResource kMainIcon;

@@ -1,6 +1,6 @@
 #pragma once
 // Styles shared by the controls of both page templates.
-#include "platform/Styles.h"
+#include "platform/window/Styles.h"
 
 // A child page created disabled and hidden, with a caption that the page base removes.
 inline constexpr DWORD kPageStyle = WS_CHILD | WS_DISABLED | WS_CAPTION | DS_SETFONT; // 0x48C00040

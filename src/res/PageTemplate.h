@@ -3,7 +3,7 @@
 // numbers. A page names only its two mode buttons and its two connection buttons.
 #include <array>
 
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
 #include "res/PageStyles.h"
 #include "res/resource.h"
 
@@ -19,28 +19,30 @@ struct PageTemplateTexts {
 
 inline constexpr int kPageItemCount = 27;
 
-// The controls in template (and tab) order, positions and sizes in dialog units.
+// The controls in template (and tab) order, positions and sizes in dialog units. The edit
+// boxes and the unlabelled box carry names of their own for assistive technology: their
+// visible labels follow them in template order, or they have none.
 constexpr std::array<DlgItemTemplate, kPageItemCount> MakePageItems(const PageTemplateTexts& t) {
     return {{
-        {IDC_NO_VIEW, "BUTTON", "", 325, 156, 9, 8, kCheck | WS_VISIBLE, 0},
-        {IDC_LOG, "EDIT", "", 1, 1, 362, 140, kLog | WS_VISIBLE, 0},
+        {IDC_NO_VIEW, "BUTTON", "", 325, 156, 9, 8, kCheck | WS_VISIBLE, 0, "No View"},
+        {IDC_LOG, "EDIT", "", 1, 1, 362, 140, kLog | WS_VISIBLE, 0, "Received Data"},
         {IDC_STATIC, "BUTTON", "Setting", 1, 143, 140, 81, BS_GROUPBOX | WS_VISIBLE, 0},
         {t.mode0Id, "BUTTON", t.mode0Text, 10, 153, 35, 10,
          BS_AUTORADIOBUTTON | WS_GROUP | WS_VISIBLE, 0},
         {t.mode1Id, "BUTTON", t.mode1Text, 60, 153, t.mode1Width, 10,
          BS_AUTORADIOBUTTON | WS_VISIBLE, 0},
-        {IDC_REMOTE_HOST, "EDIT", "", 59, 168, 77, 14, kEdit | WS_VISIBLE, 0},
-        {IDC_PORT, "EDIT", "", 59, 189, 77, 14, kEdit | WS_VISIBLE, 0},
+        {IDC_REMOTE_HOST, "EDIT", "", 59, 168, 77, 14, kEdit | WS_VISIBLE, 0, "Remote Host"},
+        {IDC_PORT, "EDIT", "", 59, 189, 77, 14, kEdit | WS_VISIBLE, 0, "Port"},
         {IDC_REMOTE_HOST_LABEL, "STATIC", "Remote Host", 6, 169, 43, 8, kLabel | WS_VISIBLE, 0},
         {IDC_STATIC, "STATIC", "Port", 6, 190, 14, 8, kLabel | WS_VISIBLE, 0},
         {IDC_CONNECT, "BUTTON", t.connectText, 4, 208, 62, 14, kPush | WS_VISIBLE, 0},
         {IDC_CLOSE_CONNECT, "BUTTON", t.closeText, 68, 208, 66, 14,
          kPush | WS_VISIBLE | WS_DISABLED, 0},
-        {IDC_SEND_DATA, "EDIT", "", 144, 209, 217, 14, kEdit | WS_VISIBLE, 0},
+        {IDC_SEND_DATA, "EDIT", "", 144, 209, 217, 14, kEdit | WS_VISIBLE, 0, "Send Data"},
         {IDC_SEND, "BUTTON", "Send", 334, 183, 21, 14, kPush | WS_VISIBLE | WS_DISABLED,
          WS_EX_CLIENTEDGE},
         {IDC_AUTO, "BUTTON", "Auto", 188, 186, 26, 10, kCheck | WS_VISIBLE, 0},
-        {IDC_INTERVAL, "EDIT", "", 222, 184, 22, 12, kEdit | WS_VISIBLE, 0},
+        {IDC_INTERVAL, "EDIT", "", 222, 184, 22, 12, kEdit | WS_VISIBLE, 0, "Interval (ms)"},
         {IDC_STATIC, "STATIC", "ms", 248, 186, 11, 8, kLabel | WS_VISIBLE, 0},
         {IDC_HEX_SEND, "BUTTON", "Hex", 151, 186, 29, 10, kCheck | WS_VISIBLE, 0},
         {IDC_HEX_VIEW, "BUTTON", "Hex", 151, 156, 26, 10, kCheck | WS_VISIBLE, 0},

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "platform/CommandIds.h"
-#include "platform/Messages.h"
+#include "platform/docview/CommandIds.h"
+#include "platform/window/Messages.h"
 #include "res/resource.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
 
 extern const StringResource kStringTable[];
 extern const int kStringTableSize;

@@ -1,6 +1,6 @@
 #pragma once
 // The dialog templates of the program, defined one per file beside this header.
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
 
 extern const DialogTemplate kTcpPageTemplate;
 extern const DialogTemplate kUdpPageTemplate;

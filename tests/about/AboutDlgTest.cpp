@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "LinkTestSupport.h"
+#include "UiFixture.h"
 #include "about/AboutDlg.h"
 #include "res/ProjectLinks.h"
 #include "res/resource.h"
@@ -31,6 +32,28 @@ TEST_F(AboutDlgTest, BothLinksAreLinkControlsAndTheFocusStartsOnOk) {
         box->SendMessage(WM_COMMAND, IDOK);
     });
     EXPECT_EQ(result, IDOK);
+}
+
+// The template's fixed modal frame: a title and a close box, no sizing, no minimise or
+// maximise; the box opens centred over the window it was opened from.
+TEST_F(AboutDlgTest, TheBoxHasAFixedModalFrameCentredOverTheMainWindow) {
+    CHostWindow main(600, 400);
+    main.MoveWindow(20, 30, 600, 400);
+    ShowAndActivate(&main);
+    CAboutDlg dlg;
+    RunModal(dlg, [&](CWnd* box) {
+        QWidget* w = box->m_hWnd;
+        EXPECT_EQ(w->parentWidget(), main.m_hWnd) << "the main window owns the box";
+        const Qt::WindowFlags flags = w->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "no sizing";
+        const QPoint offset = w->geometry().center() - main.m_hWnd->geometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+        box->SendMessage(WM_COMMAND, IDOK);
+    });
 }
 
 TEST_F(AboutDlgTest, TheIconControlShowsTheProgramIcon) {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "about/AboutDlg.h"
-#include "platform/PlatformApp.h"
-#include "platform/Shell.h"
+#include "platform/desktop/Shell.h"
+#include "platform/window/PlatformApp.h"
 #include "res/RegisterResources.h"
 
 int main(int argc, char** argv) {

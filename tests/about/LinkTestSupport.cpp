@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <iterator>
 
-#include "platform/Beep.h"
-#include "platform/Resources.h"
-#include "platform/Shell.h"
+#include "platform/core/Resources.h"
+#include "platform/desktop/Beep.h"
+#include "platform/desktop/Shell.h"
 #include "res/RegisterResources.h"
 
 ShellRecorder::ShellRecorder() {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "UiFixture.h"
-#include "platform/Dialog.h"
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
+#include "platform/dialogs/Dialog.h"
 
 // Records every ShellExecute instead of opening anything; refuses the files in `refused`.
 class ShellRecorder {

@@ -10,7 +10,7 @@
 
 #include "LinkTestSupport.h"
 #include "about/StaticLink.h"
-#include "platform/Cursor.h"
+#include "platform/gdi/Cursor.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QWidget>
 
-#include "platform/SingleDocTemplate.h"
+#include "platform/docview/SingleDocTemplate.h"
 #include "res/RegisterResources.h"
 
 void AppTest::SetUp() {

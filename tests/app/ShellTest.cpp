@@ -1,16 +1,22 @@
 // The program as a user starts, uses and ends it: first start, the stored active page and
 // window placement, the settings file written at exit, the shell's keys.
+#include <QAccessible>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QSettings>
 #include <QTest>
+#include <QWindow>
+#include <climits>
 #include <sstream>
 
 #include "AppFixture.h"
 #include "pages/tcp/TcpPage.h"
 #include "pages/udp/UdpPage.h"
-#include "platform/Document.h"
-#include "platform/FileDialog.h"
-#include "platform/PrintInfo.h"
+#include "platform/desktop/FileDialog.h"
+#include "platform/docview/Document.h"
+#include "platform/docview/PrintInfo.h"
 #include "res/resource.h"
 
 namespace {
@@ -99,8 +105,14 @@ TEST_F(AppTest, TheStoredIndexChoosesTheActivePage) {
         Start();
         EXPECT_EQ(View()->GetActiveIndex(), c.active);
         EXPECT_EQ(View()->m_wndTab.GetCurSel(), c.active);
-        m_app.reset(); // ends without closing: nothing is saved
-        EXPECT_EQ(ConfigFile().find("[GeneralSettings]\nn_activeIndex = "), 0u);
+        // Ending without a close still destroys the windows, which write the settings; only
+        // the placement waits for a close.
+        m_app.reset();
+        EXPECT_EQ(ConfigFile().find(
+                      "[GeneralSettings]\nn_activeIndex = " + std::to_string(c.active) + "\n"),
+                  0u)
+            << ConfigFile();
+        EXPECT_EQ(ReadProfile("Bottom"), -12345) << "no placement is stored";
     }
 }
 
@@ -128,9 +140,11 @@ TEST_F(AppTest, APageSettingReachesTheFileOnlyAtANormalExit) {
         << ConfigFile();
 }
 
+// The stored rectangle starts at the outer frame, with the size of the window's own area.
 TEST_F(AppTest, ThePlacementIsStoredAtCloseAndRestoredAtStart) {
     Start();
-    Frame()->m_hWnd->setGeometry(40, 50, 600, 420);
+    Frame()->m_hWnd->move(40, 50);
+    Frame()->m_hWnd->resize(600, 420);
     PumpPending();
     CloseAndEnd();
     const struct {
@@ -141,13 +155,15 @@ TEST_F(AppTest, ThePlacementIsStoredAtCloseAndRestoredAtStart) {
         EXPECT_EQ(ReadProfile(s.entry), s.value) << s.entry;
     WriteProfile("Show", 0); // never applied: start-up always shows the window
     Start();
-    EXPECT_EQ(Frame()->m_hWnd->geometry(), QRect(40, 50, 600, 420));
+    EXPECT_EQ(Frame()->m_hWnd->frameGeometry().topLeft(), QPoint(40, 50));
+    EXPECT_EQ(Frame()->m_hWnd->size(), QSize(600, 420));
     EXPECT_TRUE(Frame()->IsWindowVisible());
 }
 
 TEST_F(AppTest, ClosingMaximisedStoresTheNormalRectangle) {
     Start();
-    Frame()->m_hWnd->setGeometry(30, 20, 500, 400);
+    Frame()->m_hWnd->move(30, 20);
+    Frame()->m_hWnd->resize(500, 400);
     PumpPending();
     Frame()->ShowWindow(SW_SHOWMAXIMIZED);
     ASSERT_TRUE(PumpUntil([this] { return Frame()->m_hWnd->isMaximized(); }, 2000));
@@ -158,14 +174,30 @@ TEST_F(AppTest, ClosingMaximisedStoresTheNormalRectangle) {
     EXPECT_EQ(ReadProfile("Bottom"), 420);
     Start();
     EXPECT_FALSE(Frame()->m_hWnd->isMaximized());
-    EXPECT_EQ(Frame()->m_hWnd->geometry(), QRect(30, 20, 500, 400));
+    EXPECT_EQ(Frame()->m_hWnd->frameGeometry().topLeft(), QPoint(30, 20));
+    EXPECT_EQ(Frame()->m_hWnd->size(), QSize(500, 400));
 }
 
-TEST_F(AppTest, AStoredRectangleWithoutAreaIsTakenAsNone) {
+// Damaged or extreme profiles: the window opens as on a first start, is shown, and the next
+// close stores a sane placement again. The offscreen desktop is one screen of 800 by 800.
+TEST_F(AppTest, AStoredRectangleWithoutASaneSizeIsTakenAsNone) {
     const struct {
         int left, top, right, bottom;
-    } damaged[] = {{100, 100, 50, 400}, {100, 100, 400, 0}, {0, 300, 500, 200}};
+    } damaged[] = {
+        {100, 100, 50, 400},
+        {100, 100, 400, 0},
+        {0, 300, 500, 200},
+        {INT_MIN, 0, INT_MAX, 100}, // the width overflows an int
+        {-2000000000, -2000000000, 2000000000, 2000000000},
+        {2000000000, 2000000000, -2000000000, -2000000000},
+        {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+        {0, 0, 1, 100},      // a sliver that no one can take hold of
+        {10, 10, 5000, 400}, // wider than every screen
+        {10, 10, 600, 900},  // taller than every screen
+    };
     for (const auto& d : damaged) {
+        SCOPED_TRACE(testing::Message()
+                     << d.left << "," << d.top << "," << d.right << "," << d.bottom);
         WriteProfile("Left", d.left);
         WriteProfile("Top", d.top);
         WriteProfile("Right", d.right);
@@ -173,6 +205,37 @@ TEST_F(AppTest, AStoredRectangleWithoutAreaIsTakenAsNone) {
         Start();
         EXPECT_EQ(Frame()->m_hWnd->frameGeometry().topLeft(), QPoint(0, 0));
         EXPECT_EQ(Frame()->m_hWnd->size(), QSize(758, 564));
+        EXPECT_TRUE(Frame()->IsWindowVisible());
+        CloseAndEnd();
+        EXPECT_EQ(ReadProfile("Left"), 0);
+        EXPECT_EQ(ReadProfile("Top"), 0);
+        EXPECT_EQ(ReadProfile("Right"), 758);
+        EXPECT_EQ(ReadProfile("Bottom"), 564);
+    }
+}
+
+TEST_F(AppTest, AStoredPlacementWithItsTitleBarOffTheScreenIsMovedOntoIt) {
+    const struct {
+        int left, top, right, bottom;
+        QPoint corner; // where the frame opens
+    } cases[] = {
+        {5000, 5000, 5600, 5400, {200, 400}}, // far beyond the right and bottom edges
+        {-3000, 100, -2400, 500, {0, 100}},   // far left
+        {100, -200, 700, 200, {100, 0}},      // title bar above the screen
+        {750, 100, 1350, 500, {200, 100}},    // only 50 pixels of it on the screen
+        {100, 780, 700, 1180, {100, 400}},    // title bar below the bottom edge
+        {690, 100, 1290, 500, {690, 100}},    // 110 pixels on the screen: left alone
+        {-500, 100, 100, 500, {-500, 100}},   // 100 pixels on the screen: left alone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top);
+        WriteProfile("Left", c.left);
+        WriteProfile("Top", c.top);
+        WriteProfile("Right", c.right);
+        WriteProfile("Bottom", c.bottom);
+        Start();
+        EXPECT_EQ(Frame()->m_hWnd->frameGeometry().topLeft(), c.corner);
+        EXPECT_EQ(Frame()->m_hWnd->size(), QSize(600, 400)) << "the size is kept";
         m_app.reset();
     }
 }
@@ -205,6 +268,81 @@ TEST_F(AppTest, EditingKeysWithoutAHandlerStayWithTheEditBox) {
     edit->SendMessage(EM_SETSEL, 3, 3);
     PressKey(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(WindowText(View()->m_pTcpPage.get(), IDC_SEND_DATA), "abcabc");
+}
+
+TEST_F(AppTest, TypingGoesOnInTheSendBoxAfterAPageSwitchThereAndBack) {
+    Start();
+    CTcpPage* tcp = View()->m_pTcpPage.get();
+    tcp->GetDlgItem(IDC_SEND_DATA)->SetFocus();
+    TypeOnDesktop("abc");
+    PressKeyOnDesktop(Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_EQ(View()->GetActiveIndex(), 1);
+    EXPECT_TRUE(View()->m_pUdpPage->IsChild(CWnd::GetFocus())) << "a control of the UDP page";
+    PressKeyOnDesktop(Qt::Key_PageUp, Qt::ControlModifier);
+    ASSERT_EQ(View()->GetActiveIndex(), 0);
+    TypeOnDesktop("def");
+    const std::string text = WindowText(tcp, IDC_SEND_DATA).Str();
+    EXPECT_NE(text.find("abc"), std::string::npos) << text;
+    EXPECT_NE(text.find("def"), std::string::npos) << text;
+}
+
+// What a screen reader or voice control gets of the pages, and what its actions do.
+TEST_F(AppTest, ThePagesControlsAreNamedAndTheirActionsAreClicks) {
+    Start();
+    const struct {
+        int id;
+        QAccessible::Role role;
+        const char* name;
+    } controls[] = {
+        {IDC_REMOTE_HOST, QAccessible::EditableText, "Remote Host"},
+        {IDC_PORT, QAccessible::EditableText, "Port"},
+        {IDC_SEND_DATA, QAccessible::EditableText, "Send Data"},
+        {IDC_INTERVAL, QAccessible::EditableText, "Interval (ms)"},
+        {IDC_LOG, QAccessible::EditableText, "Received Data"},
+        {IDC_NO_VIEW, QAccessible::CheckBox, "No View"},
+        {IDC_HEX_SEND, QAccessible::CheckBox, "Hex"},
+        {IDC_CONNECT, QAccessible::Button, "Connect"},
+    };
+    for (CPropertyViewPage* page : {static_cast<CPropertyViewPage*>(View()->m_pTcpPage.get()),
+                                    static_cast<CPropertyViewPage*>(View()->m_pUdpPage.get())})
+        for (const auto& c : controls) {
+            if (c.id == IDC_CONNECT && page == View()->m_pUdpPage.get())
+                continue; // "Start" there
+            SCOPED_TRACE(c.name);
+            QAccessibleInterface* a =
+                QAccessible::queryAccessibleInterface(ControlWidget(page, c.id));
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->role(), c.role);
+            EXPECT_EQ(a->text(QAccessible::Name).toStdString(), c.name);
+        }
+
+    CTcpPage* tcp = View()->m_pTcpPage.get();
+    QAccessibleInterface* server =
+        QAccessible::queryAccessibleInterface(ControlWidget(tcp, IDC_SERVER));
+    ASSERT_EQ(server->role(), QAccessible::RadioButton);
+    server->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    PumpPending();
+    EXPECT_EQ(tcp->GetDlgItem(IDC_CLIENT)->SendMessage(BM_GETCHECK), BST_UNCHECKED);
+    EXPECT_EQ(tcp->GetDlgItem(IDC_SERVER)->SendMessage(BM_GETCHECK), BST_CHECKED);
+    EXPECT_EQ(WindowText(tcp, IDC_CONNECT), "Listen") << "the page heard the click";
+}
+
+// The tool bar and the status bar stay hidden: a right click on the menu bar, right of its
+// one menu, offers no menu that could show them.
+TEST_F(AppTest, NoContextMenuOfTheFrameShowsItsBars) {
+    Start();
+    auto* main = static_cast<QMainWindow*>(Frame()->m_hWnd);
+    QWindow* window = main->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QRect bar = main->menuBar()->geometry();
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier,
+                      QPoint(bar.right() - 20, bar.center().y()));
+    PumpPending();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    EXPECT_FALSE(Frame()->m_wndToolBar.IsWindowVisible());
+    EXPECT_FALSE(Frame()->m_wndStatusBar.IsWindowVisible());
 }
 
 TEST_F(AppTest, NewAndOpenGiveTheViewANewInitialUpdate) {

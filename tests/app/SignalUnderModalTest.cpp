@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "AppFixture.h"
-#include "platform/TerminationSignals.h"
+#include "platform/docview/TerminationSignals.h"
 
 TEST_F(AppTest, ASignalUnderAModalDialogClosesTheWindowAfterTheDialog) {
     Start();

@@ -12,8 +12,8 @@
 #include "PacedPeer.h"
 #include "WindowSystemInput.h"
 #include "pages/tcp/TcpPage.h"
-#include "platform/BlockingHold.h"
-#include "platform/Socket.h"
+#include "platform/core/BlockingHold.h"
+#include "platform/net/Socket.h"
 #include "res/resource.h"
 
 namespace {

@@ -106,8 +106,9 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
         CliProcess cli(CliPath(), c.args);
         EXPECT_EQ(cli.WaitExit(), 2) << c.what << ": " << cli.Err();
         EXPECT_NE(cli.Err().find(c.message), std::string::npos) << c.what << ": " << cli.Err();
-        if (!c.args.empty() && c.args[0] != "page")
+        if (!c.args.empty() && c.args[0] != "page") {
             EXPECT_NE(cli.Err().find("--help"), std::string::npos) << c.what;
+        }
         EXPECT_EQ(cli.Out(), "") << c.what;
     }
     EXPECT_FALSE(peer.Receive(50).has_value()) << "nothing was sent";

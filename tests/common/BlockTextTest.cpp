@@ -7,9 +7,9 @@
 #include "common/BlockDisplay.h"
 #include "common/BlockText.h"
 #include "common/LogEdit.h"
-#include "platform/DataExchange.h"
-#include "platform/Dialog.h"
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
+#include "platform/dialogs/DataExchange.h"
+#include "platform/dialogs/Dialog.h"
 
 namespace {
 

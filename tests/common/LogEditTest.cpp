@@ -6,9 +6,10 @@
 
 #include "UiFixture.h"
 #include "common/LogEdit.h"
-#include "platform/DataExchange.h"
-#include "platform/Dialog.h"
-#include "platform/Resources.h"
+#include "platform/controls/LogTextView.h"
+#include "platform/core/Resources.h"
+#include "platform/dialogs/DataExchange.h"
+#include "platform/dialogs/Dialog.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ protected:
 
 public:
     bool Repainting() const {
-        return static_cast<QAbstractScrollArea*>(m_hWnd)->viewport()->updatesEnabled();
+        const auto* view = dynamic_cast<const CLogTextView*>(m_hWnd);
+        return view != nullptr && view->RedrawOn();
     }
 };
 

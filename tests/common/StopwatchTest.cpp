@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/Stopwatch.h"
-#include "platform/PerformanceCounter.h"
+#include "platform/core/PerformanceCounter.h"
 
 namespace {
 

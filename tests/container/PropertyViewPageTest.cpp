@@ -4,9 +4,9 @@
 #include "UiFixture.h"
 #include "container/PropertyView.h"
 #include "container/PropertyViewPage.h"
-#include "platform/DataExchange.h"
-#include "platform/PlatformApp.h"
-#include "platform/Resources.h"
+#include "platform/core/Resources.h"
+#include "platform/dialogs/DataExchange.h"
+#include "platform/window/PlatformApp.h"
 
 namespace {
 

@@ -1,19 +1,21 @@
 // The tabbed view: adding pages, switching by program, click and keys, refusals by either
 // page, the layout in fit mode and the calls it passes on to its pages.
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
+#include <QTabBar>
 #include <QTest>
 #include <QWidget>
 
 #include "UiFixture.h"
 #include "container/PropertyView.h"
 #include "container/PropertyViewPage.h"
-#include "platform/DC.h"
-#include "platform/DataExchange.h"
-#include "platform/Document.h"
-#include "platform/PlatformApp.h"
-#include "platform/Resources.h"
-#include "platform/SysColor.h"
+#include "platform/core/Resources.h"
+#include "platform/dialogs/DataExchange.h"
+#include "platform/docview/Document.h"
+#include "platform/gdi/SysColor.h"
+#include "platform/window/DC.h"
+#include "platform/window/PlatformApp.h"
 
 namespace {
 
@@ -161,7 +163,7 @@ TEST_F(PropertyViewTest, TheFirstPageIsShownWithoutRefreshAndLaterOnesHidden) {
     EXPECT_EQ(m_first.m_firstFlagsSeen, std::vector<BOOL>{TRUE})
         << "the first activation leaves the controls";
     EXPECT_FALSE(m_first.m_bFirstSetActive);
-    EXPECT_TRUE(m_first.m_hWnd->hasFocus()) << "the shown page has the focus";
+    EXPECT_EQ(FocusedControlId(), IDC_V_NUMBER) << "the shown page's first tab stop";
     ASSERT_TRUE(m_view.AddPage(&m_second, "Second tab", 1));
     EXPECT_EQ(m_second.m_nSetActive, 0);
     ExpectActive(0);
@@ -266,6 +268,79 @@ TEST_F(PropertyViewTest, PageKeysSwitchAndWrapAround) {
         PressKey(c.key, c.mods);
         ExpectActive(c.to);
     }
+}
+
+// What the user types after switching pages by keyboard goes to a control of the page shown:
+// the one that had the focus when the page was left, or the first tab stop on the first visit.
+TEST_F(PropertyViewTest, TheFocusFollowsThePageAndComesBackToWhereItWas) {
+    CreateView();
+    AddTwo();
+    m_first.GetDlgItem(IDC_V_TEXT)->SetFocus();
+    m_first.GetDlgItem(IDC_V_TEXT)->SendMessage(EM_SETSEL, 1, 1);
+    TypeOnDesktop("abc");
+    PressKeyOnDesktop(Qt::Key_PageDown, Qt::ControlModifier);
+    ExpectActive(1);
+    EXPECT_EQ(CWnd::GetFocus(), m_second.GetDlgItem(IDC_V_NUMBER)) << "the first tab stop";
+    TypeOnDesktop("9");
+    PressKeyOnDesktop(Qt::Key_PageUp, Qt::ControlModifier);
+    ExpectActive(0);
+    EXPECT_EQ(CWnd::GetFocus(), m_first.GetDlgItem(IDC_V_TEXT)) << "where the focus was";
+    TypeOnDesktop("def");
+    const std::string text = WindowText(&m_first, IDC_V_TEXT).Str();
+    EXPECT_NE(text.find("abc"), std::string::npos) << text;
+    EXPECT_NE(text.find("def"), std::string::npos) << text;
+    EXPECT_NE(WindowText(&m_second, IDC_V_NUMBER).Str().find('9'), std::string::npos);
+
+    ClickTab(1); // the mouse does the same
+    EXPECT_EQ(CWnd::GetFocus(), m_second.GetDlgItem(IDC_V_NUMBER));
+}
+
+// An assistive tool's Press on a tab is a click on it: both pages are asked, and a refusal
+// keeps the page shown.
+TEST_F(PropertyViewTest, PressingATabThroughAccessibilityIsAClick) {
+    CreateView();
+    AddTwo();
+    auto* bar = m_view.m_wndTab.m_hWnd->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->childCount() >= 2, true);
+    auto press = [&](int i) {
+        QAccessibleInterface* tab = tabs->child(i);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_EQ(tab->role(), QAccessible::PageTab);
+        tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        PumpPending();
+    };
+    press(1);
+    ExpectActive(1);
+    EXPECT_EQ(m_first.m_nKillActive, 1);
+    EXPECT_EQ(bar->currentIndex(), 1);
+
+    m_second.BreakNumber();
+    press(0);
+    ExpectActive(1); // the page being left refuses
+    EXPECT_EQ(bar->currentIndex(), 1);
+    m_second.SetDlgItemText(IDC_V_NUMBER, "1");
+    m_first.m_bRefuseEntry = TRUE;
+    press(0);
+    ExpectActive(1); // the page being entered refuses
+    EXPECT_EQ(bar->currentIndex(), 1);
+}
+
+// A screen reader announces the control that has the focus once a page is shown.
+TEST_F(PropertyViewTest, AfterASwitchTheAccessibleFocusIsAControlOfThePage) {
+    CreateView();
+    AddTwo();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_top.m_hWnd);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(FocusedControlId(), IDC_V_NUMBER) << "adding a hidden page takes no focus";
+    PressKeyOnDesktop(Qt::Key_Tab, Qt::ControlModifier);
+    ExpectActive(1);
+    QAccessibleInterface* focus = window->focusChild();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->object(), m_second.GetDlgItem(IDC_V_NUMBER)->m_hWnd);
+    EXPECT_EQ(focus->role(), QAccessible::EditableText);
 }
 
 TEST_F(PropertyViewTest, ARefusedKeySwitchIsStillConsumed) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "TcpPageFixture.h"
-#include "UdpPageFixture.h"
 #include "res/resource.h"
 #include "settings/Ini.h"
+#include "tcp/TcpPageFixture.h"
+#include "udp/UdpPageFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "PageTest.h"
 
-#include "platform/Resolver.h"
+#include "platform/net/Resolver.h"
 
 void InstallPeerTestResolver() {
     SetResolverForTest([](const std::string& host, std::uint32_t& ipv4) {

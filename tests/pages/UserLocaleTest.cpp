@@ -6,10 +6,10 @@
 #include <regex>
 #include <string>
 
-#include "TcpPageFixture.h"
-#include "UdpPageFixture.h"
 #include "res/resource.h"
 #include "settings/Ini.h"
+#include "tcp/TcpPageFixture.h"
+#include "udp/UdpPageFixture.h"
 
 namespace {
 

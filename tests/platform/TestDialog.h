@@ -1,10 +1,10 @@
 #pragma once
 // A small dialog for the tests of the window layer: every kind of control the pages use.
-#include "platform/Button.h"
-#include "platform/DataExchange.h"
-#include "platform/Dialog.h"
-#include "platform/Edit.h"
-#include "platform/Resources.h"
+#include "platform/controls/Button.h"
+#include "platform/controls/Edit.h"
+#include "platform/core/Resources.h"
+#include "platform/dialogs/DataExchange.h"
+#include "platform/dialogs/Dialog.h"
 
 enum : int {
     IDD_TEST = 9000,

@@ -1,6 +1,6 @@
 #include "FileDialogRecorder.h"
 
-#include "platform/FileDialog.h"
+#include "platform/desktop/FileDialog.h"
 
 FileDialogRecorder::FileDialogRecorder() {
     SetFileDialogHandler([this](CString& fileName, BOOL open) {

@@ -1,6 +1,6 @@
 // Entry point of every test program: a headless Qt application whose per-user state lives in
 // a private temporary directory, so no test reads or writes the user's own profile.
-#include "platform/PlatformApp.h"
+#include "platform/window/PlatformApp.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>

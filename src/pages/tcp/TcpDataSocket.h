@@ -1,7 +1,7 @@
 #pragma once
 // CTcpDataSocket: the TCP page's connection socket, the client connection or the connection
 // accepted from a client. Its data-ready and close notifications go to the page.
-#include "platform/Socket.h"
+#include "platform/net/Socket.h"
 
 class CTcpPage;
 

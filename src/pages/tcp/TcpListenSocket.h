@@ -1,7 +1,7 @@
 #pragma once
 // CTcpListenSocket: the TCP page's listening socket of server mode. A waiting client is
 // announced to the page; the closing of the listening socket is not.
-#include "platform/Socket.h"
+#include "platform/net/Socket.h"
 
 class CTcpPage;
 

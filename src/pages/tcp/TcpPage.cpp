@@ -10,9 +10,9 @@
 
 #include "common/HexCodec.h"
 #include "common/SendText.h"
-#include "platform/DataExchange.h"
-#include "platform/MessageBox.h"
-#include "platform/WinSock.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/dialogs/DataExchange.h"
+#include "platform/net/WinSock.h"
 #include "res/resource.h"
 
 namespace {

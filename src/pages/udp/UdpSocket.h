@@ -1,7 +1,7 @@
 #pragma once
 // CUdpSocket: the UDP page's datagram socket. Its data-ready and close notifications go to the
 // page it was given.
-#include "platform/AsyncSocket.h"
+#include "platform/net/AsyncSocket.h"
 
 class CUdpPage;
 

@@ -1,6 +1,0 @@
-#pragma once
-// Platform-internal: Qt key codes to virtual keys and back.
-#include "platform/WinTypes.h"
-
-UINT VirtualKeyFromQt(int qtKey);
-int QtKeyFromVirtualKey(UINT vk);

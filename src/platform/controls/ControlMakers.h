@@ -1,0 +1,11 @@
+#pragma once
+// Platform-internal: the makers of each standard control's behaviour, which CreateControlImpl
+// (Controls.cpp) chooses between by window class and style.
+#include <memory>
+
+#include "platform/window/ControlImpl.h"
+
+std::unique_ptr<CControlImpl> CreateButtonImpl(DWORD style, QWidget* parent);
+std::unique_ptr<CControlImpl> CreateLineEditImpl(DWORD style, QWidget* parent);
+std::unique_ptr<CControlImpl> CreateMultiLineEditImpl(DWORD style, QWidget* parent);
+std::unique_ptr<CControlImpl> CreateStaticImpl(DWORD style, QWidget* parent);

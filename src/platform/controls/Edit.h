@@ -1,0 +1,53 @@
+#pragma once
+// CEdit: the edit-control operations by name. Positions count characters (UTF-16 units); in
+// a multi-line control only CR LF ends a line. The text limit of a single-line edit counts
+// bytes of the code page (UTF-8), as a narrow-character build's does, so a box limited to n
+// holds a text of at most n bytes.
+#include <cstddef>
+#include <functional>
+
+#include "platform/window/Wnd.h"
+
+// Counts the bytes a text takes for a single-line edit's limit: the text as UTF-8 in, its
+// length in bytes out.
+using TextByteCounter = std::function<std::size_t(const char* utf8, std::size_t length)>;
+// The stand-in's own message (no Windows edit has it): lParam points to a TextByteCounter that
+// the edit's limit counts with from now on, or is null to count UTF-8 bytes again.
+inline constexpr UINT EM_SETBYTECOUNTER = WM_USER + 0x7F0;
+
+class CEdit : public CWnd {
+    DECLARE_DYNAMIC(CEdit)
+public:
+    void GetSel(int& nStartChar, int& nEndChar) const;
+    DWORD GetSel() const;
+    void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
+    void ReplaceSel(LPCTSTR lpszNewText, BOOL bCanUndo = FALSE);
+    void LimitText(int nChars = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars)); }
+    void SetLimitText(UINT nMax) { SendMessage(EM_LIMITTEXT, nMax); }
+    UINT GetLimitText() const { return static_cast<UINT>(Send(EM_GETLIMITTEXT)); }
+    // Differs from the Windows class library: the limit counts bytes as the counter gives them
+    // (an empty counter: UTF-8 bytes), so a box can hold a text of at most n bytes in another
+    // encoding.
+    void SetLimitByteCounter(const TextByteCounter& counter) {
+        SendMessage(EM_SETBYTECOUNTER, 0, reinterpret_cast<LPARAM>(counter ? &counter : nullptr));
+    }
+    int GetLineCount() const { return static_cast<int>(Send(EM_GETLINECOUNT)); }
+    int LineIndex(int nLine = -1) const {
+        return static_cast<int>(Send(EM_LINEINDEX, static_cast<WPARAM>(nLine)));
+    }
+    int LineFromChar(int nIndex = -1) const {
+        return static_cast<int>(Send(EM_LINEFROMCHAR, static_cast<WPARAM>(nIndex)));
+    }
+    int LineLength(int nLine = -1) const {
+        return static_cast<int>(Send(EM_LINELENGTH, static_cast<WPARAM>(nLine)));
+    }
+    int GetFirstVisibleLine() const { return static_cast<int>(Send(EM_GETFIRSTVISIBLELINE)); }
+    void LineScroll(int nLines, int nChars = 0) {
+        SendMessage(EM_LINESCROLL, static_cast<WPARAM>(nChars), nLines);
+    }
+
+private:
+    LRESULT Send(UINT m, WPARAM w = 0, LPARAM l = 0) const {
+        return const_cast<CEdit*>(this)->SendMessage(m, w, l);
+    }
+};

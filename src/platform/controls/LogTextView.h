@@ -1,0 +1,129 @@
+#pragma once
+// Platform-internal: the widget of a multi-line read-only edit control. It paints only the
+// lines in view, straight from the text model, so a long log costs nothing to keep.
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QStaticText>
+#include <QTimer>
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/controls/EditText.h"
+
+class CLogTextView : public QAbstractScrollArea {
+public:
+    explicit CLogTextView(QWidget* parent);
+
+    CEditText& Model() { return m_model; }
+    const CEditText& Model() const { return m_model; }
+
+    // Selection as the control keeps it: the anchor and the caret (the active end).
+    int Anchor() const { return m_anchor; }
+    int Caret() const { return m_caret; }
+    void SetSelection(int anchor, int caret);
+
+    int FirstVisibleLine() const;
+    void ScrollLines(int lines);
+    void ScrollColumns(int chars);
+    void ScrollCaretIntoView();
+    void ScrollToTop();
+    int VisibleLineCount() const;
+    int LineHeight() const;
+    // Call after the model changed.
+    void TextChanged();
+    void SetRedraw(bool on);
+    // Whether the control paints its changes (WM_SETREDRAW).
+    bool RedrawOn() const { return m_redraw; }
+    QString SelectedText() const;
+    // Frames this view has asked the window system for: its own paints are never more.
+    long long FramesAsked() const { return m_framesAsked; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    // The scroll bars are brought up to date at the next frame, not at every change: a busy
+    // peer would otherwise have them repainted at every append.
+    void UpdateScrollRanges();
+    void SyncScrollBars();
+    void SyncHorizontalScrollBar();
+    void MeasureLines();
+    void CacheFontMetrics();
+    void SetFirstLine(int line);
+    // Draws one line; returns its width in pixels.
+    int PaintRow(QPainter& p, int line, int x, int y);
+    int PaintLine(QPainter& p, int line, int x, int y);
+    void TrimLayoutCache(int first, int last);
+    void SyncVerticalScrollBar();
+    void Repaint();
+    void AskFrame();
+    void SetHorizontalValue(int x);
+    void ScrollCaretIntoViewHorizontally();
+    int PosFromPoint(QPoint p) const;
+    int XOfPos(int line, int pos) const;
+    int Advance(QChar c) const;
+    int OtherAdvance(QChar c) const;
+    int SumAdvance(int from, int to) const;
+    bool IsLong(int line) const;
+    int PaintLongLine(QPainter& p, int line, int x, int y);
+    void MoveCaret(int pos, bool extend);
+    void Copy() const;
+    void SelectAll();
+
+    CEditText m_model;
+    int m_anchor = 0;
+    int m_caret = 0;
+    int m_widestPainted = 0; // pixels; the widest line in view at the last frame
+    bool m_redraw = true;
+    bool m_bRepaintHeld = false; // a repaint was asked for while redraw was off
+    bool m_bUpdatePending = false;
+    QElapsedTimer m_paintClock; // since the last paint
+    QTimer m_frameTimer;        // the next frame's paint
+    long long m_framesAsked = 0;
+    // Laid-out text of complete lines in view, and of the part in view of long lines, by line
+    // number, for the model's generation.
+    struct CachedLine {
+        QStaticText text;
+        int width;
+        int from; // the part of the line laid out, in units from its start
+        int to;
+    };
+    std::unordered_map<long long, CachedLine> m_layouts;
+    // The drawn rows of unselected lines in view, by line number, for the model's generation.
+    struct CachedRow {
+        QImage image;
+        int x0;     // where the line started, in pixels from the left of the row
+        int length; // of the line when drawn: the last line may grow
+        int width;  // of the view
+        int lineWidth;
+    };
+    std::unordered_map<long long, CachedRow> m_rows;
+    unsigned m_layoutGeneration = 0;
+    int m_first = 0; // the topmost visible line; the scroll bar follows it
+    bool m_bScrollSyncPending = false;
+    bool m_bSyncing = false;
+    int m_lineHeight = 1;
+    int m_charWidth = 1;
+    mutable std::vector<qint16> m_advances; // by UTF-16 unit, -1 until measured
+    std::array<int, 128> m_asciiAdvances{}; // measured with the font
+    bool m_bHorzPending = false;            // the caret's column still to be scrolled into view
+    // Width in pixels of every line, by the sum of its characters' advances, measured at the
+    // frame after the line came: lines trimmed before a frame are never measured.
+    std::vector<int> m_lineWidths;
+    long long m_widthsFirstNumber = 0; // line number of m_lineWidths[0]
+    unsigned m_widthsGeneration = ~0u;
+    int m_lastLineMeasured = 0; // units of the last line that its width covers
+    int m_widest = 0;           // the widest of m_lineWidths
+};

@@ -1,0 +1,157 @@
+// The static control: text, icons and the colours its parent gives it.
+#include "platform/controls/ControlMakers.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "platform/controls/HandleText.h"
+#include "platform/core/Resources.h"
+#include "platform/gdi/QtText.h"
+#include "platform/gdi/StockObject.h"
+#include "platform/window/ClientDC.h"
+#include "platform/window/Styles.h"
+#include "platform/window/Wnd.h"
+
+namespace {
+
+// A label whose painting is first offered to the control behind it.
+class CStaticLabel : public QLabel {
+public:
+    using Painter = std::function<bool(QLabel*)>;
+    CStaticLabel(QWidget* parent, Painter painter)
+        : QLabel(parent), m_painter(std::move(painter)) {}
+    void DropPainter() { m_painter = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!m_painter || !m_painter(this))
+            QLabel::paintEvent(e);
+    }
+
+private:
+    Painter m_painter;
+};
+
+class CStaticImpl : public CControlImpl {
+public:
+    CStaticImpl(DWORD style, QWidget* parent)
+        : m_label(new CStaticLabel(parent, [this](QLabel*) { return PaintColoured(); })),
+          m_style(style) {
+        m_label->setTextFormat(Qt::PlainText);
+        const DWORD type = style & SS_TYPEMASK;
+        Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+        if (type == SS_CENTER)
+            align = Qt::AlignHCenter | Qt::AlignTop;
+        else if (type == SS_RIGHT)
+            align = Qt::AlignRight | Qt::AlignTop;
+        else if (type == SS_ICON)
+            align = Qt::AlignLeft | Qt::AlignTop;
+        if (style & SS_CENTERIMAGE)
+            align = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+        m_label->setAlignment(align);
+        m_label->setWordWrap(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
+        m_label->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
+    }
+    ~CStaticImpl() override {
+        if (m_label)
+            m_label->DropPainter();
+    }
+
+    QWidget* Widget() const override { return m_label; }
+
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        if (message == WM_NCHITTEST) { // a static lets the mouse through unless it notifies
+            const DWORD style = Owner() ? Owner()->GetStyle() : m_style;
+            result = (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+            return true;
+        }
+        return HandleText(
+            message, wParam, lParam, result, [this] { return m_text; },
+            [this](const QString& s) { SetText(s); });
+    }
+
+    UINT DlgCode() const override { return DLGC_STATIC; }
+    DWORD Style() const { return m_style; }
+
+private:
+    void SetText(const QString& s) {
+        m_text = s;
+        if ((m_style & SS_TYPEMASK) == SS_ICON) { // the text names an icon resource: "#128"
+            const IconResource* icon =
+                s.startsWith('#') ? FindIconResource(s.mid(1).toUInt()) : nullptr;
+            m_label->setPixmap(icon ? QPixmap(icon->xpm) : QPixmap());
+            return;
+        }
+        m_shown = (m_style & SS_NOPREFIX) ? s : WithoutMnemonics(s);
+        ShowTextSoon();
+    }
+
+    // Labels that change at every reception (counters, time) would repaint what lies behind
+    // them each time: the newest text is shown at once, then at most once per frame.
+    void ShowTextSoon() {
+        constexpr int kFrameMs = 16;
+        if (!m_shownClock.isValid() || m_shownClock.elapsed() >= kFrameMs) {
+            ShowText();
+            return;
+        }
+        if (m_bShowPending)
+            return;
+        m_bShowPending = true;
+        QTimer::singleShot(kFrameMs - static_cast<int>(m_shownClock.elapsed()),
+                           m_timerContext.get(), [this] { ShowText(); });
+    }
+    void ShowText() {
+        m_bShowPending = false;
+        m_shownClock.restart();
+        if (m_label && m_label->text() != m_shown)
+            m_label->setText(m_shown);
+    }
+
+    // The parent chooses the colours (WM_CTLCOLOR, which the control may answer itself);
+    // no brush leaves the label's usual painting.
+    bool PaintColoured() {
+        CWnd* owner = Owner();
+        CWnd* parent = owner ? owner->GetParent() : nullptr;
+        if (parent == nullptr)
+            return false;
+        CClientDC dc(owner);
+        const auto dcParam = reinterpret_cast<WPARAM>(static_cast<CDC*>(&dc));
+        const auto* brush =
+            reinterpret_cast<HBRUSH>(parent->SendMessage(WM_CTLCOLOR, dcParam, CTLCOLOR_STATIC));
+        if (brush == nullptr)
+            return false;
+        QPainter p(m_label);
+        if (!brush->bHollow)
+            p.fillRect(m_label->rect(), ToQColor(brush->color));
+        const QRect area = m_label->contentsRect();
+        const int flags =
+            static_cast<int>(m_label->alignment()) | (m_label->wordWrap() ? Qt::TextWordWrap : 0);
+        if (dc.GetCurrentFont() && dc.GetCurrentFont()->GetQFont())
+            p.setFont(*dc.GetCurrentFont()->GetQFont());
+        if (dc.GetBkMode() == OPAQUE)
+            p.fillRect(p.boundingRect(area, flags, m_label->text()), ToQColor(dc.GetBkColor()));
+        p.setPen(ToQColor(dc.GetTextColor()));
+        p.drawText(area, flags, m_label->text());
+        return true;
+    }
+
+    QPointer<CStaticLabel> m_label;
+    DWORD m_style;
+    QString m_text;
+    QString m_shown; // the text as the label shows it
+    QElapsedTimer m_shownClock;
+    bool m_bShowPending = false;
+    std::unique_ptr<QObject> m_timerContext = std::make_unique<QObject>(); // cancels with us
+};
+
+} // namespace
+
+std::unique_ptr<CControlImpl> CreateStaticImpl(DWORD style, QWidget* parent) {
+    return std::make_unique<CStaticImpl>(style, parent);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The high-resolution performance counter, on the monotonic clock: ticks are nanoseconds since
+// the clock's origin (some fixed point before the program started, often the boot).
+#include "platform/core/WinTypes.h"
+
+// Ticks per second: always 1000000000 here, where Windows reports its timer's own rate;
+// FALSE with 0 when there is no counter.
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
+
+// The current tick count; FALSE with 0 when there is no counter.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
+
+// Test seams, not in the class library. The first takes the counter away, as on a machine
+// without one. The second drives it by hand: while pTicks is set, the counter reads *pTicks
+// and the frequency is llFrequency (which may be 0); nullptr goes back to the clock.
+void SetPerformanceCounterAvailableForTest(bool bAvailable);
+void SetPerformanceCounterSourceForTest(const LONGLONG* pTicks, LONGLONG llFrequency);

@@ -1,0 +1,76 @@
+#pragma once
+// CDialog: a window made from a dialog template, modeless as a child (Create) or modal
+// (DoModal). Dialog units become pixels with the dialog font's base units. As the dialog
+// manager does, a dialog that is given the focus passes it on to the control that had it
+// last, or to its first tab stop the first time.
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/Font.h"
+#include "platform/window/Wnd.h"
+
+struct DialogTemplate;
+class CDialogFocus;
+
+class CDialog : public CWnd {
+    DECLARE_DYNAMIC(CDialog)
+public:
+    explicit CDialog(UINT nIDTemplate = 0, CWnd* pParentWnd = nullptr);
+    ~CDialog() override;
+
+    BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    virtual INT_PTR DoModal();
+    void EndDialog(int nResult);
+
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The dialog's keyboard interface: Tab, Shift+Tab, arrows in a group, Enter, Esc.
+    BOOL IsDialogMessage(MSG* pMsg);
+
+    CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
+    CWnd* GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
+    void CheckRadioButton(int nIDFirst, int nIDLast, int nIDCheck);
+
+    // Dialog base units of this dialog's font, in pixels.
+    CSize GetBaseUnits() const { return m_baseUnits; }
+    // Converts dialog units to pixels, rounding as Windows does.
+    void MapDialogRect(LPRECT lpRect) const;
+
+    UINT m_nIDHelp = 0;
+
+    static const MessageMap* GetThisMessageMap();
+    const MessageMap* GetMessageMap() const override;
+
+protected:
+    UINT m_nIDTemplate;
+    CWnd* m_pParentWnd;
+
+    // Extra pixels a window of this style has around its client area; a child window with a
+    // caption: 5 px border on each side and a 15 px caption, so cx = client + 10 and
+    // cy = client + 25.
+    static CSize FrameExtra(DWORD style);
+
+private:
+    friend class CDialogFocus;
+    BOOL CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool modal);
+    void CreateControls(const DialogTemplate& t);
+    // The names under which assistive technology presents the controls.
+    void NameControls(const DialogTemplate& t);
+    std::vector<CWnd*> Controls() const;
+    bool MoveInGroup(CWnd* focus, bool previous);
+
+    // Where the focus goes when the dialog itself is given it.
+    void RestoreFocus();
+
+    CFont m_font;
+    CSize m_baseUnits;
+    std::unique_ptr<CDialogFocus> m_pFocus;
+    std::vector<std::unique_ptr<CWnd>> m_controlObjects; // the plain control windows
+    int m_nModalResult = -1;
+    bool m_bInModal = false;
+};
+
+// MulDiv as Windows rounds it: a * b / c to the nearest integer, halves away from zero.
+int MulDiv(int a, int b, int c);

@@ -1,0 +1,87 @@
+#include "platform/docview/TerminationSignals.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/docview/WinApp.h"
+#include "platform/window/Messages.h"
+#include "platform/window/Wnd.h"
+
+namespace {
+
+constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kModalRetryMs = 100;
+
+// The write end of the pipe, for the handler; -1 while no object lives.
+volatile sig_atomic_t g_writeEnd = -1;
+
+void OnSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    if (g_writeEnd >= 0) [[maybe_unused]]
+        const ssize_t n = ::write(g_writeEnd, &byte, 1); // full pipe: one is enough
+    errno = saved;
+}
+
+} // namespace
+
+struct CTerminationSignals::Impl {
+    int pipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::array<struct sigaction, kSignals.size()> previous{};
+    bool installed = false;
+
+    // Empties the pipe and asks the main window to close, as its close box does.
+    void Drain() {
+        char bytes[64];
+        while (::read(pipe[0], bytes, sizeof bytes) > 0) {
+        }
+        Close();
+    }
+
+    // While a modal dialog or message box is up, its caller is still running and the close box
+    // of the main window cannot be used; the close waits for the dialog to go.
+    void Close() {
+        if (QApplication::activeModalWidget() != nullptr) {
+            QTimer::singleShot(kModalRetryMs, notifier.get(), [this] { Close(); });
+            return;
+        }
+        CWinApp* app = AfxGetApp();
+        if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->m_hWnd != nullptr)
+            app->m_pMainWnd->PostMessage(WM_CLOSE);
+    }
+};
+
+CTerminationSignals::CTerminationSignals() : m_impl(std::make_unique<Impl>()) {
+    Impl& d = *m_impl;
+    if (::pipe2(d.pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return; // the signals keep their default action
+    d.notifier = std::make_unique<QSocketNotifier>(d.pipe[0], QSocketNotifier::Read);
+    QObject::connect(d.notifier.get(), &QSocketNotifier::activated, [&d] { d.Drain(); });
+    g_writeEnd = d.pipe[1];
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kSignals.size(); ++i)
+        ::sigaction(kSignals[i], &action, &d.previous[i]);
+    d.installed = true;
+}
+
+CTerminationSignals::~CTerminationSignals() {
+    Impl& d = *m_impl;
+    if (d.installed)
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            ::sigaction(kSignals[i], &d.previous[i], nullptr);
+    g_writeEnd = -1;
+    d.notifier.reset();
+    for (const int fd : d.pipe)
+        if (fd >= 0)
+            ::close(fd);
+}

@@ -1,0 +1,344 @@
+// System headers first: they declare some names of WinSock.h themselves.
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/core/BlockingHold.h"
+#include "platform/net/AsyncSocket.h"
+#include "platform/net/Resolver.h"
+#include "platform/net/SocketChannel.h"
+#include "platform/net/SocketError.h"
+
+namespace {
+
+// The Windows values of the ioctl commands; the system's own are accepted as well.
+constexpr long kWindowsFionbio = 0x8004667EL;
+constexpr long kWindowsFionread = 0x4004667FL;
+constexpr unsigned kMaxPort = 65535;
+// The flags Windows Sockets and the system give the same values: MSG_OOB, MSG_PEEK,
+// MSG_DONTROUTE.
+constexpr int kPassedFlags = MSG_OOB | MSG_PEEK | MSG_DONTROUTE;
+
+sockaddr_in MakeAddress(std::uint32_t ipv4, unsigned port) {
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = ipv4;
+    sin.sin_port = htons(static_cast<std::uint16_t>(port));
+    return sin;
+}
+
+bool AddressText(const sockaddr_in& sin, CString& address, UINT& port) {
+    if (sin.sin_family != AF_INET)
+        return false;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &sin.sin_addr, text, sizeof text) == nullptr)
+        return false;
+    address = text;
+    port = ntohs(sin.sin_port);
+    return true;
+}
+
+BOOL Failed(int wsaCode) {
+    FailWithCode(wsaCode);
+    return FALSE;
+}
+
+BOOL FailedErrno(int err) {
+    FailWithErrno(err);
+    return FALSE;
+}
+
+// One of getpeername and getsockname, as a dotted address and port; both outputs stay as
+// they were when it fails.
+BOOL QueryName(int fd, int (*query)(int, sockaddr*, socklen_t*), CString& rAddress, UINT& rPort) {
+    sockaddr_in sin{};
+    socklen_t len = sizeof sin;
+    if (query(fd, reinterpret_cast<sockaddr*>(&sin), &len) != 0)
+        return FailedErrno(errno);
+    return AddressText(sin, rAddress, rPort) ? TRUE : Failed(WSAEAFNOSUPPORT);
+}
+
+} // namespace
+
+namespace {
+
+int IoctlOnFd(int fd, bool asynchronous, long cmd, ULONG* argp) {
+    if (argp == nullptr)
+        return FailWithCode(WSAEFAULT);
+    if (cmd == kWindowsFionbio || cmd == FIONBIO) {
+        // The notifications depend on the handle never blocking.
+        if (*argp == 0 && asynchronous)
+            return FailWithCode(WSAEINVAL);
+        int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0)
+            return FailWithErrno(errno);
+        flags = *argp != 0 ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+        return ::fcntl(fd, F_SETFL, flags) == 0 ? 0 : FailWithErrno(errno);
+    }
+    if (cmd == kWindowsFionread || cmd == FIONREAD) {
+        int waiting = 0;
+        if (::ioctl(fd, FIONREAD, &waiting) != 0)
+            return FailWithErrno(errno);
+        *argp = static_cast<ULONG>(waiting);
+        return 0;
+    }
+    return FailWithCode(WSAEINVAL);
+}
+
+bool FitsFd(SOCKET s) {
+    return s >= 0 && s <= INT32_MAX;
+}
+
+} // namespace
+
+int listen(SOCKET s, int backlog) {
+    if (!FitsFd(s))
+        return FailWithCode(WSAENOTSOCK);
+    if (::listen(static_cast<int>(s), backlog) != 0)
+        return FailWithErrno(errno);
+    if (SocketChannel* channel = SocketChannel::Find(s))
+        channel->BecomeListening();
+    return 0;
+}
+
+int ioctlsocket(SOCKET s, long cmd, ULONG* argp) {
+    if (!FitsFd(s))
+        return FailWithCode(WSAENOTSOCK);
+    return IoctlOnFd(static_cast<int>(s), SocketChannel::Find(s) != nullptr, cmd, argp);
+}
+
+CAsyncSocket::CAsyncSocket() = default;
+
+CAsyncSocket::~CAsyncSocket() {
+    CAsyncSocket::Close();
+}
+
+BOOL CAsyncSocket::Create(UINT nSocketPort, int nSocketType, long lEvent,
+                          LPCTSTR lpszSocketAddress) {
+    if (m_channel)
+        return Failed(WSAEINVAL);
+    if (nSocketType != SOCK_STREAM && nSocketType != SOCK_DGRAM)
+        return Failed(WSAESOCKTNOSUPPORT);
+    if (nSocketPort > kMaxPort)
+        return Failed(WSAEINVAL);
+    std::uint32_t ipv4 = htonl(INADDR_ANY);
+    if (lpszSocketAddress != nullptr && *lpszSocketAddress != '\0' &&
+        !ResolveIpv4(lpszSocketAddress, ipv4))
+        return Failed(WSAEINVAL);
+
+    int fd = ::socket(AF_INET, nSocketType | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return FailedErrno(errno);
+    // Windows lets a stream socket bind a port that only closed connections still hold;
+    // here that takes SO_REUSEADDR, which still refuses a port with a live listener.
+    int on = 1;
+    if (nSocketType == SOCK_STREAM)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in sin = MakeAddress(ipv4, nSocketPort);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) != 0) {
+        int err = errno;
+        ::close(fd);
+        return FailedErrno(err);
+    }
+    Attach(fd, nSocketType, lEvent);
+    return TRUE;
+}
+
+void CAsyncSocket::Attach(int fd, int nSocketType, long lEvent) {
+    m_channel = std::make_unique<SocketChannel>(*this, fd, nSocketType, lEvent);
+    m_hSocket = fd;
+}
+
+void CAsyncSocket::Close() {
+    m_channel.reset();
+    m_hSocket = INVALID_SOCKET;
+}
+
+BOOL CAsyncSocket::Connect(LPCTSTR lpszHostAddress, UINT nHostPort) {
+    if (!m_channel)
+        return Failed(WSAENOTSOCK);
+    if (lpszHostAddress == nullptr || nHostPort > kMaxPort)
+        return Failed(WSAEINVAL);
+    std::uint32_t ipv4 = 0;
+    if (!ResolveIpv4(lpszHostAddress, ipv4))
+        return Failed(WSAHOST_NOT_FOUND);
+    // The lookup may have let events run; the socket may be gone.
+    if (!m_channel)
+        return Failed(WSAENOTSOCK);
+    return ConnectHelper(ipv4, nHostPort);
+}
+
+BOOL CAsyncSocket::ConnectHelper(std::uint32_t ipv4, UINT nHostPort) {
+    sockaddr_in sin = MakeAddress(ipv4, nHostPort);
+    if (::connect(m_channel->Fd(), reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0) {
+        // Made at once: OnConnect still comes, as from a connection made later.
+        m_channel->StartConnecting();
+        return TRUE;
+    }
+    int err = errno;
+    if (err == EINPROGRESS)
+        m_channel->StartConnecting();
+    return FailedErrno(err);
+}
+
+void CAsyncSocket::OnConnectionMade() {
+    if (m_channel)
+        m_channel->BecomeConnected();
+}
+
+BOOL CAsyncSocket::Listen(int nConnectionBacklog) {
+    if (!m_channel)
+        return Failed(WSAENOTSOCK);
+    return listen(m_hSocket, nConnectionBacklog) == 0;
+}
+
+BOOL CAsyncSocket::Accept(CAsyncSocket& rConnectedSocket, void* lpSockAddr, int* lpSockAddrLen) {
+    if (!m_channel)
+        return Failed(WSAENOTSOCK);
+    if (rConnectedSocket.m_channel || &rConnectedSocket == this)
+        return Failed(WSAEINVAL);
+    sockaddr_in sin{};
+    socklen_t len = sizeof sin;
+    int fd = ::accept4(m_channel->Fd(), reinterpret_cast<sockaddr*>(&sin), &len,
+                       SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int err = errno;
+    // Accepting re-enables the accept notification, for the next waiting client.
+    m_channel->RearmAccept();
+    if (fd < 0)
+        return FailedErrno(err);
+    if (lpSockAddr != nullptr && lpSockAddrLen != nullptr &&
+        *lpSockAddrLen >= static_cast<int>(sizeof sin)) {
+        std::memcpy(lpSockAddr, &sin, sizeof sin);
+        *lpSockAddrLen = static_cast<int>(sizeof sin);
+    }
+    rConnectedSocket.Attach(fd, SOCK_STREAM, m_channel->Events());
+    rConnectedSocket.m_channel->BecomeConnected();
+    return TRUE;
+}
+
+int CAsyncSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
+    if (!m_channel)
+        return FailWithCode(WSAENOTSOCK);
+    if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0))
+        return FailWithCode(WSAEFAULT);
+    ssize_t n = ::recv(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen),
+                       (nFlags & kPassedFlags) | MSG_DONTWAIT);
+    int err = errno;
+    if ((nFlags & MSG_OOB) != 0)
+        m_channel->RearmOob();
+    else
+        m_channel->RearmRead();
+    if (n < 0)
+        return FailWithErrno(err);
+    return static_cast<int>(n);
+}
+
+int CAsyncSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
+    if (!m_channel)
+        return FailWithCode(WSAENOTSOCK);
+    if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0))
+        return FailWithCode(WSAEFAULT);
+    ssize_t n = ::send(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen),
+                       (nFlags & kPassedFlags) | MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n >= 0)
+        return static_cast<int>(n);
+    int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK)
+        m_channel->ArmWrite();
+    return FailWithErrno(err);
+}
+
+int CAsyncSocket::ReceiveFrom(void* lpBuf, int nBufLen, CString& rSocketAddress, UINT& rSocketPort,
+                              int nFlags) {
+    if (!m_channel)
+        return FailWithCode(WSAENOTSOCK);
+    if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0))
+        return FailWithCode(WSAEFAULT);
+    sockaddr_in sin{};
+    socklen_t len = sizeof sin;
+    // MSG_TRUNC makes the result the datagram's full length, so a cut one can be refused.
+    int flags = (nFlags & kPassedFlags) | MSG_DONTWAIT | (m_channel->IsStream() ? 0 : MSG_TRUNC);
+    ssize_t n = ::recvfrom(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen), flags,
+                           reinterpret_cast<sockaddr*>(&sin), &len);
+    int err = errno;
+    if ((nFlags & MSG_OOB) != 0)
+        m_channel->RearmOob();
+    else
+        m_channel->RearmRead();
+    if (n < 0)
+        return FailWithErrno(err);
+    if (n > nBufLen)
+        return FailWithCode(WSAEMSGSIZE);
+    if (len >= sizeof sin)
+        AddressText(sin, rSocketAddress, rSocketPort);
+    return static_cast<int>(n);
+}
+
+int CAsyncSocket::SendTo(const void* lpBuf, int nBufLen, UINT nHostPort, LPCTSTR lpszHostAddress,
+                         int nFlags) {
+    if (!m_channel)
+        return FailWithCode(WSAENOTSOCK);
+    if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0))
+        return FailWithCode(WSAEFAULT);
+    if (nHostPort > kMaxPort)
+        return FailWithCode(WSAEINVAL);
+    std::uint32_t ipv4 = htonl(INADDR_BROADCAST);
+    if (lpszHostAddress != nullptr && !ResolveIpv4(lpszHostAddress, ipv4))
+        return FailWithCode(WSAHOST_NOT_FOUND);
+    if (!m_channel)
+        return FailWithCode(WSAENOTSOCK);
+    sockaddr_in sin = MakeAddress(ipv4, nHostPort);
+    ssize_t n = ::sendto(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen),
+                         (nFlags & kPassedFlags) | MSG_DONTWAIT | MSG_NOSIGNAL,
+                         reinterpret_cast<const sockaddr*>(&sin), sizeof sin);
+    if (n >= 0)
+        return static_cast<int>(n);
+    int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK)
+        m_channel->ArmWrite();
+    return FailWithErrno(err);
+}
+
+BOOL CAsyncSocket::GetPeerName(CString& rPeerAddress, UINT& rPeerPort) {
+    return m_channel ? QueryName(m_channel->Fd(), ::getpeername, rPeerAddress, rPeerPort)
+                     : Failed(WSAENOTSOCK);
+}
+
+BOOL CAsyncSocket::GetSockName(CString& rSocketAddress, UINT& rSocketPort) {
+    return m_channel ? QueryName(m_channel->Fd(), ::getsockname, rSocketAddress, rSocketPort)
+                     : Failed(WSAENOTSOCK);
+}
+
+BOOL CAsyncSocket::IOCtl(long lCommand, DWORD* lpArgument) {
+    if (!m_channel)
+        return Failed(WSAENOTSOCK);
+    return IoctlOnFd(m_channel->Fd(), true, lCommand, lpArgument) == 0;
+}
+
+BOOL CAsyncSocket::WaitUntilSendable(int nTimeoutMs) {
+    if (!m_channel)
+        return Failed(WSAENOTSOCK);
+    if (CBlockingHold::WaitFd(m_channel->Fd(), POLLOUT, nTimeoutMs) == 0)
+        return Failed(WSAETIMEDOUT);
+    return TRUE;
+}
+
+int CAsyncSocket::GetLastError() {
+    return WSAGetLastError();
+}
+
+void CAsyncSocket::OnReceive(int) {}
+void CAsyncSocket::OnSend(int) {}
+void CAsyncSocket::OnOutOfBandData(int) {}
+void CAsyncSocket::OnAccept(int) {}
+void CAsyncSocket::OnConnect(int) {}
+void CAsyncSocket::OnClose(int) {}

@@ -1,0 +1,218 @@
+// What the log control draws: the lines in view, the scroll bars that follow them, and real
+// glyphs for Chinese text on the offscreen platform.
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <functional>
+#include <string>
+
+#include "TestDialog.h"
+#include "UiFixture.h"
+
+namespace {
+
+class LogViewTest : public UiTest {
+protected:
+    void SetUp() override {
+        RegisterTestDialog();
+        ASSERT_TRUE(m_dlg.Create(IDD_TEST, &m_host));
+        ShowAndActivate(&m_host);
+        ASSERT_TRUE(m_edit.SubclassDlgItem(IDC_T_LOG, &m_dlg));
+    }
+    void TearDown() override { m_edit.UnsubclassWindow(); }
+    QAbstractScrollArea* View() const { return static_cast<QAbstractScrollArea*>(m_edit.m_hWnd); }
+    void Append(const char* text) {
+        const int n = m_edit.GetWindowTextLength();
+        m_edit.SetSel(n, n, TRUE);
+        m_edit.ReplaceSel(text);
+    }
+    CHostWindow m_host;
+    CTestDialog m_dlg;
+    CEdit m_edit;
+};
+
+TEST_F(LogViewTest, TheScrollBarFollowsTheLinesInViewOncePainted) {
+    for (int i = 0; i < 300; ++i)
+        Append("a line of the log\r\n");
+    const int first = m_edit.GetFirstVisibleLine();
+    EXPECT_GT(first, 250);
+    QScrollBar* v = View()->verticalScrollBar();
+    EXPECT_TRUE(PumpUntil([&] { return v->value() == first; }, 2000))
+        << "the next frame syncs the bar";
+    EXPECT_EQ(v->value(), first);
+    EXPECT_EQ(v->maximum(), first);
+    v->setValue(10); // the user drags the bar
+    EXPECT_EQ(m_edit.GetFirstVisibleLine(), 10);
+    Append("one more\r\n");
+    EXPECT_GT(m_edit.GetFirstVisibleLine(), 250) << "the caret at the end pulls the view along";
+}
+
+// The glyph the font draws for a character it lacks: a box, the same for every such one.
+QImage Render(const QFont& font, const QString& text) {
+    QImage img(64, 32, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(2, 24, text);
+    return img;
+}
+
+TEST_F(LogViewTest, ChineseTextIsDrawnWithRealGlyphs) {
+    const QFont font = View()->font();
+    const QImage missing = Render(font, QString(QChar(0xE000))); // private use: no font has it
+    const char16_t samples[] = {u'测', u'试', u'已', u'连', u'接'};
+    for (char16_t c : samples) {
+        const QImage drawn = Render(font, QString(QChar(c)));
+        EXPECT_NE(drawn, missing) << "no glyph for U+" << std::hex << static_cast<int>(c);
+        EXPECT_NE(drawn, Render(font, QString())) << "nothing drawn";
+    }
+    m_edit.SetWindowText("测试 test");
+    const QImage shot = View()->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 20) << "the log painted no text";
+}
+
+TEST_F(LogViewTest, AVeryLongLineIsDrawnWhereTheCaretIs) {
+    std::string text(20000, 'a');
+    text += "WWWWWWWWWW";
+    m_edit.SetWindowText(text.c_str());
+    m_edit.SetSel(20010, 20010, FALSE);
+    QScrollBar* h = View()->horizontalScrollBar();
+    ASSERT_TRUE(PumpUntil([&] { return h->value() > 0; }, 2000))
+        << "the view did not follow the caret";
+    EXPECT_GT(h->value(), h->maximum() / 2);
+    const QImage shot = View()->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 20) << "the end of the line was not drawn";
+    m_edit.SetSel(5, 20005, TRUE); // a selection across the long line paints too
+    EXPECT_FALSE(View()->viewport()->grab().isNull());
+}
+
+// The hex text of a datagram of `bytes` bytes, as the pages show it.
+std::string HexLine(int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i)
+        s += "4F ";
+    return s;
+}
+
+// The horizontal bar spans the widest line in the log: its thumb is at the left end while the
+// lines are shown from their start and at the right end once their ends are in view.
+TEST_F(LogViewTest, TheHorizontalThumbShowsWhichPartOfTheLinesIsInView) {
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += HexLine(1400) + (i < 4 ? "\r\n" : "");
+    m_edit.SetWindowText(text.c_str());
+    QScrollBar* h = View()->horizontalScrollBar();
+    const int end = m_edit.GetWindowTextLength();
+    m_edit.SetSel(end, end, FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return h->value() > 0; }, 2000)) << "the view did not follow";
+    EXPECT_EQ(h->value(), h->maximum()) << "the ends of the lines are in view";
+    m_edit.SetSel(0, 0, FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return h->value() == 0; }, 2000));
+    EXPECT_GT(h->maximum(), 0);
+}
+
+// Lines kept drawn from earlier frames look as the same text drawn afresh, step by step: as
+// the last line grows, the view scrolls sideways and a selection comes and goes.
+TEST_F(LogViewTest, AFrameOfKeptLinesLooksLikeOneDrawnAfresh) {
+    for (int i = 0; i < 3; ++i)
+        Append((HexLine(60 + i) + "\r\n").c_str());
+    Append("the last line");
+    const struct {
+        const char* step;
+        std::function<void()> act;
+    } steps[] = {
+        {"the last line grows", [&] { Append(" grows"); }},
+        {"scrolled sideways", [&] { m_edit.LineScroll(0, 5); }},
+        {"a selection", [&] { m_edit.SetSel(3, 40, TRUE); }},
+        {"the selection gone", [&] { m_edit.SetSel(2, 2, TRUE); }},
+        {"scrolled back", [&] { m_edit.LineScroll(0, -5); }},
+    };
+    (void)View()->viewport()->grab();
+    for (const auto& s : steps) {
+        s.act();
+        const QImage kept = View()->viewport()->grab().toImage();
+        QEvent restyled(QEvent::StyleChange); // nothing drawn is kept past a change of look
+        QCoreApplication::sendEvent(View(), &restyled);
+        EXPECT_TRUE(kept == View()->viewport()->grab().toImage()) << "drawn stale: " << s.step;
+    }
+}
+
+// The bars follow at the next frame, but a program that scrolls sideways right after adding
+// text scrolls by what it asked.
+TEST_F(LogViewTest, ASidewaysLineScrollRightAfterTheTextCameScrolls) {
+    m_edit.SetWindowText(HexLine(400).c_str());
+    m_edit.LineScroll(0, 10);
+    QScrollBar* h = View()->horizontalScrollBar();
+    EXPECT_GT(h->value(), 0);
+    EXPECT_EQ(h->value(), 10 * h->singleStep());
+}
+
+struct NarrowingCase {
+    const char* name;
+    void (*narrow)(CEdit&);
+};
+
+void PrintTo(const NarrowingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr NarrowingCase kNarrowings[] = {
+    {"TextReplaced", [](CEdit& e) { e.SetWindowText("short\r\nshort"); }},
+    {"WideLineDroppedFromTheTop",
+     [](CEdit& e) {
+         e.SetSel(0, e.LineIndex(1), TRUE);
+         e.ReplaceSel("");
+     }},
+};
+
+class LogViewNarrowingTest : public LogViewTest,
+                             public ::testing::WithParamInterface<NarrowingCase> {};
+
+// Once the wide lines are gone, the range is that of the lines left.
+TEST_P(LogViewNarrowingTest, TheHorizontalRangeShrinksWhenTheWideLinesGo) {
+    m_edit.SetWindowText((HexLine(1400) + "\r\nshort\r\n").c_str());
+    QScrollBar* h = View()->horizontalScrollBar();
+    ASSERT_TRUE(PumpUntil([&] { return h->maximum() > 1000; }, 2000));
+    (void)View()->viewport()->grab(); // the wide line has been on the screen
+    GetParam().narrow(m_edit);
+    EXPECT_TRUE(PumpUntil([&] { return h->maximum() == 0; }, 2000))
+        << "short lines fit the view, yet the bar scrolls " << h->maximum() << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogViewNarrowingTest, ::testing::ValuesIn(kNarrowings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+TEST_F(LogViewTest, AScreenReaderGetsTheTextAndTheSelection) {
+    m_edit.SetWindowText("first\r\nsecond");
+    m_edit.SetSel(2, 9, TRUE);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(View());
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->state().readOnly);
+    EXPECT_EQ(a->text(QAccessible::Value), QString("first\r\nsecond"));
+    QAccessibleTextInterface* t = a->textInterface();
+    ASSERT_NE(t, nullptr);
+    int s = 0, e = 0;
+    t->selection(0, &s, &e);
+    EXPECT_EQ(s, 2);
+    EXPECT_EQ(e, 9);
+    EXPECT_EQ(t->characterCount(), 13);
+}
+} // namespace
