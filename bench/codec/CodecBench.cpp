@@ -1,6 +1,8 @@
 // Speed of the hex codec on blocks the size the pages handle, against the "%02X " per byte
-// conversion the table replaces. Prints the harness table, then one line per figure.
+// conversion the table replaces; and of the text view's decoding of one block of Chinese and
+// Latin text received as UTF-8 and as GBK. Prints the harness table, then one line per figure.
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -8,7 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/BlockText.h"
 #include "common/HexCodec.h"
+#include "settings/TextEncoding.h"
 
 namespace {
 
@@ -68,6 +72,58 @@ void BM_HexTextToBytesSpacedPairs(benchmark::State& state) {
 // Other programs share the machine; the median of several runs keeps one slow run out of the
 // figures.
 constexpr int kRepetitions = 5;
+// A block of text as a GBK device and a UTF-8 one send it: Chinese and Latin characters, about
+// 60000 bytes in UTF-8.
+std::string MixedText() {
+    std::string text;
+    while (text.size() < 60000)
+        text +=
+            "\xE6\xB5\x8B\xE8\xAF\x95 test 123 \xE4\xB8\xAD\xE6\x96\x87\xE6\x95\xB0\xE6\x8D\xAE ";
+    return text;
+}
+
+const std::string& Utf8Text() {
+    static const std::string text = MixedText();
+    return text;
+}
+
+const std::string& GbkText() {
+    static const std::string text = [] {
+        std::string gbk;
+        AppendEncodedText(TextEncoding::Gbk, Utf8Text().data(), Utf8Text().size(), gbk);
+        return gbk;
+    }();
+    return text;
+}
+
+// What the text view does with a UTF-8 block: the log decodes it into its lines. The rate is
+// counted in bytes of the UTF-8 text shown, for both encodings alike.
+void BM_TextViewUtf8(benchmark::State& state) {
+    std::vector<std::string> lines;
+    for (auto _ : state) {
+        lines.clear();
+        LogLinesOf(Utf8Text(), lines);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Utf8Text().size()));
+}
+
+// A GBK block: decoded to UTF-8 by the page, then into lines by the log.
+void BM_TextViewGbk(benchmark::State& state) {
+    std::vector<std::string> lines;
+    std::string decoded;
+    for (auto _ : state) {
+        decoded.clear();
+        AppendDecodedText(TextEncoding::Gbk, GbkText().data(), GbkText().size(), decoded);
+        lines.clear();
+        LogLinesOf(decoded, lines);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Utf8Text().size()));
+}
+
+BENCHMARK(BM_TextViewUtf8)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TextViewGbk)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BytesToHexText)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SnprintfPerByte)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HexTextToBytesSpacedPairs)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
@@ -130,6 +186,13 @@ int main(int argc, char** argv) {
     PrintFigure("HexTextToBytes_spaced_pairs", parse, "GB/s");
     if (table > 0.0 && printf > 0.0) {
         std::printf("ratio: BytesToHexText_vs_snprintf %.1f\n", table / printf);
+    }
+    const double utf8 = reporter.GbPerSecond("BM_TextViewUtf8");
+    const double gbk = reporter.GbPerSecond("BM_TextViewGbk");
+    PrintFigure("textview_decode_utf8", utf8 * 1000.0, "MB/s");
+    PrintFigure("textview_decode_gbk", gbk * 1000.0, "MB/s");
+    if (utf8 > 0.0 && gbk > 0.0) {
+        std::printf("ratio: textview_decode_gbk_vs_utf8 %.2f\n", gbk / utf8);
     }
     return 0;
 }

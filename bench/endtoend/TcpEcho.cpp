@@ -8,9 +8,12 @@
 //  - round trips: 64 bytes there and back, 20000 times; median and p99; with no view, the hex
 //    view and the text view;
 //  - ingest: a client floods the page for 5 s with no-view, hex view and text view; how late a
-//    10 ms timer tick comes meanwhile; the memory the process holds as the flood goes on.
+//    10 ms timer tick comes meanwhile; the memory the process holds as the flood goes on;
+//  - log: the echo with the log on (hex and text view) with the Log menu's timestamps, sent
+//    data and events all on beside all off; a no-view ingest of 1 GiB with the capture of
+//    received bytes to a file on a memory file system beside the same ingest without it.
 // Prints "figure: <name> <value> <unit>" and "ratio: <name> <value>" lines. An argument runs only
-// the sections whose name holds it: echo, window, rtt, ingest.
+// the sections whose name holds it: echo, window, rtt, ingest, log.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -57,6 +60,12 @@ constexpr auto kEchoCap = std::chrono::seconds(60);
 constexpr int kRoundTrips = 20000;
 constexpr auto kRoundTripCap = std::chrono::seconds(10);
 constexpr auto kFloodRun = std::chrono::seconds(5);
+// The capture's ingest is counted in bytes, so the file it leaves on the memory file system
+// stays small.
+constexpr std::uint64_t kCaptureIngestBytes = std::uint64_t{1} << 30;
+constexpr const char* kMemoryFileSystem = "/dev/shm";
+// The Log menu's options that add to every line.
+const LogOptions kAllOptionsOn{true, true, true, TextEncoding::Utf8};
 constexpr int kTickMs = 10;
 constexpr std::size_t kChunk = 256 * 1024;
 // Not a multiple of any block size, so a lost, doubled or reordered piece shows.
@@ -227,12 +236,14 @@ private:
 // The page as the view makes it, in server mode, listening on a port of its own.
 class PageUnderTest {
 public:
-    PageUnderTest(bool autoAck, bool noView, bool hexView) : m_port(FreePort()) {
+    PageUnderTest(bool autoAck, bool noView, bool hexView, const LogOptions* options = nullptr)
+        : m_port(FreePort()) {
         m_host.CreateEx(0, nullptr, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                         CRect(0, 0, 800, 560), nullptr, 0);
         m_page.Create(IDD_TCP_PAGE, &m_host);
         m_page.ModifyStyle(WS_DISABLED, WS_VISIBLE);
         m_page.OnInitialUpdate();
+        m_page.m_record.SetOptions(options);
         m_page.m_TcpType = 1;
         m_page.m_nPort = m_port;
         m_page.m_bAutoAck = autoAck ? TRUE : FALSE;
@@ -248,6 +259,7 @@ public:
     bool Listening() const { return m_page.m_nState == 2; }
     std::uint16_t Port() const { return m_port; }
     const CTcpPage& Page() const { return m_page; }
+    CLogRecord& Record() { return m_page.m_record; }
 
 private:
     std::uint16_t m_port;
@@ -511,12 +523,13 @@ struct FloodResult {
     double seconds = 0; // from the first byte to the last one counted
 };
 
-// Sends as fast as loopback takes it for the run, then ends the connection in order.
-std::uint64_t Flood(int fd) {
+// Sends as fast as loopback takes it for the run (or until limit bytes have gone), then ends the
+// connection in order.
+std::uint64_t Flood(int fd, std::uint64_t limit = UINT64_MAX) {
     const std::vector<char>& pattern = Pattern();
     std::uint64_t sent = 0;
     const auto end = Clock::now() + kFloodRun;
-    while (Clock::now() < end) {
+    while (Clock::now() < end && sent < limit) {
         const ssize_t n = ::send(fd, pattern.data() + sent % kPatternPeriod, kChunk, MSG_NOSIGNAL);
         if (n <= 0)
             break;
@@ -526,10 +539,17 @@ std::uint64_t Flood(int fd) {
     return sent;
 }
 
-void IngestFigure(const char* name, bool noView, bool hexView, double& mbPerSecond) {
+// The ingest of one view; with a capture path, into a capture of received bytes there, the
+// flood bounded to kCaptureIngestBytes; the capture is checked for size and removed.
+void IngestFigure(const char* name, bool noView, bool hexView, double& mbPerSecond,
+                  const char* capture = nullptr, std::uint64_t limit = UINT64_MAX) {
     PageUnderTest p(false, noView, hexView);
     if (!p.Listening())
         return;
+    if (capture != nullptr && !p.Record().StartCapture(capture)) {
+        std::printf("# %s cannot be opened: no capture figure\n", capture);
+        return;
+    }
     // A tick chain: each tick is due kTickMs after the last one was handled.
     std::vector<double> lateMs;
     QTimer tick;
@@ -557,7 +577,7 @@ void IngestFigure(const char* name, bool noView, bool hexView, double& mbPerSeco
     start = Clock::now();
     WithEventLoop([&] {
         if (std::optional<int> fd = Connect(p.Port())) {
-            sent = Flood(*fd);
+            sent = Flood(*fd, limit);
             // The page has read everything when it closes its end in answer to the close.
             while (!Readable(*fd, 50) &&
                    Clock::now() - start < kFloodRun + std::chrono::seconds(30)) {
@@ -565,9 +585,18 @@ void IngestFigure(const char* name, bool noView, bool hexView, double& mbPerSeco
             ::close(*fd);
         }
     });
+    // The capture is complete once it stops: its last buffered bytes count in its time.
+    const bool captured = capture != nullptr && p.Record().StopCapture();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     tick.stop();
     const double rssAfter = ResidentKb();
+    if (capture != nullptr) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(capture, error);
+        Figure(std::string("tcp_ingest_") + name + "_file_complete",
+               captured && !error && size == sent ? 1 : 0, "");
+        std::filesystem::remove(capture, error);
+    }
     const bool exact =
         static_cast<std::uint32_t>(p.Page().m_nRx) == static_cast<std::uint32_t>(sent);
     mbPerSecond = static_cast<double>(sent) / 1e6 / seconds;
@@ -611,6 +640,37 @@ void IngestFigures() {
     Ratio("tcp_ingest_noview_vs_aim_1500", noView, 1500.0);
 }
 
+// --- The Log menu's options ---
+
+void LogFigures() {
+    std::printf("# log: the echo with the log on, the Log menu's options off and on\n");
+    for (const auto& [name, hex] : {std::pair{"hexview", true}, std::pair{"textview", false}}) {
+        double rate[2] = {0, 0};
+        for (int on = 0; on < 2; ++on) {
+            PageUnderTest p(true, false, hex, on ? &kAllOptionsOn : nullptr);
+            if (!p.Listening())
+                continue;
+            const EchoResult r = ThroughPage(p, RunEcho);
+            rate[on] = r.mbPerSecond;
+            const std::string figure =
+                std::string("tcp_echo_page_") + name + (on ? "_options" : "_options_off");
+            Figure(figure, r.mbPerSecond, "MB/s");
+            Figure(figure + "_wrong_bytes", static_cast<double>(r.wrongBytes), "bytes");
+        }
+        Ratio(std::string("tcp_echo_") + name + "_options_vs_off", rate[1], rate[0]);
+    }
+    if (!std::filesystem::is_directory(kMemoryFileSystem)) {
+        std::printf("# %s is missing: no capture figures\n", kMemoryFileSystem);
+        return;
+    }
+    const std::string file = std::string(kMemoryFileSystem) + "/tarvex-bench-capture-" +
+                             std::to_string(::getpid()) + ".bin";
+    double off = 0, on = 0;
+    IngestFigure("noview_1gib", true, true, off, nullptr, kCaptureIngestBytes);
+    IngestFigure("noview_1gib_capture", true, true, on, file.c_str(), kCaptureIngestBytes);
+    Ratio("tcp_ingest_capture_vs_off", on, off);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -618,5 +678,6 @@ int main(int argc, char** argv) {
                      {{"echo", EchoFigures},
                       {"window", WindowFigures},
                       {"rtt", RoundTripFigures},
-                      {"ingest", IngestFigures}});
+                      {"ingest", IngestFigures},
+                      {"log", LogFigures}});
 }

@@ -177,12 +177,14 @@ RoundTrip RunRoundTrips(int fd, std::uint16_t port, std::size_t size) {
 // The page as the view makes it, bound to a port, echoing.
 class PageUnderTest {
 public:
-    PageUnderTest(bool noView, bool hexView) : m_port(FreePort()) {
+    PageUnderTest(bool noView, bool hexView, const LogOptions* options = nullptr)
+        : m_port(FreePort()) {
         m_host.CreateEx(0, nullptr, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                         CRect(0, 0, 800, 560), nullptr, 0);
         m_page.Create(IDD_UDP_PAGE, &m_host);
         m_page.ModifyStyle(WS_DISABLED, WS_VISIBLE);
         m_page.OnInitialUpdate();
+        m_page.m_record.SetOptions(options);
         m_page.m_nUdpType = 0;
         m_page.m_nPort = m_port;
         m_page.m_bAutoAck = TRUE;
@@ -392,6 +394,37 @@ void HexViewFigure() {
             Figure(name + "_lost", static_cast<double>(r.lost), "datagrams");
         }
         Ratio("udp_echo_hexview_vs_noview_" + std::to_string(size), rate[0], rate[1]);
+    }
+}
+
+// The echo with the log on, hex and text view, with the Log menu's timestamps, sent data and
+// events all on beside all off, in the same run.
+void LogOptionsFigures() {
+    const LogOptions allOn{true, true, true, TextEncoding::Utf8};
+    for (int size : {64, 1400}) {
+        for (const auto& [view, hex] : {std::pair{"hexview", true}, std::pair{"textview", false}}) {
+            double rate[2] = {0, 0};
+            for (int on = 0; on < 2; ++on) {
+                PageUnderTest page(false, hex, on ? &allOn : nullptr);
+                if (!page.Started())
+                    return;
+                EchoResult r;
+                WithEventLoop([&] {
+                    if (std::optional<int> fd = ReadyClient(page.Port())) {
+                        r = RunEcho(*fd, page.Port(), size);
+                        ::close(*fd);
+                    }
+                });
+                rate[on] = r.perSecond;
+                const std::string name = std::string("udp_echo_page_") + view +
+                                         (on ? "_options_" : "_options_off_") +
+                                         std::to_string(size);
+                Figure(name, r.perSecond, "datagrams/s");
+                Figure(name + "_lost", static_cast<double>(r.lost), "datagrams");
+            }
+            Ratio(std::string("udp_echo_") + view + "_options_vs_off_" + std::to_string(size),
+                  rate[1], rate[0]);
+        }
     }
 }
 
@@ -649,11 +682,13 @@ int main(int argc, char** argv) {
     std::printf(
         "# window %d datagrams, echo runs of %lld s\n", kWindow,
         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kEchoRun).count()));
-    // An argument runs only the sections whose name holds it: echo, rtt, hexview, flood, load.
+    // An argument runs only the sections whose name holds it: echo, rtt, hexview, flood, load,
+    // log.
     return e2e::Main(argc, argv, "tarvex-udp-bench",
                      {{"echo", EchoFigures},
                       {"rtt", RoundTripFigures},
                       {"hexview", HexViewFigure},
                       {"flood", FloodFigure},
-                      {"load", LoadFigures}});
+                      {"load", LoadFigures},
+                      {"log", LogOptionsFigures}});
 }

@@ -37,8 +37,9 @@ const char kUsage[] =
     "  --echo               send every received block back (the page's AutoAck)\n"
     "  --view hex|text|none show each received block as the page's log does (default hex)\n"
     "  --timestamps         put the time of reception before each line\n"
-    "  --encoding utf-8     the encoding of the text view; only utf-8 for now (gbk and\n"
-    "                       latin1 are not available yet)\n"
+    "  --encoding utf-8|gbk|latin1\n"
+    "                       the encoding of the text view and of --send's text (default\n"
+    "                       utf-8); gbk reads GB 18030 and sends two-byte GBK codes\n"
     "  --capture FILE       write the raw received bytes to FILE\n"
     "  --for SECONDS        end the run after SECONDS\n"
     "  --until-bytes N      end the run once N bytes have been received\n"
@@ -194,6 +195,7 @@ private:
         m_sendGiven = true;
         m_o.haveSend = true;
         m_o.hexSend = hex;
+        m_o.textSend = !hex && name == "--send";
         m_o.sendText = std::move(text);
         return true;
     }
@@ -256,10 +258,14 @@ private:
             if (!Value(a, v))
                 return false;
             if (v == "utf-8" || v == "UTF-8" || v == "utf8")
-                return true;
-            if (v == "gbk" || v == "latin1")
-                return Fail("encoding '" + v + "' is not available yet: only utf-8");
-            return Fail("bad encoding '" + v + "': utf-8");
+                m_o.encoding = TextEncoding::Utf8;
+            else if (v == "gbk" || v == "GBK" || v == "gb18030")
+                m_o.encoding = TextEncoding::Gbk;
+            else if (v == "latin1" || v == "latin-1")
+                m_o.encoding = TextEncoding::Latin1;
+            else
+                return Fail("bad encoding '" + v + "': utf-8, gbk or latin1");
+            return true;
         }
         if (a == "--capture")
             return Value(a, m_o.capturePath);

@@ -2,6 +2,8 @@
 // What one run of tarvex-cli is asked to do, read from its command line.
 #include <string>
 
+#include "settings/TextEncoding.h"
+
 enum class CliCommand { TcpConnect, TcpListen, UdpBind, UdpSend, PageTcp, PageUdp };
 enum class CliView { Hex, Text, None };
 
@@ -13,6 +15,9 @@ struct CliOptions {
     // What to send: nothing, a text's bytes, or hex digits turned into bytes.
     bool haveSend = false;
     bool hexSend = false;
+    // The text of --send (or of a page's send box), which --encoding encodes; a file's bytes
+    // go as they are.
+    bool textSend = false;
     std::string sendText;
     int everyMs = 0;      // 0: the sends go at once, one after another
     long long count = -1; // number of sends; -1: 1 at once, without end with everyMs
@@ -22,6 +27,8 @@ struct CliOptions {
     bool echo = false;
     CliView view = CliView::Hex;
     bool timestamps = false;
+    // How the text view decodes received bytes and how --send encodes its text.
+    TextEncoding encoding = TextEncoding::Utf8;
     std::string capturePath;
     double forSeconds = 0;    // 0: no time limit
     long long untilBytes = 0; // 0: no byte limit

@@ -75,6 +75,7 @@ bool LoadPageSettings(const std::string& path, bool tcp, CliOptions& options, st
     options.haveSend = !f.sendData.IsEmpty();
     options.sendText = f.sendData.Str();
     options.hexSend = f.hexSend != 0;
+    options.textSend = !options.hexSend;
     // With Auto off the page sends only when Send is clicked: nothing here.
     options.everyMs = f.continuous != 0 ? std::max(f.interval, kMinIntervalMs) : 0;
     options.count = f.continuous != 0 ? -1 : 0;

@@ -98,6 +98,17 @@ bool CSession::Prepare() {
         const int n = HexTextToBytes(text.data(), m_sendBytes.data(),
                                      static_cast<std::uint32_t>(text.size()));
         m_sendBytes.resize(static_cast<std::size_t>(n));
+    } else if (m_o.haveSend && m_o.textSend && m_o.encoding != TextEncoding::Utf8) {
+        // As the pages do: a character the encoding has no code for refuses the send.
+        std::string bytes;
+        const std::size_t bad =
+            AppendEncodedText(m_o.encoding, m_o.sendText.data(), m_o.sendText.size(), bytes);
+        if (bad != std::string::npos) {
+            UsageProblem("cannot encode the text to send: the character at byte " +
+                         std::to_string(bad) + " has no code in that encoding");
+            return false;
+        }
+        m_sendBytes.assign(bytes.begin(), bytes.end());
     } else if (m_o.haveSend) {
         m_sendBytes.assign(m_o.sendText.begin(), m_o.sendText.end());
     }
@@ -230,7 +241,13 @@ void CSession::ShowLines(const unsigned char* bytes, int count) {
         return;
     }
     m_lines.clear();
-    LogLinesOf(text, m_lines);
+    if (m_o.encoding == TextEncoding::Utf8) {
+        LogLinesOf(text, m_lines);
+    } else {
+        m_decoded.clear();
+        AppendDecodedText(m_o.encoding, text.data(), text.size(), m_decoded);
+        LogLinesOf(m_decoded, m_lines);
+    }
     for (const std::string& line : m_lines) {
         m_line = prefix;
         m_line += line;

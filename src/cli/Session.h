@@ -86,6 +86,7 @@ private:
     std::vector<char> m_display;
     std::vector<std::string> m_lines;
     std::string m_line;
+    std::string m_decoded;
     CByteSink m_out;
     std::unique_ptr<CByteSink> m_capture;
     std::unique_ptr<QTimer> m_sendTimer;

@@ -80,9 +80,12 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
          {"udp", "send", "127.0.0.1", p, "--send", "x", "--for", "-1"},
          "bad number of seconds"},
         {"bad view", {"udp", "send", "127.0.0.1", p, "--send", "x", "--view", "octal"}, "bad view"},
-        {"encoding not yet",
-         {"udp", "send", "127.0.0.1", p, "--send", "x", "--encoding", "gbk"},
-         "not available yet"},
+        {"unknown encoding",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--encoding", "ebcdic"},
+         "bad encoding"},
+        {"a character without a code",
+         {"udp", "send", "127.0.0.1", p, "--send", "a\xE4\xB8\xAD", "--encoding", "latin1"},
+         "cannot encode"},
         {"unreadable send file",
          {"udp", "send", "127.0.0.1", p, "--send-file", dir.File("none")},
          "cannot read"},
@@ -214,6 +217,28 @@ TEST(CliTcp, ConnectSendsTextAndHexAndShowsTheAnswerInEachView) {
         EXPECT_NE(cli.Err().find("Status: 1 已连接：127.0.0.1:" + Port(listener.Port())),
                   std::string::npos)
             << cli.Err();
+    }
+}
+
+TEST(CliTcp, TheEncodingEncodesTheSendAndDecodesTheTextView) {
+    const struct {
+        const char* encoding;
+        std::string text, wire, answer, shown;
+    } cases[] = {
+        {"gbk", "中文", "\xD6\xD0\xCE\xC4", "\xC4\xE3\xBA\xC3\x81", "你好\xEF\xBF\xBD\n"},
+        {"latin1", "é", "\xE9", "\xFF", "ÿ\n"},
+    };
+    for (const auto& c : cases) {
+        LoopbackListener listener;
+        CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--send",
+                                   c.text, "--encoding", c.encoding, "--view", "text",
+                                   "--until-bytes", std::to_string(c.answer.size())});
+        UniqueFd conn = listener.Accept();
+        ASSERT_TRUE(conn.Valid());
+        EXPECT_EQ(ReadCount(conn.Get(), c.wire.size()), c.wire) << c.encoding;
+        ASSERT_TRUE(SendAll(conn.Get(), c.answer));
+        EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+        EXPECT_EQ(cli.Out(), c.shown) << c.encoding;
     }
 }
 
