@@ -146,7 +146,6 @@ void CTarvexView::ShowLogMenuState() {
     check(ID_LOG_ENCODING_UTF8, m_logOptions.encoding == TextEncoding::Utf8);
     check(ID_LOG_ENCODING_GBK, m_logOptions.encoding == TextEncoding::Gbk);
     check(ID_LOG_ENCODING_LATIN1, m_logOptions.encoding == TextEncoding::Latin1);
-    check(ID_LOG_SAVE_AS, false);
     check(ID_LOG_CAPTURE, CapturingRecord() != nullptr);
 }
 
@@ -204,7 +203,6 @@ CLogRecord* CTarvexView::CapturingRecord() {
 }
 
 void CTarvexView::OnLogSaveAs() {
-    ShowLogMenuState();
     CString path = kSuggestedLogName;
     if (!AfxPromptFileName(path, FALSE))
         return;

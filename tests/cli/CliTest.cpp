@@ -136,7 +136,7 @@ TEST(CliUsage, HelpAndVersionOfBothProgramsGoToStandardOutput) {
     }
     CliProcess help(CliPath(), {"--help"});
     help.WaitExit();
-    EXPECT_NE(help.Out().find("only utf-8 for now"), std::string::npos);
+    EXPECT_NE(help.Out().find("--encoding utf-8|gbk|latin1"), std::string::npos);
 }
 
 TEST(CliUsage, TheProgramLinksNoWindowLibrary) {
