@@ -10,9 +10,11 @@ build=(
   build-essential cmake ninja-build pkg-config file
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-wqy-microhei
+)
+test=(
+  googletest libgtest-dev libgmock-dev qt6-base-private-dev locales appstream desktop-file-utils
   clang-format
 )
-test=(googletest libgtest-dev libgmock-dev qt6-base-private-dev locales appstream desktop-file-utils)
 bench=(libbenchmark-dev qt6-base-private-dev socat ncat)
 
 packages=("${build[@]}")

@@ -29,6 +29,9 @@ dpkg -x "$deb" "$root"
 # Where the desktop looks: programs on PATH, menu entries, the icon theme, software centres.
 expected=(
   usr/bin/tarvex
+  usr/bin/tarvex-cli
+  usr/share/man/man1/tarvex.1.gz
+  usr/share/man/man1/tarvex-cli.1.gz
   usr/share/applications/tarvex.desktop
   usr/share/icons/hicolor/scalable/apps/tarvex.svg
   usr/share/icons/hicolor/48x48/apps/tarvex.png
@@ -66,8 +69,10 @@ done
 # The metadata is valid and its launchable is the installed desktop entry.
 appstreamcli validate-tree --no-net "$root" || fail "appstreamcli rejects the installed tree"
 
-readelf -S --wide "$root/usr/bin/tarvex" | grep -qE '\.debug_|\.symtab' &&
-  fail "usr/bin/tarvex is not stripped"
+for program in tarvex tarvex-cli; do
+  readelf -S --wide "$root/usr/bin/$program" | grep -qE '\.debug_|\.symtab' &&
+    fail "usr/bin/$program is not stripped"
+done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for pkg in libqt6core6 libqt6gui6 libqt6widgets6 fonts-wqy-microhei; do
