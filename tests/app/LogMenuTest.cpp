@@ -98,6 +98,17 @@ TEST_F(LogMenuTest, OptionsChosenByKeyboardAreKeptInTheProfileAndNotInTheSetting
     }
     EXPECT_FALSE(IsChecked(ID_LOG_ENCODING_UTF8)) << "one encoding at a time";
     EXPECT_TRUE(Tcp().m_record.Options().timestamps && Udp().m_record.Options().events);
+    // Both send boxes now count GBK bytes: 30000 Chinese characters fill one; the next is cut.
+    std::string chinese;
+    for (int i = 0; i < 30001; ++i)
+        chinese += "中";
+    for (CPropertyViewPage* page :
+         {static_cast<CPropertyViewPage*>(&Tcp()), static_cast<CPropertyViewPage*>(&Udp())}) {
+        page->GetDlgItem(IDC_SEND_DATA)
+            ->SendMessage(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(chinese.c_str()));
+        EXPECT_EQ(WindowText(page, IDC_SEND_DATA).GetLength(), 90000);
+        page->SetDlgItemText(IDC_SEND_DATA, "");
+    }
     CloseAndEnd();
     EXPECT_EQ(ConfigFile(), untouched);
 
