@@ -64,6 +64,8 @@ constexpr auto kFloodRun = std::chrono::seconds(5);
 // stays small.
 constexpr std::uint64_t kCaptureIngestBytes = std::uint64_t{1} << 30;
 constexpr const char* kMemoryFileSystem = "/dev/shm";
+// Runs of each figure of the Log menu's options, off and on taking turns.
+constexpr int kLogRuns = 3;
 // The Log menu's options that add to every line.
 const LogOptions kAllOptionsOn{true, true, true, TextEncoding::Utf8};
 constexpr int kTickMs = 10;
@@ -644,20 +646,28 @@ void IngestFigures() {
 
 void LogFigures() {
     std::printf("# log: the echo with the log on, the Log menu's options off and on\n");
+    // Off and on take turns kLogRuns times; each figure is the median of its runs.
     for (const auto& [name, hex] : {std::pair{"hexview", true}, std::pair{"textview", false}}) {
-        double rate[2] = {0, 0};
-        for (int on = 0; on < 2; ++on) {
+        std::vector<double> rates[2];
+        std::uint64_t wrong[2] = {0, 0};
+        for (int run = 0; run < 2 * kLogRuns; ++run) {
+            const int on = run % 2;
             PageUnderTest p(true, false, hex, on ? &kAllOptionsOn : nullptr);
             if (!p.Listening())
                 continue;
             const EchoResult r = ThroughPage(p, RunEcho);
-            rate[on] = r.mbPerSecond;
+            rates[on].push_back(r.mbPerSecond);
+            wrong[on] += r.wrongBytes;
+        }
+        double median[2] = {0, 0};
+        for (int on = 0; on < 2; ++on) {
+            median[on] = Percentile(rates[on], 0.5);
             const std::string figure =
                 std::string("tcp_echo_page_") + name + (on ? "_options" : "_options_off");
-            Figure(figure, r.mbPerSecond, "MB/s");
-            Figure(figure + "_wrong_bytes", static_cast<double>(r.wrongBytes), "bytes");
+            Figure(figure, median[on], "MB/s");
+            Figure(figure + "_wrong_bytes", static_cast<double>(wrong[on]), "bytes");
         }
-        Ratio(std::string("tcp_echo_") + name + "_options_vs_off", rate[1], rate[0]);
+        Ratio(std::string("tcp_echo_") + name + "_options_vs_off", median[1], median[0]);
     }
     if (!std::filesystem::is_directory(kMemoryFileSystem)) {
         std::printf("# %s is missing: no capture figures\n", kMemoryFileSystem);
@@ -665,10 +675,17 @@ void LogFigures() {
     }
     const std::string file = std::string(kMemoryFileSystem) + "/tarvex-bench-capture-" +
                              std::to_string(::getpid()) + ".bin";
-    double off = 0, on = 0;
-    IngestFigure("noview_1gib", true, true, off, nullptr, kCaptureIngestBytes);
-    IngestFigure("noview_1gib_capture", true, true, on, file.c_str(), kCaptureIngestBytes);
-    Ratio("tcp_ingest_capture_vs_off", on, off);
+    std::vector<double> off, on;
+    for (int run = 0; run < kLogRuns; ++run) {
+        double rate = 0;
+        IngestFigure("noview_1gib", true, true, rate, nullptr, kCaptureIngestBytes);
+        off.push_back(rate);
+        IngestFigure("noview_1gib_capture", true, true, rate, file.c_str(), kCaptureIngestBytes);
+        on.push_back(rate);
+    }
+    Figure("tcp_ingest_noview_1gib_median", Percentile(off, 0.5), "MB/s");
+    Figure("tcp_ingest_noview_1gib_capture_median", Percentile(on, 0.5), "MB/s");
+    Ratio("tcp_ingest_capture_vs_off", Percentile(on, 0.5), Percentile(off, 0.5));
 }
 
 } // namespace

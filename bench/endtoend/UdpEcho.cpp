@@ -398,13 +398,18 @@ void HexViewFigure() {
 }
 
 // The echo with the log on, hex and text view, with the Log menu's timestamps, sent data and
-// events all on beside all off, in the same run.
+// events all on beside all off, in the same run: off and on take turns kLogRuns times, and the
+// figure of each is the median of its runs, so a change of the machine's load hits both alike.
+constexpr int kLogRuns = 3;
+
 void LogOptionsFigures() {
     const LogOptions allOn{true, true, true, TextEncoding::Utf8};
     for (int size : {64, 1400}) {
         for (const auto& [view, hex] : {std::pair{"hexview", true}, std::pair{"textview", false}}) {
-            double rate[2] = {0, 0};
-            for (int on = 0; on < 2; ++on) {
+            std::vector<double> rates[2];
+            long long lost[2] = {0, 0};
+            for (int run = 0; run < 2 * kLogRuns; ++run) {
+                const int on = run % 2;
                 PageUnderTest page(false, hex, on ? &allOn : nullptr);
                 if (!page.Started())
                     return;
@@ -415,15 +420,20 @@ void LogOptionsFigures() {
                         ::close(*fd);
                     }
                 });
-                rate[on] = r.perSecond;
+                rates[on].push_back(r.perSecond);
+                lost[on] += r.lost;
+            }
+            double median[2] = {0, 0};
+            for (int on = 0; on < 2; ++on) {
+                median[on] = Percentile(rates[on], 0.5);
                 const std::string name = std::string("udp_echo_page_") + view +
                                          (on ? "_options_" : "_options_off_") +
                                          std::to_string(size);
-                Figure(name, r.perSecond, "datagrams/s");
-                Figure(name + "_lost", static_cast<double>(r.lost), "datagrams");
+                Figure(name, median[on], "datagrams/s");
+                Figure(name + "_lost", static_cast<double>(lost[on]), "datagrams");
             }
             Ratio(std::string("udp_echo_") + view + "_options_vs_off_" + std::to_string(size),
-                  rate[1], rate[0]);
+                  median[1], median[0]);
         }
     }
 }
