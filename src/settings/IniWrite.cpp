@@ -343,7 +343,7 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
             out.Copy(b->line, piece);
             continue;
         }
-        if (code == 2 && !written) {
+        if (code == kIniWantedKeyLine && !written) {
             IniSplitKeyValue(b->line, b->key, b->value);
             if (IniNameEquals(b->key, key)) {
                 out.KeyLine(b->key, newValue.data(), newValue.size()); // the file's spelling
@@ -353,7 +353,8 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
                 continue;
             }
         }
-        if (code == 6 && !written) { // the key is missing from the first appearance of its section
+        if (code == kIniEndingHeader &&
+            !written) { // the key is missing from the first appearance of its section
             out.KeyLine(key, newValue.data(), newValue.size());
             written = true;
         }

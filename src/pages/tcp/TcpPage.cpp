@@ -20,7 +20,6 @@ namespace {
 unsigned char s_tcpRecvBuffer[kTcpReceiveBlock];
 unsigned char s_tcpHexSendBuffer[kTcpHexSendBufferSize];
 
-constexpr long kAllSocketEvents = 63; // read, write, out-of-band, accept, connect, close
 constexpr int kListenBacklog = 5;
 // The elapsed seconds become milliseconds with this single-precision factor.
 constexpr float kMillisecondsPerSecond = 1000.0f;
@@ -189,7 +188,7 @@ void CTcpPage::OnConnect() {
 }
 
 void CTcpPage::ConnectAsClient() {
-    if (!m_pDataSocket->Create(0, SOCK_STREAM, kAllSocketEvents, nullptr)) {
+    if (!m_pDataSocket->Create(0, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
         AfxMessageBox("create wrong");
         m_pDataSocket->Close();
         return;
@@ -208,7 +207,7 @@ void CTcpPage::ConnectAsClient() {
 void CTcpPage::ListenOrStop() {
     switch (m_nState) {
     case 0:
-        if (!m_pListenSocket->Create(m_nPort, SOCK_STREAM, kAllSocketEvents, nullptr)) {
+        if (!m_pListenSocket->Create(m_nPort, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
             AfxMessageBox("create wrong");
             m_pListenSocket->Close();
             return;

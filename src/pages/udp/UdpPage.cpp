@@ -18,7 +18,6 @@ namespace {
 unsigned char s_udpRecvBuffer[kUdpReceiveSize];
 unsigned char s_udpHexSendBuffer[kUdpHexSendBufferSize];
 
-constexpr long kAllSocketEvents = 63; // read, write, out-of-band, accept, connect, close
 constexpr double kMillisecondsPerSecond = 1000.0;
 
 constexpr const char* kPeerIdle = "空闲状态";
@@ -177,7 +176,7 @@ void CUdpPage::OnStart() {
         localPort = 0;
         nextState = 2;
     }
-    if (!m_pSocket->Create(localPort, SOCK_DGRAM, kAllSocketEvents, nullptr)) {
+    if (!m_pSocket->Create(localPort, SOCK_DGRAM, FD_ALL_EVENTS, nullptr)) {
         AfxMessageBox("create wrong");
         m_pSocket->Close();
         return;
