@@ -6,25 +6,26 @@
 // -1 for a bad type code or a failed write; -2 for a file that cannot be opened. A function that
 // cannot open a file prints "Can't open %s\n" with the path on standard output.
 //
-// Where this store differs from the classic store it replaces, it is to mend a fault:
-//  1. A final line without a line end is read like any other line, and a rewrite keeps it,
-//     ending it with a line end.
-//  2. IniWriteValue replaces the settings file atomically and durably: the new content is written
-//     to a temporary file made new beside it (never an existing file or link: O_CREAT|O_EXCL|
-//     O_NOFOLLOW, under a unique name when the usual one is taken), with the old file's
-//     permission bits, flushed to the disk, and then given the file's name by rename() in one
-//     step, after which the directory is synced; the old file is never deleted first, and the
-//     temporary file is removed on every failure. A settings file that is a symbolic link keeps
-//     its link: the file it points to is replaced. A rewrite that would change no byte is left
-//     out. Every line but the key's own is copied byte for byte.
-//  2a. Only a regular file is read or replaced: a FIFO, a device or a directory in its place
-//     counts as a file that cannot be opened (opened without blocking, then checked).
-//  3. A line break in a value (CR LF, a lone CR or a lone LF) is written as one space, so no value
-//     can start a new line, key or section.
-//  4. Every line the writer writes fits one line of the reader with its line end: a value too
-//     long for it together with its key and " = " is cut on a UTF-8 character boundary.
-//  5. Text (0) and list (8) destinations carry their capacity; what does not fit is dropped. A path
-//     whose temporary path does not fit the 260-byte buffer gives -2.
+// What the store guarantees beyond the syntax:
+//  - A final line without a line end is read like any other line, and a rewrite keeps it,
+//    ending it with a line end.
+//  - IniWriteValue replaces the settings file atomically and durably: the new content is written
+//    to a temporary file made new beside it (never an existing file or link: O_CREAT|O_EXCL|
+//    O_NOFOLLOW, under a unique name when the usual one is taken), with the old file's
+//    permission bits, flushed to the disk, and then given the file's name by rename() in one
+//    step, after which the directory is synced; the old file is never deleted first, and the
+//    temporary file is removed on every failure. A settings file that is a symbolic link keeps
+//    its link: the file it points to is replaced. A rewrite that would change no byte is left
+//    out. Every line but the key's own is copied byte for byte.
+//  - Only a regular file is read or replaced: a FIFO, a device or a directory in its place
+//    counts as a file that cannot be opened (opened without blocking, then checked).
+//  - A line break in a value (CR LF, a lone CR or a lone LF) is written as one space, so no value
+//    can start a new line, key or section.
+//  - Every line the writer writes fits one line of the reader with its line end: a value too
+//    long for it together with its key and " = " is cut on a UTF-8 character boundary.
+//  - Nothing is read or written beyond a buffer: text (kIniText) and list (kIniIntList)
+//    destinations carry their capacity, and what does not fit is dropped. A path whose
+//    temporary path does not fit the 260-byte buffer gives -2.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -83,7 +84,7 @@ std::FILE* IniOpenFile(const char* path, const char* mode);
 
 // Reads the next line (at most 10239 characters) into buffer[kIniLineSize], with its trailing
 // line feeds and carriage returns removed; returns its length, or -1 with an empty buffer at the
-// end of the file or on a read error. A final line without a line end is returned too (mend 1).
+// end of the file or on a read error. A final line without a line end is returned too.
 int IniReadLine(std::FILE* file, char* buffer);
 
 // The kinds of line IniClassifyLine tells apart, for the wanted section and the current one.
@@ -119,7 +120,7 @@ int IniNameEquals(const char* a, const char* b);
 // --- Writing ---
 
 // Sets one key of one section to value, through a rewrite of the whole file into its temporary
-// file (extension "tmp") and an atomic rename (mend 2). Returns 0; -2 if the file exists but
+// file (extension "tmp") and an atomic rename. Returns 0; -2 if the file exists but
 // cannot be read or is not a regular file, or the temporary path does not fit 260 bytes, or the
 // temporary file cannot be created; -1 on a read or write error, a failed rename, or a key or
 // section name that cannot be written as one line that reads back as itself. On -1 and -2 the
@@ -130,7 +131,7 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
 // when it is too long for one line with its key, its longest prefix of whole UTF-8 characters
 // that fits. The value is written plainly when it reads back as itself, and in double quotes
 // when it would not (a ";", white space at an end, a leading "=" or double quote). Line breaks
-// are stored as spaces (mend 3). Results as IniWriteValue.
+// are stored as spaces. Results as IniWriteValue.
 int IniWriteText(const char* path, const char* section, const char* key, const char* text);
 
 // Replaces the text after the last "." of path by extension (its leading dots dropped), or appends

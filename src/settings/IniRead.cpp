@@ -166,7 +166,7 @@ int ReadPiece(std::FILE* file, char* buffer, Piece& piece) {
         buffer[0] = '\0';
         return -1;
     }
-    // Mend 1: a last line that the end of the file closes is a line like any other.
+    // A last line that the end of the file closes is a line like any other.
     std::size_t kept = n;
     while (kept > 0 && (buffer[kept - 1] == '\n' || buffer[kept - 1] == '\r'))
         --kept;

@@ -112,7 +112,7 @@ void CTcpPage::DoDataExchange(CDataExchange* pDX) {
 void CTcpPage::OnInitialUpdate() {
     // A repeated initial update (a new document) keeps what the user has on screen: the
     // controls are read back first, and the file, which holds the values of the last exit, is
-    // not read again. The sockets of the first are closed (mend 6).
+    // not read again. The sockets of the first are closed.
     const bool repeat = m_pDataSocket != nullptr || m_pListenSocket != nullptr;
     if (repeat)
         UpdateData(TRUE);
@@ -243,7 +243,7 @@ void CTcpPage::CloseConnection() {
     m_pDataSocket->Close();
     if (m_nState == 3) {
         // Listening goes on; a client that queued while this one was served is taken now,
-        // since its one accept notification came in state 3 (mend 2).
+        // since its one accept notification came in state 3 and was declined.
         m_nState = 2;
         AcceptWaitingClient();
     } else {
@@ -259,7 +259,7 @@ void CTcpPage::OnSocketAccept() {
     RefreshControls();
 }
 
-// A failed Accept (none waiting, or the client gone) leaves the state as it was (mend 3).
+// A failed Accept (none waiting, or the client gone) leaves the state as it was.
 void CTcpPage::AcceptWaitingClient() {
     if (m_pListenSocket->Accept(*m_pDataSocket))
         m_nState = 3;
@@ -303,7 +303,7 @@ int CTcpPage::SendData(CString& text) {
         return 0;
     int sent = 0;
     if (m_bHexSend) {
-        // Two digits make one byte: no more text than the buffer can take (mend 5).
+        // Two digits make one byte: no more text than the buffer can take.
         const auto length = std::min<std::uint32_t>(static_cast<std::uint32_t>(text.GetLength()),
                                                     2u * kTcpHexSendBufferSize);
         const int count = HexTextToBytes(text, s_tcpHexSendBuffer, length);
@@ -313,7 +313,7 @@ int CTcpPage::SendData(CString& text) {
     }
     if (sent >= 0)
         return sent;
-    // What went out before the failure reached the connection all the same (mend 8).
+    // What went out before the failure reached the connection all the same.
     const int wentOut = m_pDataSocket->GetLastSentCount();
     if (!m_bContinuous)
         AfxMessageBox("SEND WRONG");
@@ -358,19 +358,20 @@ void CTcpPage::OnOptionClick() {
 
 void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point budgetEnd = Clock::now() + std::chrono::milliseconds(kReceiveBudgetMs);
+    const Clock::time_point budgetEnd =
+        Clock::now() + std::chrono::milliseconds(kTcpReceiveBudgetMs);
     for (;;) {
         const int n = pSocket->Receive(s_tcpRecvBuffer, kTcpReceiveBlock, 0);
         if (n < 0)
             break;
         if (m_bAutoAck) {
-            // A failed echo counts the part of it that went out (mend 8).
+            // A failed echo counts the part of it that went out.
             pSocket->Send(s_tcpRecvBuffer, n, 0);
             AddToCounter(m_nTx, pSocket->GetLastSentCount());
         }
         AddToCounter(m_nRx, n);
         ShowBlock(reinterpret_cast<const char*>(s_tcpRecvBuffer), n);
-        // A full block may have more behind it, unless the budget is spent (mend 1): then the
+        // A full block may have more behind it, unless the budget is spent: then the
         // data still waiting brings the next notification.
         if (n != kTcpReceiveBlock || Clock::now() >= budgetEnd)
             break;

@@ -101,7 +101,7 @@ void CUdpPage::DoDataExchange(CDataExchange* pDX) {
 void CUdpPage::OnInitialUpdate() {
     // A repeated initial update (a new document) keeps what the user has on screen: the
     // controls are read back first, and the file, which holds the values of the last exit,
-    // is not read again. The socket of the first is closed (mend 5).
+    // is not read again. The socket of the first is closed.
     const bool repeat = m_pSocket != nullptr;
     if (repeat)
         UpdateData(TRUE);
@@ -183,7 +183,7 @@ void CUdpPage::OnStart() {
     }
     m_nState = nextState;
     // The listening label shows the port the socket got: the one asked for, or the one the
-    // system chose for port 0 (mend 6).
+    // system chose for port 0.
     CString boundAddress;
     m_nBoundPort = localPort;
     if (localPort == 0)
@@ -255,7 +255,7 @@ void CUdpPage::OnSocketReceive() {
         }
         AddToCounter(m_nRx, n);
         ShowBlock(s_udpRecvBuffer, n);
-        // What is still waiting brings the next notification (mend 2).
+        // Once the budget is spent, what is still waiting brings the next notification.
         if (Clock::now() >= budgetEnd)
             break;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// CToolBar: a row of command buttons from a tool bar resource. Differs from the original: a
-// button shows a standard icon of the desktop's style, since there is no bitmap resource.
+// CToolBar: a row of command buttons from a tool bar resource. Differs from the Windows class
+// library: a button shows a standard icon of the desktop's style, since there is no bitmap
+// resource.
 #include <vector>
 
 #include "platform/docview/CommandIds.h"
