@@ -45,6 +45,7 @@ struct ControlLooks {
 };
 
 constexpr ControlLooks kLooks[] = {
+    // mode, state, Connect, its text, Close Connect, host box, port, mode, Send, peer label
     {0, 0, true, "Connect", false, true, true, true, false, PeerText::Idle},
     {0, 1, false, "Connect", true, false, false, false, true, PeerText::Connected},
     {1, 0, true, "Listen", false, false, true, true, false, PeerText::Idle},
@@ -69,18 +70,18 @@ const ControlLooks& LooksFor(int tcpType, int state) {
 BEGIN_MESSAGE_MAP(CTcpPage, CPropertyViewPage)
 ON_BN_CLICKED(IDC_CONNECT, &CTcpPage::OnConnect)
 ON_BN_CLICKED(IDC_CLOSE_CONNECT, &CTcpPage::OnCloseConnect)
+ON_BN_CLICKED(IDC_CLIENT, &CTcpPage::OnModeChange)
+ON_BN_CLICKED(IDC_SERVER, &CTcpPage::OnModeChange)
 ON_BN_CLICKED(IDC_HEX_VIEW, &CTcpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_TO_FILE, &CTcpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_AUTOACK, &CTcpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_HEX_SEND, &CTcpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_NO_VIEW, &CTcpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_SEND, &CTcpPage::OnSend)
 ON_BN_CLICKED(IDC_AUTO, &CTcpPage::OnAuto)
 ON_WM_TIMER()
 ON_BN_CLICKED(IDC_CLEAR, &CTcpPage::OnClear)
 ON_WM_DESTROY()
-ON_BN_CLICKED(IDC_SERVER, &CTcpPage::OnModeChange)
-ON_BN_CLICKED(IDC_CLIENT, &CTcpPage::OnModeChange)
-ON_BN_CLICKED(IDC_AUTOACK, &CTcpPage::OnOptionClick)
-ON_BN_CLICKED(IDC_HEX_SEND, &CTcpPage::OnOptionClick)
-ON_BN_CLICKED(IDC_NO_VIEW, &CTcpPage::OnOptionClick)
 END_MESSAGE_MAP()
 
 CTcpPage::CTcpPage(CWnd*)
@@ -177,7 +178,7 @@ void CTcpPage::SaveSettings() {
     SavePersistedFields(kConfigFile, kTcpSettingsSection, fields, kTcpPersistedFieldCount);
 }
 
-// --- Connection control ---
+// --- Socket control ---
 
 void CTcpPage::OnConnect() {
     UpdateData(TRUE);
@@ -270,6 +271,10 @@ void CTcpPage::OnModeChange() {
     RefreshControls();
 }
 
+void CTcpPage::OnOptionClick() {
+    UpdateData(TRUE);
+}
+
 void CTcpPage::RefreshControls() {
     const ControlLooks& looks = LooksFor(m_TcpType, m_nState);
     CString peer = kPeerIdle;
@@ -296,9 +301,9 @@ void CTcpPage::RefreshControls() {
     SetDlgItemText(IDC_STATUS, status);
 }
 
-// --- Data path ---
+// --- Sending ---
 
-int CTcpPage::SendData(CString& text) {
+int CTcpPage::SendData(const CString& text) {
     if (text.IsEmpty())
         return 0;
     int sent = 0;
@@ -311,7 +316,7 @@ int CTcpPage::SendData(CString& text) {
     } else {
         sent = m_pDataSocket->Send(static_cast<LPCTSTR>(text), text.GetLength(), 0);
     }
-    if (sent >= 0)
+    if (sent != SOCKET_ERROR)
         return sent;
     // What went out before the failure reached the connection all the same.
     const int wentOut = m_pDataSocket->GetLastSentCount();
@@ -346,15 +351,13 @@ void CTcpPage::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CTcpPage::OnClear() {
-    GetDlgItem(IDC_LOG)->SetWindowText("");
-    m_nTx = 0;
+    m_editLog.SetWindowText("");
     m_nRx = 0;
+    m_nTx = 0;
     ShowCounters();
 }
 
-void CTcpPage::OnOptionClick() {
-    UpdateData(TRUE);
-}
+// --- Receiving ---
 
 void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
     using Clock = std::chrono::steady_clock;
@@ -362,7 +365,7 @@ void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
         Clock::now() + std::chrono::milliseconds(kTcpReceiveBudgetMs);
     for (;;) {
         const int n = pSocket->Receive(s_tcpRecvBuffer, kTcpReceiveBlock, 0);
-        if (n < 0)
+        if (n == SOCKET_ERROR)
             break;
         if (m_bAutoAck) {
             // A failed echo counts the part of it that went out.
@@ -370,7 +373,7 @@ void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
             AddToCounter(m_nTx, pSocket->GetLastSentCount());
         }
         AddToCounter(m_nRx, n);
-        ShowBlock(reinterpret_cast<const char*>(s_tcpRecvBuffer), n);
+        ShowBlock(s_tcpRecvBuffer, n);
         // A full block may have more behind it, unless the budget is spent: then the
         // data still waiting brings the next notification.
         if (n != kTcpReceiveBlock || Clock::now() >= budgetEnd)
@@ -381,11 +384,13 @@ void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
     ShowCounters();
 }
 
-void CTcpPage::ShowBlock(const char* block, int length) {
+void CTcpPage::ShowBlock(const unsigned char* block, int length) {
     if (!m_bNoView)
-        ShowBlockInLog(m_editLog, reinterpret_cast<const unsigned char*>(block), length,
-                       m_bHexView != FALSE, m_szDisplay, kTcpDisplaySize, m_textBlock);
+        ShowBlockInLog(m_editLog, block, length, m_bHexView != FALSE, m_szDisplay, kTcpDisplaySize,
+                       m_textBlock);
 }
+
+// --- Labels ---
 
 void CTcpPage::ShowCounters() {
     SetDlgItemText(IDC_RXTX, CountersText(m_nRx, m_nTx));

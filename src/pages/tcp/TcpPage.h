@@ -67,8 +67,8 @@ public:
     // Sets the controls for the current mode and state.
     void RefreshControls();
     // The bytes sent: all of them, the part that went out before a failure, or 0.
-    int SendData(CString& text);
-    void ShowBlock(const char* block, int length);
+    int SendData(const CString& text);
+    void ShowBlock(const unsigned char* block, int length);
 
     // The page's data.
     CStopwatch m_stopwatch;
@@ -96,13 +96,13 @@ protected:
 
     void OnConnect();
     void OnCloseConnect();
+    void OnModeChange();
     void OnOptionClick();
     void OnSend();
     void OnAuto();
     void OnTimer(UINT_PTR nIDEvent);
     void OnClear();
     void OnDestroy();
-    void OnModeChange();
 
 private:
     void ConnectAsClient();
@@ -112,11 +112,11 @@ private:
     void ShowCounters();
     void ShowElapsedTime();
     void PersistedTable(PersistedField (&fields)[kTcpPersistedFieldCount]);
+    void LoadSettings();
+    void SaveSettings();
     // The file's bytes of the two texts when they were not UTF-8 (PersistedFields).
     PersistedTextSource m_remoteIpSource;
     PersistedTextSource m_sendDataSource;
-    void LoadSettings();
-    void SaveSettings();
 
     // A text block is copied here to be terminated; it keeps its room, so receiving allocates
     // nothing per block once it has grown.

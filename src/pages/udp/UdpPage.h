@@ -38,7 +38,7 @@ inline constexpr int kUdpHexSendBufferSize = 204800;
 inline constexpr int kUdpMaxHexSendChars = 409600;
 // Largest datagram of a text send.
 inline constexpr int kUdpMaxTextDatagram = 60000;
-// Most characters of the send box.
+// Most characters of the send text.
 inline constexpr int kUdpMaxSendChars = 60000;
 // The window timer of automatic sending.
 inline constexpr UINT_PTR kUdpAutoSendTimer = 12241;
@@ -46,6 +46,7 @@ inline constexpr UINT_PTR kUdpAutoSendTimer = 12241;
 inline constexpr int kUdpReceiveBudgetMs = 20;
 // Each wait for a socket that refused a datagram as would-block.
 inline constexpr int kUdpSendableWaitMs = 1000;
+// The page's section of the settings file, and its keys.
 inline constexpr const char* kUdpSettingsSection = "UdpSettings";
 inline constexpr int kUdpPersistedFieldCount = 11;
 
@@ -64,12 +65,12 @@ public:
     void RefreshControls();
     // The bytes sent, or 0 when nothing was sent or the send failed.
     int SendData(const CString& text);
-    void ShowBlock(const unsigned char* pBytes, int nCount);
+    void ShowBlock(const unsigned char* block, int length);
 
     // The page's data.
-    std::unique_ptr<CUdpSocket> m_pSocket;
     CStopwatch m_stopwatch;
     char m_szDisplay[kUdpDisplaySize];
+    std::unique_ptr<CUdpSocket> m_pSocket;
     int m_nState;
     int m_nRx;
     int m_nTx;
@@ -109,15 +110,15 @@ private:
     void ShowCounters();
     void ShowElapsedTime();
     void ShowPeer();
+    void PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]);
     void LoadSettings();
     void SaveSettings();
-    void PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]);
     // The file's bytes of the two texts when they were not UTF-8 (PersistedFields).
     PersistedTextSource m_remoteIpSource;
     PersistedTextSource m_sendDataSource;
 
     // The local port of the socket since the last Start, for the listening label.
-    UINT m_nBoundPort = 0;
+    UINT m_nBoundPort;
 
     // A text block is copied here to be terminated; it keeps its room, so receiving allocates
     // nothing per block once it has grown.
