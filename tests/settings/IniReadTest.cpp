@@ -32,7 +32,7 @@ void PrintTo(const TextCase& c, std::ostream* os) {
 
 class ReadTextTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(ReadTextTest, StoresTheValueAsPart21ReadsIt) {
+TEST_P(ReadTextTest, StoresTheValueAsTheSyntaxReadsIt) {
     const TextCase& c = GetParam();
     ScopedWorkDir work;
     WriteWholeFile(kFile, c.content);
