@@ -20,7 +20,6 @@ namespace {
 // The tabs' image indexes; no image list is set, so they show nothing.
 constexpr int kTcpImage = 0;
 constexpr int kUdpImage = 1;
-constexpr int kIniInt32 = 4;
 } // namespace
 
 CTarvexView::CTarvexView() = default;
@@ -38,7 +37,7 @@ int CTarvexView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     AddPage(m_pTcpPage.get(), nullptr, kTcpImage);
     AddPage(m_pUdpPage.get(), nullptr, kUdpImage);
     std::int32_t active = 0;
-    IniReadValue(kConfigFile, kGeneralSettingsSection, kActiveIndexKey, &active, kIniInt32);
+    IniReadValue(kConfigFile, kGeneralSettingsSection, kActiveIndexKey, &active, kIniLong);
     if (active >= 0)
         SetActivePage(active);
     return 0;

@@ -40,6 +40,5 @@ inline constexpr int IDC_STATIC = -1;
 inline constexpr int IDC_LINK_MAIL = 1024;
 inline constexpr int IDC_LINK_WEB = 1025;
 
-// Timers of the pages.
-inline constexpr unsigned kTcpSendTimer = 123;
-inline constexpr unsigned kUdpSendTimer = 12241;
+// Strings of the program's own (the framework's are named in platform/docview/CommandIds.h).
+inline constexpr int IDS_SOCKETS_INIT_FAILED = 104;

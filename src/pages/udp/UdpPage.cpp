@@ -2,9 +2,11 @@
 
 #include "common/BlockDisplay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "common/HexCodec.h"
 #include "platform/desktop/MessageBox.h"
@@ -18,7 +20,7 @@ namespace {
 unsigned char s_udpRecvBuffer[kUdpReceiveSize];
 unsigned char s_udpHexSendBuffer[kUdpHexSendBufferSize];
 
-constexpr long kAllSocketEvents = 63; // read, write, out-of-band, accept, connect, close
+// The elapsed seconds become milliseconds with this double-precision factor.
 constexpr double kMillisecondsPerSecond = 1000.0;
 
 constexpr const char* kPeerIdle = "空闲状态";
@@ -41,6 +43,7 @@ struct ControlLooks {
 };
 
 constexpr ControlLooks kLooks[] = {
+    // state, Start, Stop, host box, port, mode, Send, peer label
     {0, true, false, HostBox::ByMode, true, true, false, PeerText::Idle},
     {1, false, true, HostBox::Off, false, false, false, PeerText::Listening},
     {2, false, true, HostBox::Off, false, false, true, PeerText::Connected},
@@ -64,12 +67,12 @@ ON_BN_CLICKED(IDC_SEND_DIRECT, &CUdpPage::OnModeChange)
 ON_BN_CLICKED(IDC_HEX_VIEW, &CUdpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_TO_FILE, &CUdpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_AUTOACK, &CUdpPage::OnOptionClick)
-ON_BN_CLICKED(IDC_NO_VIEW, &CUdpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_HEX_SEND, &CUdpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_NO_VIEW, &CUdpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_SEND, &CUdpPage::OnSend)
 ON_BN_CLICKED(IDC_AUTO, &CUdpPage::OnAuto)
-ON_BN_CLICKED(IDC_CLEAR, &CUdpPage::OnClear)
 ON_WM_TIMER()
+ON_BN_CLICKED(IDC_CLEAR, &CUdpPage::OnClear)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -77,7 +80,7 @@ CUdpPage::CUdpPage(CWnd*)
     : CPropertyViewPage(IDD_UDP_PAGE, 0), m_nState(0), m_nRx(0), m_nTx(0), m_nPeerPort(0),
       m_nUdpType(0), m_remoteIp("127.0.0.1"), m_nPort(2400), m_bHexView(TRUE), m_bAutoClear(TRUE),
       m_bContinuous(FALSE), m_nSendInterval(100), m_bAutoAck(FALSE), m_bHexSend(FALSE),
-      m_bNoView(FALSE) {}
+      m_bNoView(FALSE), m_nBoundPort(0) {}
 
 CUdpPage::~CUdpPage() = default;
 
@@ -102,7 +105,7 @@ void CUdpPage::DoDataExchange(CDataExchange* pDX) {
 void CUdpPage::OnInitialUpdate() {
     // A repeated initial update (a new document) keeps what the user has on screen: the
     // controls are read back first, and the file, which holds the values of the last exit,
-    // is not read again. The socket of the first is closed (mend 5).
+    // is not read again. The socket of the first is closed.
     const bool repeat = m_pSocket != nullptr;
     if (repeat)
         UpdateData(TRUE);
@@ -133,13 +136,12 @@ void CUdpPage::OnDestroy() {
     SaveSettings();
 }
 
-// The eleven keys, in the order of reading and of writing.
+// The eleven keys, in the order of reading and of writing. The port is an unsigned
+// field kept as the 32-bit number the file holds.
 void CUdpPage::PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]) {
-    // The port is an unsigned field kept as a 32-bit number, as the file holds it.
-    int* port = reinterpret_cast<int*>(&m_nPort);
     const PersistedField table[kUdpPersistedFieldCount] = {
         {"m_nUdpType", &m_nUdpType, nullptr},
-        {"m_nPort", port, nullptr},
+        {"m_nPort", reinterpret_cast<int*>(&m_nPort), nullptr},
         {"m_bHexView", &m_bHexView, nullptr},
         {"m_bAutoClear", &m_bAutoClear, nullptr},
         {"m_bContinuous", &m_bContinuous, nullptr},
@@ -150,7 +152,7 @@ void CUdpPage::PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount])
         {"m_remoteIp", nullptr, &m_remoteIp, &m_remoteIpSource},
         {"m_sendData", nullptr, &m_sendData, &m_sendDataSource},
     };
-    std::memcpy(fields, table, sizeof table);
+    std::copy(std::begin(table), std::end(table), std::begin(fields));
 }
 
 void CUdpPage::LoadSettings() {
@@ -177,14 +179,14 @@ void CUdpPage::OnStart() {
         localPort = 0;
         nextState = 2;
     }
-    if (!m_pSocket->Create(localPort, SOCK_DGRAM, kAllSocketEvents, nullptr)) {
+    if (!m_pSocket->Create(localPort, SOCK_DGRAM, FD_ALL_EVENTS, nullptr)) {
         AfxMessageBox("create wrong");
         m_pSocket->Close();
         return;
     }
     m_nState = nextState;
     // The listening label shows the port the socket got: the one asked for, or the one the
-    // system chose for port 0 (mend 6).
+    // system chose for port 0.
     CString boundAddress;
     m_nBoundPort = localPort;
     if (localPort == 0)
@@ -201,6 +203,10 @@ void CUdpPage::OnStop() {
     RefreshControls();
 }
 
+void CUdpPage::OnSocketClose() {
+    m_pSocket->Close();
+}
+
 void CUdpPage::OnModeChange() {
     UpdateData(TRUE);
     RefreshControls();
@@ -210,66 +216,26 @@ void CUdpPage::OnOptionClick() {
     UpdateData(TRUE);
 }
 
-void CUdpPage::OnSocketClose() {
-    m_pSocket->Close();
-}
-
 void CUdpPage::RefreshControls() {
     const ControlLooks& looks = LooksFor(m_nState);
-    GetDlgItem(IDC_CONNECT)->EnableWindow(looks.startEnabled);
-    GetDlgItem(IDC_CLOSE_CONNECT)->EnableWindow(looks.stopEnabled);
-    GetDlgItem(IDC_REMOTE_HOST)
-        ->EnableWindow(looks.remoteHost == HostBox::ByMode && m_nUdpType != 0);
-    GetDlgItem(IDC_PORT)->EnableWindow(looks.portEnabled);
-    GetDlgItem(IDC_BIND)->EnableWindow(looks.modeEnabled);
-    GetDlgItem(IDC_SEND_DIRECT)->EnableWindow(looks.modeEnabled);
-    GetDlgItem(IDC_SEND)->EnableWindow(looks.sendEnabled);
-    CString text = kPeerIdle;
-    if (looks.peer == PeerText::Listening)
-        text.Format(kPeerListening, static_cast<int>(m_nBoundPort));
-    else if (looks.peer == PeerText::Connected)
-        text.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
-    SetDlgItemText(IDC_PEER, text);
-    text.Format("Status: %d", m_nState);
-    SetDlgItemText(IDC_STATUS, text);
-}
-
-// --- Receiving ---
-
-void CUdpPage::OnSocketReceive() {
-    if (m_nState != 2) {
-        m_nState = 2;
-        RefreshControls();
+    CString peer = kPeerIdle;
+    if (looks.peer == PeerText::Listening) {
+        peer.Format(kPeerListening, static_cast<int>(m_nBoundPort));
+    } else if (looks.peer == PeerText::Connected) {
+        peer.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
     }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point budgetEnd =
-        Clock::now() + std::chrono::milliseconds(kUdpReceiveBudgetMs);
-    for (;;) {
-        const int n =
-            m_pSocket->ReceiveFrom(s_udpRecvBuffer, kUdpReceiveSize, m_peerIp, m_nPeerPort, 0);
-        if (n == SOCKET_ERROR)
-            break;
-        if (m_bAutoAck) {
-            const int sent = SendDatagram(s_udpRecvBuffer, n);
-            if (sent != SOCKET_ERROR)
-                AddToCounter(m_nTx, sent);
-        }
-        AddToCounter(m_nRx, n);
-        ShowBlock(s_udpRecvBuffer, n);
-        // What is still waiting brings the next notification (mend 2).
-        if (Clock::now() >= budgetEnd)
-            break;
-    }
-    m_stopwatch.Stop();
-    ShowElapsedTime();
-    ShowPeer();
-    ShowCounters();
-}
-
-void CUdpPage::ShowBlock(const unsigned char* pBytes, int nCount) {
-    if (!m_bNoView)
-        ShowBlockInLog(m_editLog, pBytes, nCount, m_bHexView != FALSE, m_szDisplay, kUdpDisplaySize,
-                       m_textBlock);
+    auto enable = [this](int id, bool on) { GetDlgItem(id)->EnableWindow(on ? TRUE : FALSE); };
+    enable(IDC_CONNECT, looks.startEnabled);
+    enable(IDC_CLOSE_CONNECT, looks.stopEnabled);
+    enable(IDC_REMOTE_HOST, looks.remoteHost == HostBox::ByMode && m_nUdpType != 0);
+    enable(IDC_PORT, looks.portEnabled);
+    enable(IDC_BIND, looks.modeEnabled);
+    enable(IDC_SEND_DIRECT, looks.modeEnabled);
+    enable(IDC_SEND, looks.sendEnabled);
+    SetDlgItemText(IDC_PEER, peer);
+    CString status;
+    status.Format("Status: %d", m_nState);
+    SetDlgItemText(IDC_STATUS, status);
 }
 
 // --- Sending ---
@@ -304,7 +270,7 @@ int CUdpPage::SendTextDatagrams(const CString& text) {
 int CUdpPage::SendData(const CString& text) {
     if (text.IsEmpty())
         return 0;
-    int result = SOCKET_ERROR;
+    int sent = 0;
     if (m_bHexSend) {
         if (text.GetLength() > kUdpMaxHexSendChars) {
             AfxMessageBox("SENDdata TOO LONG");
@@ -312,12 +278,12 @@ int CUdpPage::SendData(const CString& text) {
         }
         const int count =
             HexTextToBytes(text, s_udpHexSendBuffer, static_cast<std::uint32_t>(text.GetLength()));
-        result = SendDatagram(s_udpHexSendBuffer, count);
+        sent = SendDatagram(s_udpHexSendBuffer, count);
     } else {
-        result = SendTextDatagrams(text);
+        sent = SendTextDatagrams(text);
     }
-    if (result != SOCKET_ERROR)
-        return result;
+    if (sent != SOCKET_ERROR)
+        return sent;
     if (!m_bContinuous)
         AfxMessageBox("SEND error");
     return 0;
@@ -339,7 +305,9 @@ void CUdpPage::OnAuto() {
 }
 
 void CUdpPage::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == kUdpAutoSendTimer && m_nState == 2 && m_bContinuous) {
+    // Sends the fields as last read: the controls are not read here.
+    const bool connected = m_nState == 2;
+    if (nIDEvent == kUdpAutoSendTimer && connected && m_bContinuous) {
         AddToCounter(m_nTx, SendData(m_sendData));
         ShowCounters();
     }
@@ -353,6 +321,44 @@ void CUdpPage::OnClear() {
     m_editLog.SetWindowText("");
 }
 
+// --- Receiving ---
+
+void CUdpPage::OnSocketReceive() {
+    if (m_nState != 2) {
+        m_nState = 2;
+        RefreshControls();
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point budgetEnd =
+        Clock::now() + std::chrono::milliseconds(kUdpReceiveBudgetMs);
+    for (;;) {
+        const int n =
+            m_pSocket->ReceiveFrom(s_udpRecvBuffer, kUdpReceiveSize, m_peerIp, m_nPeerPort, 0);
+        if (n == SOCKET_ERROR)
+            break;
+        if (m_bAutoAck) {
+            const int sent = SendDatagram(s_udpRecvBuffer, n);
+            if (sent != SOCKET_ERROR)
+                AddToCounter(m_nTx, sent);
+        }
+        AddToCounter(m_nRx, n);
+        ShowBlock(s_udpRecvBuffer, n);
+        // Once the budget is spent, what is still waiting brings the next notification.
+        if (Clock::now() >= budgetEnd)
+            break;
+    }
+    m_stopwatch.Stop();
+    ShowElapsedTime();
+    ShowPeer();
+    ShowCounters();
+}
+
+void CUdpPage::ShowBlock(const unsigned char* block, int length) {
+    if (!m_bNoView)
+        ShowBlockInLog(m_editLog, block, length, m_bHexView != FALSE, m_szDisplay, kUdpDisplaySize,
+                       m_textBlock);
+}
+
 // --- Labels ---
 
 void CUdpPage::ShowCounters() {
@@ -360,13 +366,13 @@ void CUdpPage::ShowCounters() {
 }
 
 void CUdpPage::ShowElapsedTime() {
-    CString text;
-    text.Format("%fms", m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond);
-    SetDlgItemText(IDC_TIME, text);
+    CString elapsed;
+    elapsed.Format("%fms", m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond);
+    SetDlgItemText(IDC_TIME, elapsed);
 }
 
 void CUdpPage::ShowPeer() {
-    CString text;
-    text.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
-    SetDlgItemText(IDC_PEER, text);
+    CString peer;
+    peer.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
+    SetDlgItemText(IDC_PEER, peer);
 }
