@@ -122,8 +122,9 @@ void BM_Load23Keys(benchmark::State& state) {
         for (const Setting& s : save) {
             const bool isText =
                 std::string(s.key) == "m_remoteIp" || std::string(s.key) == "m_sendData";
-            found += isText ? IniReadValue(kFile, s.section, s.key, text.data(), 0, text.size())
-                            : IniReadValue(kFile, s.section, s.key, &number, 4);
+            found += isText
+                         ? IniReadValue(kFile, s.section, s.key, text.data(), kIniText, text.size())
+                         : IniReadValue(kFile, s.section, s.key, &number, kIniLong);
         }
         benchmark::DoNotOptimize(found);
     }

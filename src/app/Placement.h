@@ -6,10 +6,10 @@
 class CWnd;
 
 // 1 when a placement is stored and was put into the creation parameters, else 0. A stored
-// "Bottom" of 0 means none is stored. Differs from the original, so that a damaged or stale
-// profile cannot hide the window for good: a rectangle smaller than a title bar's hold or
-// larger than every screen is taken as none, and one whose title bar would lie off every
-// screen is moved onto the nearest screen, keeping its size where it fits.
+// "Bottom" of 0 means none is stored. So that a damaged or stale profile cannot hide the window
+// for good, a rectangle smaller than a title bar's hold or larger than every screen is taken as
+// none, and one whose title bar would lie off every screen is moved onto the nearest screen,
+// keeping its size where it fits.
 int RestoreWindowPlacement(LPCTSTR lpszSection, CREATESTRUCT& cs);
 // Writes "Show" (the window is visible), then "Left", "Right", "Top" and "Bottom" of its
 // normal rectangle, even when it is maximised; the result of the last write.

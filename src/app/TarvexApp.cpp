@@ -18,10 +18,6 @@ ON_COMMAND(ID_FILE_OPEN, &CTarvexApp::OnFileOpen)
 ON_COMMAND(ID_FILE_PRINT_SETUP, &CTarvexApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
-namespace {
-constexpr UINT IDS_SOCKETS_INIT_FAILED = 104;
-} // namespace
-
 CTarvexApp::CTarvexApp() = default;
 
 BOOL CTarvexApp::InitInstance() {

@@ -36,7 +36,6 @@ namespace {
 // The tabs' image indexes; no image list is set, so they show nothing.
 constexpr int kTcpImage = 0;
 constexpr int kUdpImage = 1;
-constexpr int kIniInt32 = 4;
 
 // The profile's entries of the Log menu's options.
 constexpr const char* kTimestampsEntry = "Timestamps";
@@ -85,7 +84,7 @@ int CTarvexView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     }
     ShowLogMenuState();
     std::int32_t active = 0;
-    IniReadValue(kConfigFile, kGeneralSettingsSection, kActiveIndexKey, &active, kIniInt32);
+    IniReadValue(kConfigFile, kGeneralSettingsSection, kActiveIndexKey, &active, kIniLong);
     if (active >= 0)
         SetActivePage(active);
     return 0;

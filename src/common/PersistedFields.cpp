@@ -6,9 +6,6 @@
 #include "settings/Ini.h"
 
 namespace {
-constexpr int kTypeInt32 = 4;
-constexpr int kTypeText = 0;
-
 // Keys carry the field's type letter: "m_b" names a flag, bound to a check box.
 bool IsFlag(const char* key) {
     return std::strncmp(key, "m_b", 3) == 0;
@@ -46,13 +43,13 @@ void LoadPersistedFields(const char* path, const char* section, const PersistedF
     for (int i = 0; i < count; ++i) {
         const PersistedField& f = fields[i];
         if (f.number != nullptr) {
-            IniReadValue(path, section, f.key, f.number, kTypeInt32);
+            IniReadValue(path, section, f.key, f.number, kIniLong);
             if (IsFlag(f.key))
                 *f.number = FlagAsShown(*f.number);
         } else if (f.text != nullptr) {
             // Read in place, with room for a whole line: a missing key leaves the old text.
             char* buf = f.text->GetBuffer(static_cast<int>(kIniLineSize));
-            const int found = IniReadValue(path, section, f.key, buf, kTypeText, kIniLineSize);
+            const int found = IniReadValue(path, section, f.key, buf, kIniText, kIniLineSize);
             f.text->ReleaseBuffer();
             if (found > 0 && f.source != nullptr)
                 ShowAsUtf8(*f.text, *f.source);

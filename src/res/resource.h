@@ -40,6 +40,9 @@ inline constexpr int IDC_STATIC = -1;
 inline constexpr int IDC_LINK_MAIL = 1024;
 inline constexpr int IDC_LINK_WEB = 1025;
 
+// Strings of the program's own (the framework's are named in platform/docview/CommandIds.h).
+inline constexpr int IDS_SOCKETS_INIT_FAILED = 104;
+
 // Commands of the Log menu.
 inline constexpr unsigned ID_LOG_TIMESTAMPS = 32771;
 inline constexpr unsigned ID_LOG_SENT_DATA = 32772;
@@ -49,7 +52,3 @@ inline constexpr unsigned ID_LOG_ENCODING_GBK = 32775;
 inline constexpr unsigned ID_LOG_ENCODING_LATIN1 = 32776;
 inline constexpr unsigned ID_LOG_SAVE_AS = 32777;
 inline constexpr unsigned ID_LOG_CAPTURE = 32778;
-
-// Timers of the pages.
-inline constexpr unsigned kTcpSendTimer = 123;
-inline constexpr unsigned kUdpSendTimer = 12241;

@@ -6,25 +6,26 @@
 // -1 for a bad type code or a failed write; -2 for a file that cannot be opened. A function that
 // cannot open a file prints "Can't open %s\n" with the path on standard output.
 //
-// Where this store differs from the classic store it replaces, it is to mend a fault:
-//  1. A final line without a line end is read like any other line, and a rewrite keeps it,
-//     ending it with a line end.
-//  2. IniWriteValue replaces the settings file atomically and durably: the new content is written
-//     to a temporary file made new beside it (never an existing file or link: O_CREAT|O_EXCL|
-//     O_NOFOLLOW, under a unique name when the usual one is taken), with the old file's
-//     permission bits, flushed to the disk, and then given the file's name by rename() in one
-//     step, after which the directory is synced; the old file is never deleted first, and the
-//     temporary file is removed on every failure. A settings file that is a symbolic link keeps
-//     its link: the file it points to is replaced. A rewrite that would change no byte is left
-//     out. Every line but the key's own is copied byte for byte.
-//  2a. Only a regular file is read or replaced: a FIFO, a device or a directory in its place
-//     counts as a file that cannot be opened (opened without blocking, then checked).
-//  3. A line break in a value (CR LF, a lone CR or a lone LF) is written as one space, so no value
-//     can start a new line, key or section.
-//  4. Every line the writer writes fits one line of the reader with its line end: a value too
-//     long for it together with its key and " = " is cut on a UTF-8 character boundary.
-//  5. Text (0) and list (8) destinations carry their capacity; what does not fit is dropped. A path
-//     whose temporary path does not fit the 260-byte buffer gives -2.
+// What the store guarantees beyond the syntax:
+//  - A final line without a line end is read like any other line, and a rewrite keeps it,
+//    ending it with a line end.
+//  - IniWriteValue replaces the settings file atomically and durably: the new content is written
+//    to a temporary file made new beside it (never an existing file or link: O_CREAT|O_EXCL|
+//    O_NOFOLLOW, under a unique name when the usual one is taken), with the old file's
+//    permission bits, flushed to the disk, and then given the file's name by rename() in one
+//    step, after which the directory is synced; the old file is never deleted first, and the
+//    temporary file is removed on every failure. A settings file that is a symbolic link keeps
+//    its link: the file it points to is replaced. A rewrite that would change no byte is left
+//    out. Every line but the key's own is copied byte for byte.
+//  - Only a regular file is read or replaced: a FIFO, a device or a directory in its place
+//    counts as a file that cannot be opened (opened without blocking, then checked).
+//  - A line break in a value (CR LF, a lone CR or a lone LF) is written as one space, so no value
+//    can start a new line, key or section.
+//  - Every line the writer writes fits one line of the reader with its line end: a value too
+//    long for it together with its key and " = " is cut on a UTF-8 character boundary.
+//  - Nothing is read or written beyond a buffer: text (kIniText) and list (kIniIntList)
+//    destinations carry their capacity, and what does not fit is dropped. A path whose
+//    temporary path does not fit the 260-byte buffer gives -2.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,18 +37,29 @@ inline constexpr std::size_t kIniMaxWrittenLine = kIniLineSize - 2;
 // The temporary-path buffer: the platform's longest path, terminator included.
 inline constexpr std::size_t kIniPathSize = 260;
 
-// One entry of a read table; an entry whose name is absent or empty ends the table.
-//  type 0  text: dest is char[capacity]; at most capacity - 1 bytes are stored, cut on a UTF-8
-//          character boundary, and always a terminator (nothing at all when capacity is 0)
-//  type 1  std::uint8_t: the low 8 bits of the decimal value
-//  type 2-5 std::int32_t: the decimal value (2 and 3 are "int", 4 and 5 the platform's 32-bit long)
-//  type 6  double: the decimal floating-point value
-//  type 7  std::int32_t flag: 1 if the value starts with y, Y, t or T, else 0
-//  type 8  std::int32_t[capacity]: one integer per token of " ,\t"; tokens past capacity dropped
-// capacity counts bytes for type 0 and integers for type 8; the other types ignore it. A match
-// counts as a value stored even when its destination has no room for it; an entry whose dest is
-// nullptr is passed over and not counted.
-// Numbers that do not fit 32 bits are saturated to INT32_MIN or INT32_MAX (type 1 takes the low
+// The type codes of a read table entry. IniKeyEntry::type and IniReadValue take them as int, so
+// a caller may pass the number as well as the name.
+enum IniValueType : int {
+    // char[capacity]; at most capacity - 1 bytes are stored, cut on a UTF-8 character boundary,
+    // and always a terminator (nothing at all when capacity is 0)
+    kIniText = 0,
+    kIniByte = 1,   // std::uint8_t: the low 8 bits of the decimal value
+    kIniInt = 2,    // std::int32_t: the decimal value ("int")
+    kIniInt2 = 3,   // read as kIniInt
+    kIniLong = 4,   // std::int32_t: the decimal value (the platform's 32-bit long)
+    kIniLong2 = 5,  // read as kIniLong
+    kIniDouble = 6, // double: the decimal floating-point value
+    kIniFlag = 7,   // std::int32_t flag: 1 if the value starts with y, Y, t or T, else 0
+    // std::int32_t[capacity]: one integer per token of " ,\t"; tokens past capacity dropped
+    kIniIntList = 8,
+};
+inline constexpr int kIniLastValueType = kIniIntList;
+
+// One entry of a read table; an entry whose name is absent or empty ends the table. type is one
+// of the IniValueType codes; capacity counts bytes for kIniText and integers for kIniIntList,
+// and the other types ignore it. A match counts as a value stored even when its destination has
+// no room for it; an entry whose dest is nullptr is passed over and not counted.
+// Numbers that do not fit 32 bits are saturated to INT32_MIN or INT32_MAX (kIniByte takes the low
 // 8 bits of that). Conversions do not depend on the process's locale.
 struct IniKeyEntry {
     const char* name;
@@ -60,7 +72,7 @@ struct IniKeyEntry {
 
 // Reads the keys of the table from one section (name without brackets) of the file, in one pass.
 // Returns the number of values stored; -1 as soon as a key whose entry has a type code outside
-// 0 to 8 is met; -2 if the file cannot be opened or a read error is flagged on it.
+// IniValueType is met; -2 if the file cannot be opened or a read error is flagged on it.
 int IniReadKeys(const char* path, const char* section, const IniKeyEntry* table);
 
 // Reads one key: IniReadKeys with a table of this one entry.
@@ -72,13 +84,22 @@ std::FILE* IniOpenFile(const char* path, const char* mode);
 
 // Reads the next line (at most 10239 characters) into buffer[kIniLineSize], with its trailing
 // line feeds and carriage returns removed; returns its length, or -1 with an empty buffer at the
-// end of the file or on a read error. A final line without a line end is returned too (mend 1).
+// end of the file or on a read error. A final line without a line end is returned too.
 int IniReadLine(std::FILE* file, char* buffer);
 
+// The kinds of line IniClassifyLine tells apart, for the wanted section and the current one.
+enum IniLineKind : int {
+    kIniBlankLine = 0,
+    kIniCommentLine = 1,
+    kIniWantedKeyLine = 2, // a key line of the wanted section
+    kIniOtherKeyLine = 3,  // a key line of another section
+    kIniOtherHeader = 4,   // the header of another section, met outside the wanted one
+    kIniWantedHeader = 5,  // the header of the wanted section
+    kIniEndingHeader = 6,  // the header of another section, which ends the wanted one
+};
+
 // Classifies a line for the wanted header ("[" + section + "]") and the current section, which is
-// a kIniLineSize buffer overwritten by every header line: 0 blank, 1 comment, 2 key line of the
-// wanted section, 3 key line of another section, 4 header of another section outside the wanted
-// one, 5 header of the wanted section, 6 header of another section that ends the wanted one.
+// a kIniLineSize buffer overwritten by every header line; returns its IniLineKind.
 int IniClassifyLine(const char* line, const char* wantedHeader, char* currentSection);
 
 // Splits a key line into key and value (both kIniLineSize buffers) by the rules of the syntax
@@ -99,18 +120,18 @@ int IniNameEquals(const char* a, const char* b);
 // --- Writing ---
 
 // Sets one key of one section to value, through a rewrite of the whole file into its temporary
-// file (extension "tmp") and an atomic rename (mend 2). Returns 0; -2 if the file exists but
+// file (extension "tmp") and an atomic rename. Returns 0; -2 if the file exists but
 // cannot be read or is not a regular file, or the temporary path does not fit 260 bytes, or the
 // temporary file cannot be created; -1 on a read or write error, a failed rename, or a key or
 // section name that cannot be written as one line that reads back as itself. On -1 and -2 the
 // settings file is as it was and no temporary file is left.
 int IniWriteValue(const char* path, const char* section, const char* key, const char* value);
 
-// Sets one key to a text so that reading it back as a text (type 0) gives the text itself, or,
+// Sets one key to a text so that reading it back as a text (kIniText) gives the text itself, or,
 // when it is too long for one line with its key, its longest prefix of whole UTF-8 characters
 // that fits. The value is written plainly when it reads back as itself, and in double quotes
 // when it would not (a ";", white space at an end, a leading "=" or double quote). Line breaks
-// are stored as spaces (mend 3). Results as IniWriteValue.
+// are stored as spaces. Results as IniWriteValue.
 int IniWriteText(const char* path, const char* section, const char* key, const char* text);
 
 // Replaces the text after the last "." of path by extension (its leading dots dropped), or appends

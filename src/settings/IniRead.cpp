@@ -65,10 +65,10 @@ double ToDouble(const char* text) {
                                                      : std::strtod(text, nullptr);
 }
 
-// Stores one value into one table entry by its type code (0 to 8).
+// Stores one value into one table entry by its type code.
 void Store(const IniKeyEntry& entry, const char* value) {
     switch (entry.type) {
-    case 0: {
+    case kIniText: {
         const char* text = value;
         std::size_t length = std::strlen(value);
         if (length > 0 && text[0] == '"') { // loses its first and its last character
@@ -83,26 +83,26 @@ void Store(const IniKeyEntry& entry, const char* value) {
         dest[kept] = '\0';
         return;
     }
-    case 1:
+    case kIniByte:
         *static_cast<std::uint8_t*>(entry.dest) = static_cast<std::uint8_t>(
             static_cast<std::uint32_t>(ToInt32(value, std::strlen(value))) & 0xFF);
         return;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
+    case kIniInt:
+    case kIniInt2:
+    case kIniLong:
+    case kIniLong2:
         *static_cast<std::int32_t*>(entry.dest) = ToInt32(value, std::strlen(value));
         return;
-    case 6:
+    case kIniDouble:
         *static_cast<double*>(entry.dest) = ToDouble(value);
         return;
-    case 7: {
+    case kIniFlag: {
         const char first = value[0];
         *static_cast<std::int32_t*>(entry.dest) =
             (first == 'y' || first == 'Y' || first == 't' || first == 'T') ? 1 : 0;
         return;
     }
-    case 8: {
+    case kIniIntList: {
         std::int32_t* dest = static_cast<std::int32_t*>(entry.dest);
         std::size_t stored = 0;
         for (const char* p = value; *p != '\0';) {
@@ -166,7 +166,7 @@ int ReadPiece(std::FILE* file, char* buffer, Piece& piece) {
         buffer[0] = '\0';
         return -1;
     }
-    // Mend 1: a last line that the end of the file closes is a line like any other.
+    // A last line that the end of the file closes is a line like any other.
     std::size_t kept = n;
     while (kept > 0 && (buffer[kept - 1] == '\n' || buffer[kept - 1] == '\r'))
         --kept;
@@ -258,18 +258,18 @@ int IniNameEquals(const char* a, const char* b) {
 int IniClassifyLine(const char* line, const char* wantedHeader, char* currentSection) {
     const char* rest = IniSkipSpace(line);
     if (rest == nullptr || *rest == '\0')
-        return 0;
+        return kIniBlankLine;
     if (*rest == ';' || *rest == '%' || *rest == '#')
-        return 1;
+        return kIniCommentLine;
     const bool inWanted = IniNameEquals(currentSection, wantedHeader) != 0;
     if (*rest == '[') {
         if (currentSection != nullptr)
             CopyBounded(currentSection, rest, kIniLineSize);
         if (IniNameEquals(rest, wantedHeader))
-            return 5;
-        return inWanted ? 6 : 4;
+            return kIniWantedHeader;
+        return inWanted ? kIniEndingHeader : kIniOtherHeader;
     }
-    return inWanted ? 2 : 3;
+    return inWanted ? kIniWantedKeyLine : kIniOtherKeyLine;
 }
 
 void IniSplitKeyValue(const char* line, char* key, char* value) {
@@ -309,7 +309,7 @@ int IniReadKeys(const char* path, const char* section, const IniKeyEntry* table)
     int result = 0;
     bool badType = false;
     while (!badType && IniReadLine(file.get(), b->line) >= 0) {
-        if (IniClassifyLine(b->line, b->wantedHeader, b->currentSection) != 2)
+        if (IniClassifyLine(b->line, b->wantedHeader, b->currentSection) != kIniWantedKeyLine)
             continue;
         IniSplitKeyValue(b->line, b->key, b->value);
         // Every matching entry receives the value, so one key can fill several destinations.
@@ -317,7 +317,7 @@ int IniReadKeys(const char* path, const char* section, const IniKeyEntry* table)
              entry != nullptr && entry->name != nullptr && entry->name[0] != '\0'; ++entry) {
             if (!IniNameEquals(entry->name, b->key))
                 continue;
-            if (entry->type < 0 || entry->type > 8) {
+            if (entry->type < kIniText || entry->type > kIniLastValueType) {
                 result = -1;
                 badType = true;
                 break;

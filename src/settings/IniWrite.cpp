@@ -44,8 +44,9 @@ bool IsWritableSection(const char* section) {
            std::strpbrk(section, "\r\n") == nullptr;
 }
 
-// Mend 3: every line break of the value (CR LF, a lone CR or a lone LF) becomes one space.
-// Mend 4: the value is cut to limit bytes on a UTF-8 character boundary.
+// The value as it is written: every line break (CR LF, a lone CR or a lone LF) becomes one space,
+// so no value starts a new line, and the value is cut to limit bytes on a UTF-8 character
+// boundary, so the line it is written on reads back as one line.
 std::string SafeValue(const char* value, std::size_t limit) {
     std::string safe;
     for (const char* p = value; *p != '\0' && safe.size() <= limit; ++p) {
@@ -225,7 +226,7 @@ public:
         Raw(m_new, bytes, piece);
         Raw(m_old, bytes, piece);
         if (piece.endsLine && !piece.lineFeed)
-            m_new += '\n'; // a last line without one gets it (mend 1)
+            m_new += '\n'; // a last line without one gets it
         m_open = !piece.endsLine;
     }
 
@@ -244,7 +245,7 @@ public:
     }
 
     // A line written in pieces is ended before a line of the writer's own follows it, and at the
-    // end of the file (mend 1: the last line gets a line end).
+    // end of the file (the last line gets a line end).
     void EndOpenLine() {
         if (m_open)
             m_new += '\n';
@@ -302,7 +303,7 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
     }
     char temporary[kIniPathSize];
     if (!MakeTemporaryPath(path, temporary))
-        return -2; // mend 5: checked before anything is created
+        return -2; // a path too long for the buffer: checked before anything is created
 
     // 1. The file to copy. A missing one is copied as empty: the rename creates it, and nothing
     //    is created through a link before the content is complete.
@@ -318,7 +319,7 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
     std::unique_ptr<WriteBuffers> b(new WriteBuffers);
     std::strcpy(b->currentSection, "[]");
     ini_detail::MakeWantedHeader(section, b->wantedHeader);
-    // Mends 3 and 4: a key found in the file has the length of the caller's (IniNameEquals), so
+    // A key found in the file has the length of the caller's (IniNameEquals), so
     // one cut serves both the existing key and a new one.
     const std::string newValue = SafeValue(value, kIniMaxWrittenLine - std::strlen(key) - 3);
     bool written = false;
@@ -343,7 +344,7 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
             out.Copy(b->line, piece);
             continue;
         }
-        if (code == 2 && !written) {
+        if (code == kIniWantedKeyLine && !written) {
             IniSplitKeyValue(b->line, b->key, b->value);
             if (IniNameEquals(b->key, key)) {
                 out.KeyLine(b->key, newValue.data(), newValue.size()); // the file's spelling
@@ -353,7 +354,8 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
                 continue;
             }
         }
-        if (code == 6 && !written) { // the key is missing from the first appearance of its section
+        if (code == kIniEndingHeader &&
+            !written) { // the key is missing from the first appearance of its section
             out.KeyLine(key, newValue.data(), newValue.size());
             written = true;
         }
@@ -386,7 +388,8 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
         return -1;
     std::fwrite(out.New().data(), 1, out.New().size(), tmp.File());
 
-    // 4. Mend 2: the new content is complete and on the disk before it takes the file's name, and
+    // 4. The atomic replace: the new content is complete and on the disk before it takes the file's
+    // name, and
     //    rename replaces the old file in one step; on any failure the old file stays as it was
     //    and the temporary file is removed.
     if (!tmp.Finish())
@@ -402,8 +405,9 @@ int IniWriteText(const char* path, const char* section, const char* key, const c
     const std::size_t keyLength = key != nullptr ? std::strlen(key) : 0;
     if (!IsWritableKey(key))
         return IniWriteValue(path, section, key, text); // refused there
-    // The text as it is stored (mend 3), then the most of it that fits the line, plainly or in
-    // quotes; the cut falls on a character boundary, so what comes back is a prefix of the text.
+    // The text as it is stored (line breaks as spaces), then the most of it that fits the line,
+    // plainly or in quotes; the cut falls on a character boundary, so what comes back is a prefix
+    // of the text.
     const std::size_t limit = kIniMaxWrittenLine - keyLength - 3;
     const std::string stored = SafeValue(text != nullptr ? text : "", std::string::npos - 1);
     const std::size_t plain = ini_detail::CutLength(stored.data(), stored.size(), limit);

@@ -32,7 +32,7 @@ void PrintTo(const TextCase& c, std::ostream* os) {
 
 class ReadTextTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(ReadTextTest, StoresTheValueAsPart21ReadsIt) {
+TEST_P(ReadTextTest, StoresTheValueAsTheSyntaxReadsIt) {
     const TextCase& c = GetParam();
     ScopedWorkDir work;
     WriteWholeFile(kFile, c.content);
@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "m_nPort", "80", 1},
         TextCase{"NoFieldPrefixNoMatch", "[TcpClientSettings]\nnPort = 80\n", "TcpClientSettings",
                  "m_nPort", "old", 0},
-        TextCase{"LastLineWithoutLineEnd", "[A]\nx = 5", "A", "x", "5", 1}), // mend 1
+        TextCase{"LastLineWithoutLineEnd", "[A]\nx = 5", "A", "x", "5",
+                 1}), // an unterminated last line
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 // --- 32-bit integers and flags (types 2 to 5 and 7), bytes (type 1) ---
@@ -181,11 +182,11 @@ TEST_P(ReadListTest, StoresOneIntegerPerTokenWithinCapacity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadListTest,
-    ::testing::Values(
-        ListCase{"1, 2 3\t4", 4, {1, 2, 3, 4}}, ListCase{",,1,,2", 4, {1, 2}}, ListCase{"", 4, {}},
-        ListCase{"a, 5", 4, {0, 5}}, ListCase{"-1,+2,3x", 3, {-1, 2, 3}},
-        ListCase{"1 2 3 4 5", 3, {1, 2, 3}}, // mend 5: tokens past the capacity are dropped
-        ListCase{"1 2", 0, {}}, ListCase{"\v7 8", 2, {7, 8}}));
+    ::testing::Values(ListCase{"1, 2 3\t4", 4, {1, 2, 3, 4}}, ListCase{",,1,,2", 4, {1, 2}},
+                      ListCase{"", 4, {}}, ListCase{"a, 5", 4, {0, 5}},
+                      ListCase{"-1,+2,3x", 3, {-1, 2, 3}},
+                      ListCase{"1 2 3 4 5", 3, {1, 2, 3}}, // tokens past the capacity are dropped
+                      ListCase{"1 2", 0, {}}, ListCase{"\v7 8", 2, {7, 8}}));
 
 // --- IniReadKeys ---
 

@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadLineCase{"MixedLineEnds", "a\r\r\n\n", {"a", ""}},
         ReadLineCase{"BlankLine", "\n", {""}}, ReadLineCase{"InnerCrStays", "a\rb\n", {"a\rb"}},
         ReadLineCase{"NulEndsTheText", std::string("a\0b\n", 4), {"a"}},
-        ReadLineCase{"LastLineWithoutLineEnd", "x\nabc", {"x", "abc"}}, // mend 1
+        ReadLineCase{"LastLineWithoutLineEnd", "x\nabc", {"x", "abc"}}, // an unterminated last line
         ReadLineCase{"LastLineEndsInCr", "abc\r", {"abc"}},
         ReadLineCase{
             "ExactlyFullLine", std::string(10239, 'x') + "\n", {std::string(10239, 'x'), ""}},

@@ -1,4 +1,4 @@
-// Fault injection for the atomic replace (mend 2), and a record of the calls that make it durable.
+// Fault injection for the atomic replace, and a record of the calls that make it durable.
 // The store calls the C library's rename(); this test program defines its own rename(), which the
 // linker prefers to the C library's, so a test can make the rename fail after the copy has
 // succeeded. That is the one failure the file system cannot be made to produce on demand: whatever

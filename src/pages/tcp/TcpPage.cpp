@@ -21,7 +21,6 @@ namespace {
 unsigned char s_tcpRecvBuffer[kTcpReceiveBlock];
 unsigned char s_tcpHexSendBuffer[kTcpHexSendBufferSize];
 
-constexpr long kAllSocketEvents = 63; // read, write, out-of-band, accept, connect, close
 constexpr int kListenBacklog = 5;
 // The elapsed seconds become milliseconds with this single-precision factor.
 constexpr float kMillisecondsPerSecond = 1000.0f;
@@ -47,6 +46,7 @@ struct ControlLooks {
 };
 
 constexpr ControlLooks kLooks[] = {
+    // mode, state, Connect, its text, Close Connect, host box, port, mode, Send, peer label
     {0, 0, true, "Connect", false, true, true, true, false, PeerText::Idle},
     {0, 1, false, "Connect", true, false, false, false, true, PeerText::Connected},
     {1, 0, true, "Listen", false, false, true, true, false, PeerText::Idle},
@@ -71,18 +71,18 @@ const ControlLooks& LooksFor(int tcpType, int state) {
 BEGIN_MESSAGE_MAP(CTcpPage, CPropertyViewPage)
 ON_BN_CLICKED(IDC_CONNECT, &CTcpPage::OnConnect)
 ON_BN_CLICKED(IDC_CLOSE_CONNECT, &CTcpPage::OnCloseConnect)
+ON_BN_CLICKED(IDC_CLIENT, &CTcpPage::OnModeChange)
+ON_BN_CLICKED(IDC_SERVER, &CTcpPage::OnModeChange)
 ON_BN_CLICKED(IDC_HEX_VIEW, &CTcpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_TO_FILE, &CTcpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_AUTOACK, &CTcpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_HEX_SEND, &CTcpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_NO_VIEW, &CTcpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_SEND, &CTcpPage::OnSend)
 ON_BN_CLICKED(IDC_AUTO, &CTcpPage::OnAuto)
 ON_WM_TIMER()
 ON_BN_CLICKED(IDC_CLEAR, &CTcpPage::OnClear)
 ON_WM_DESTROY()
-ON_BN_CLICKED(IDC_SERVER, &CTcpPage::OnModeChange)
-ON_BN_CLICKED(IDC_CLIENT, &CTcpPage::OnModeChange)
-ON_BN_CLICKED(IDC_AUTOACK, &CTcpPage::OnOptionClick)
-ON_BN_CLICKED(IDC_HEX_SEND, &CTcpPage::OnOptionClick)
-ON_BN_CLICKED(IDC_NO_VIEW, &CTcpPage::OnOptionClick)
 END_MESSAGE_MAP()
 
 CTcpPage::CTcpPage(CWnd*)
@@ -114,7 +114,7 @@ void CTcpPage::DoDataExchange(CDataExchange* pDX) {
 void CTcpPage::OnInitialUpdate() {
     // A repeated initial update (a new document) keeps what the user has on screen: the
     // controls are read back first, and the file, which holds the values of the last exit, is
-    // not read again. The sockets of the first are closed (mend 6).
+    // not read again. The sockets of the first are closed.
     const bool repeat = m_pDataSocket != nullptr || m_pListenSocket != nullptr;
     if (repeat)
         UpdateData(TRUE);
@@ -185,7 +185,7 @@ void CTcpPage::SaveSettings() {
     SavePersistedFields(kConfigFile, kTcpSettingsSection, fields, kTcpPersistedFieldCount);
 }
 
-// --- Connection control ---
+// --- Socket control ---
 
 void CTcpPage::OnConnect() {
     UpdateData(TRUE);
@@ -196,7 +196,7 @@ void CTcpPage::OnConnect() {
 }
 
 void CTcpPage::ConnectAsClient() {
-    if (!m_pDataSocket->Create(0, SOCK_STREAM, kAllSocketEvents, nullptr)) {
+    if (!m_pDataSocket->Create(0, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
         AfxMessageBox("create wrong");
         m_pDataSocket->Close();
         return;
@@ -216,7 +216,7 @@ void CTcpPage::ConnectAsClient() {
 void CTcpPage::ListenOrStop() {
     switch (m_nState) {
     case 0:
-        if (!m_pListenSocket->Create(m_nPort, SOCK_STREAM, kAllSocketEvents, nullptr)) {
+        if (!m_pListenSocket->Create(m_nPort, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
             AfxMessageBox("create wrong");
             m_pListenSocket->Close();
             return;
@@ -255,7 +255,7 @@ void CTcpPage::CloseConnection() {
     m_pDataSocket->Close();
     if (m_nState == 3) {
         // Listening goes on; a client that queued while this one was served is taken now,
-        // since its one accept notification came in state 3 (mend 2).
+        // since its one accept notification came in state 3 and was declined.
         m_nState = 2;
         AcceptWaitingClient();
     } else {
@@ -273,7 +273,7 @@ void CTcpPage::OnSocketAccept() {
     RefreshControls();
 }
 
-// A failed Accept (none waiting, or the client gone) leaves the state as it was (mend 3).
+// A failed Accept (none waiting, or the client gone) leaves the state as it was.
 void CTcpPage::AcceptWaitingClient() {
     if (!m_pListenSocket->Accept(*m_pDataSocket))
         return;
@@ -289,6 +289,10 @@ void CTcpPage::AcceptWaitingClient() {
 void CTcpPage::OnModeChange() {
     UpdateData(TRUE);
     RefreshControls();
+}
+
+void CTcpPage::OnOptionClick() {
+    UpdateData(TRUE);
 }
 
 void CTcpPage::RefreshControls() {
@@ -317,15 +321,15 @@ void CTcpPage::RefreshControls() {
     SetDlgItemText(IDC_STATUS, status);
 }
 
-// --- Data path ---
+// --- Sending ---
 
-int CTcpPage::SendData(CString& text) {
+int CTcpPage::SendData(const CString& text) {
     if (text.IsEmpty())
         return 0;
     int sent = 0;
     const unsigned char* bytes = nullptr;
     if (m_bHexSend) {
-        // Two digits make one byte: no more text than the buffer can take (mend 5).
+        // Two digits make one byte: no more text than the buffer can take.
         const auto length = std::min<std::uint32_t>(static_cast<std::uint32_t>(text.GetLength()),
                                                     2u * kTcpHexSendBufferSize);
         const int count = HexTextToBytes(text, s_tcpHexSendBuffer, length);
@@ -345,11 +349,11 @@ int CTcpPage::SendData(CString& text) {
         bytes = reinterpret_cast<const unsigned char*>(m_encodedSend.data());
         sent = m_pDataSocket->Send(bytes, static_cast<int>(m_encodedSend.size()), 0);
     }
-    if (sent >= 0) {
+    if (sent != SOCKET_ERROR) {
         ShowSent(bytes, sent);
         return sent;
     }
-    // What went out before the failure reached the connection all the same (mend 8).
+    // What went out before the failure reached the connection all the same.
     const int wentOut = m_pDataSocket->GetLastSentCount();
     ShowSent(bytes, wentOut);
     if (!m_bContinuous)
@@ -383,32 +387,31 @@ void CTcpPage::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CTcpPage::OnClear() {
-    GetDlgItem(IDC_LOG)->SetWindowText("");
-    m_nTx = 0;
+    m_editLog.SetWindowText("");
     m_nRx = 0;
+    m_nTx = 0;
     ShowCounters();
 }
 
-void CTcpPage::OnOptionClick() {
-    UpdateData(TRUE);
-}
+// --- Receiving ---
 
 void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point budgetEnd = Clock::now() + std::chrono::milliseconds(kReceiveBudgetMs);
+    const Clock::time_point budgetEnd =
+        Clock::now() + std::chrono::milliseconds(kTcpReceiveBudgetMs);
     for (;;) {
         const int n = pSocket->Receive(s_tcpRecvBuffer, kTcpReceiveBlock, 0);
-        if (n < 0)
+        if (n == SOCKET_ERROR)
             break;
         m_record.Capture(s_tcpRecvBuffer, n);
         if (m_bAutoAck) {
-            // A failed echo counts the part of it that went out (mend 8).
+            // A failed echo counts the part of it that went out.
             pSocket->Send(s_tcpRecvBuffer, n, 0);
             AddToCounter(m_nTx, pSocket->GetLastSentCount());
         }
         AddToCounter(m_nRx, n);
-        ShowBlock(reinterpret_cast<const char*>(s_tcpRecvBuffer), n);
-        // A full block may have more behind it, unless the budget is spent (mend 1): then the
+        ShowBlock(s_tcpRecvBuffer, n);
+        // A full block may have more behind it, unless the budget is spent: then the
         // data still waiting brings the next notification.
         if (n != kTcpReceiveBlock || Clock::now() >= budgetEnd)
             break;
@@ -420,11 +423,10 @@ void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
     m_record.ReportCaptureFailure();
 }
 
-void CTcpPage::ShowBlock(const char* block, int length) {
+void CTcpPage::ShowBlock(const unsigned char* block, int length) {
     if (!m_bNoView)
-        m_record.ShowData(m_editLog, LineKind::Received,
-                          reinterpret_cast<const unsigned char*>(block), length,
-                          m_bHexView != FALSE, m_szDisplay, kTcpDisplaySize);
+        m_record.ShowData(m_editLog, LineKind::Received, block, length, m_bHexView != FALSE,
+                          m_szDisplay, kTcpDisplaySize);
 }
 
 // Echoes are counted, not shown: each would repeat the received line above it.
@@ -437,6 +439,8 @@ void CTcpPage::ShowSent(const unsigned char* bytes, int count) {
 void CTcpPage::ShowEvent(const CString& text) {
     m_record.ShowEvent(m_editLog, text);
 }
+
+// --- Labels ---
 
 void CTcpPage::ShowCounters() {
     SetDlgItemText(IDC_RXTX, CountersText(m_nRx, m_nTx));

@@ -2,9 +2,11 @@
 
 #include "common/BlockDisplay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "common/HexCodec.h"
 #include "common/SendText.h"
@@ -19,7 +21,7 @@ namespace {
 unsigned char s_udpRecvBuffer[kUdpReceiveSize];
 unsigned char s_udpHexSendBuffer[kUdpHexSendBufferSize];
 
-constexpr long kAllSocketEvents = 63; // read, write, out-of-band, accept, connect, close
+// The elapsed seconds become milliseconds with this double-precision factor.
 constexpr double kMillisecondsPerSecond = 1000.0;
 
 constexpr const char* kPeerIdle = "空闲状态";
@@ -42,6 +44,7 @@ struct ControlLooks {
 };
 
 constexpr ControlLooks kLooks[] = {
+    // state, Start, Stop, host box, port, mode, Send, peer label
     {0, true, false, HostBox::ByMode, true, true, false, PeerText::Idle},
     {1, false, true, HostBox::Off, false, false, false, PeerText::Listening},
     {2, false, true, HostBox::Off, false, false, true, PeerText::Connected},
@@ -65,12 +68,12 @@ ON_BN_CLICKED(IDC_SEND_DIRECT, &CUdpPage::OnModeChange)
 ON_BN_CLICKED(IDC_HEX_VIEW, &CUdpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_TO_FILE, &CUdpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_AUTOACK, &CUdpPage::OnOptionClick)
-ON_BN_CLICKED(IDC_NO_VIEW, &CUdpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_HEX_SEND, &CUdpPage::OnOptionClick)
+ON_BN_CLICKED(IDC_NO_VIEW, &CUdpPage::OnOptionClick)
 ON_BN_CLICKED(IDC_SEND, &CUdpPage::OnSend)
 ON_BN_CLICKED(IDC_AUTO, &CUdpPage::OnAuto)
-ON_BN_CLICKED(IDC_CLEAR, &CUdpPage::OnClear)
 ON_WM_TIMER()
+ON_BN_CLICKED(IDC_CLEAR, &CUdpPage::OnClear)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -78,7 +81,7 @@ CUdpPage::CUdpPage(CWnd*)
     : CPropertyViewPage(IDD_UDP_PAGE, 0), m_nState(0), m_nRx(0), m_nTx(0), m_nPeerPort(0),
       m_nUdpType(0), m_remoteIp("127.0.0.1"), m_nPort(2400), m_bHexView(TRUE), m_bAutoClear(TRUE),
       m_bContinuous(FALSE), m_nSendInterval(100), m_bAutoAck(FALSE), m_bHexSend(FALSE),
-      m_bNoView(FALSE) {}
+      m_bNoView(FALSE), m_nBoundPort(0) {}
 
 CUdpPage::~CUdpPage() = default;
 
@@ -103,7 +106,7 @@ void CUdpPage::DoDataExchange(CDataExchange* pDX) {
 void CUdpPage::OnInitialUpdate() {
     // A repeated initial update (a new document) keeps what the user has on screen: the
     // controls are read back first, and the file, which holds the values of the last exit,
-    // is not read again. The socket of the first is closed (mend 5).
+    // is not read again. The socket of the first is closed.
     const bool repeat = m_pSocket != nullptr;
     if (repeat)
         UpdateData(TRUE);
@@ -140,13 +143,12 @@ void CUdpPage::ApplyLogOptions() {
     SetSendBoxEncoding(GetDlgItem(IDC_SEND_DATA), m_record.Options().encoding);
 }
 
-// The eleven keys, in the order of reading and of writing.
+// The eleven keys, in the order of reading and of writing. The port is an unsigned
+// field kept as the 32-bit number the file holds.
 void CUdpPage::PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]) {
-    // The port is an unsigned field kept as a 32-bit number, as the file holds it.
-    int* port = reinterpret_cast<int*>(&m_nPort);
     const PersistedField table[kUdpPersistedFieldCount] = {
         {"m_nUdpType", &m_nUdpType, nullptr},
-        {"m_nPort", port, nullptr},
+        {"m_nPort", reinterpret_cast<int*>(&m_nPort), nullptr},
         {"m_bHexView", &m_bHexView, nullptr},
         {"m_bAutoClear", &m_bAutoClear, nullptr},
         {"m_bContinuous", &m_bContinuous, nullptr},
@@ -157,7 +159,7 @@ void CUdpPage::PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount])
         {"m_remoteIp", nullptr, &m_remoteIp, &m_remoteIpSource},
         {"m_sendData", nullptr, &m_sendData, &m_sendDataSource},
     };
-    std::memcpy(fields, table, sizeof table);
+    std::copy(std::begin(table), std::end(table), std::begin(fields));
 }
 
 void CUdpPage::LoadSettings() {
@@ -184,14 +186,14 @@ void CUdpPage::OnStart() {
         localPort = 0;
         nextState = 2;
     }
-    if (!m_pSocket->Create(localPort, SOCK_DGRAM, kAllSocketEvents, nullptr)) {
+    if (!m_pSocket->Create(localPort, SOCK_DGRAM, FD_ALL_EVENTS, nullptr)) {
         AfxMessageBox("create wrong");
         m_pSocket->Close();
         return;
     }
     m_nState = nextState;
     // The listening label shows the port the socket got: the one asked for, or the one the
-    // system chose for port 0 (mend 6).
+    // system chose for port 0.
     CString boundAddress;
     m_nBoundPort = localPort;
     if (localPort == 0)
@@ -215,6 +217,10 @@ void CUdpPage::OnStop() {
     RefreshControls();
 }
 
+void CUdpPage::OnSocketClose() {
+    m_pSocket->Close();
+}
+
 void CUdpPage::OnModeChange() {
     UpdateData(TRUE);
     RefreshControls();
@@ -224,84 +230,26 @@ void CUdpPage::OnOptionClick() {
     UpdateData(TRUE);
 }
 
-void CUdpPage::OnSocketClose() {
-    m_pSocket->Close();
-}
-
 void CUdpPage::RefreshControls() {
     const ControlLooks& looks = LooksFor(m_nState);
-    GetDlgItem(IDC_CONNECT)->EnableWindow(looks.startEnabled);
-    GetDlgItem(IDC_CLOSE_CONNECT)->EnableWindow(looks.stopEnabled);
-    GetDlgItem(IDC_REMOTE_HOST)
-        ->EnableWindow(looks.remoteHost == HostBox::ByMode && m_nUdpType != 0);
-    GetDlgItem(IDC_PORT)->EnableWindow(looks.portEnabled);
-    GetDlgItem(IDC_BIND)->EnableWindow(looks.modeEnabled);
-    GetDlgItem(IDC_SEND_DIRECT)->EnableWindow(looks.modeEnabled);
-    GetDlgItem(IDC_SEND)->EnableWindow(looks.sendEnabled);
-    CString text = kPeerIdle;
-    if (looks.peer == PeerText::Listening)
-        text.Format(kPeerListening, static_cast<int>(m_nBoundPort));
-    else if (looks.peer == PeerText::Connected)
-        text.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
-    SetDlgItemText(IDC_PEER, text);
-    text.Format("Status: %d", m_nState);
-    SetDlgItemText(IDC_STATUS, text);
-}
-
-// --- Receiving ---
-
-void CUdpPage::OnSocketReceive() {
-    if (m_nState != 2) {
-        m_nState = 2;
-        RefreshControls();
+    CString peer = kPeerIdle;
+    if (looks.peer == PeerText::Listening) {
+        peer.Format(kPeerListening, static_cast<int>(m_nBoundPort));
+    } else if (looks.peer == PeerText::Connected) {
+        peer.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
     }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point budgetEnd =
-        Clock::now() + std::chrono::milliseconds(kUdpReceiveBudgetMs);
-    for (;;) {
-        const CString previousIp = m_record.Options().events ? m_peerIp : CString();
-        const UINT previousPort = m_nPeerPort;
-        const int n =
-            m_pSocket->ReceiveFrom(s_udpRecvBuffer, kUdpReceiveSize, m_peerIp, m_nPeerPort, 0);
-        if (n == SOCKET_ERROR)
-            break;
-        if (m_record.Options().events && (previousPort != m_nPeerPort || previousIp != m_peerIp))
-            ShowEvent(EventSenderChanged(m_peerIp, m_nPeerPort));
-        m_record.Capture(s_udpRecvBuffer, n);
-        if (m_bAutoAck) {
-            const int sent = SendDatagram(s_udpRecvBuffer, n);
-            if (sent != SOCKET_ERROR)
-                AddToCounter(m_nTx, sent);
-        }
-        AddToCounter(m_nRx, n);
-        ShowBlock(s_udpRecvBuffer, n);
-        // What is still waiting brings the next notification (mend 2).
-        if (Clock::now() >= budgetEnd)
-            break;
-    }
-    m_stopwatch.Stop();
-    ShowElapsedTime();
-    ShowPeer();
-    ShowCounters();
-    // A capture that a write failure stopped is reported once the datagrams are handled.
-    m_record.ReportCaptureFailure();
-}
-
-void CUdpPage::ShowBlock(const unsigned char* pBytes, int nCount) {
-    if (!m_bNoView)
-        m_record.ShowData(m_editLog, LineKind::Received, pBytes, nCount, m_bHexView != FALSE,
-                          m_szDisplay, kUdpDisplaySize);
-}
-
-// Echoes are counted, not shown: each would repeat the received line above it.
-void CUdpPage::ShowSent(const unsigned char* bytes, int count) {
-    if (m_record.Options().sentData && !m_bNoView)
-        m_record.ShowData(m_editLog, LineKind::Sent, bytes, count, m_bHexView != FALSE, m_szDisplay,
-                          kUdpDisplaySize);
-}
-
-void CUdpPage::ShowEvent(const CString& text) {
-    m_record.ShowEvent(m_editLog, text);
+    auto enable = [this](int id, bool on) { GetDlgItem(id)->EnableWindow(on ? TRUE : FALSE); };
+    enable(IDC_CONNECT, looks.startEnabled);
+    enable(IDC_CLOSE_CONNECT, looks.stopEnabled);
+    enable(IDC_REMOTE_HOST, looks.remoteHost == HostBox::ByMode && m_nUdpType != 0);
+    enable(IDC_PORT, looks.portEnabled);
+    enable(IDC_BIND, looks.modeEnabled);
+    enable(IDC_SEND_DIRECT, looks.modeEnabled);
+    enable(IDC_SEND, looks.sendEnabled);
+    SetDlgItemText(IDC_PEER, peer);
+    CString status;
+    status.Format("Status: %d", m_nState);
+    SetDlgItemText(IDC_STATUS, status);
 }
 
 // --- Sending ---
@@ -335,7 +283,7 @@ int CUdpPage::SendTextDatagrams(const char* bytes, int length) {
 int CUdpPage::SendData(const CString& text) {
     if (text.IsEmpty())
         return 0;
-    int result = SOCKET_ERROR;
+    int sent = 0;
     const unsigned char* bytes = nullptr;
     if (m_bHexSend) {
         if (text.GetLength() > kUdpMaxHexSendChars) {
@@ -345,10 +293,10 @@ int CUdpPage::SendData(const CString& text) {
         const int count =
             HexTextToBytes(text, s_udpHexSendBuffer, static_cast<std::uint32_t>(text.GetLength()));
         bytes = s_udpHexSendBuffer;
-        result = SendDatagram(bytes, count);
+        sent = SendDatagram(bytes, count);
     } else if (m_record.Options().encoding == TextEncoding::Utf8) {
         bytes = reinterpret_cast<const unsigned char*>(static_cast<LPCTSTR>(text));
-        result = SendTextDatagrams(text, text.GetLength());
+        sent = SendTextDatagrams(text, text.GetLength());
     } else {
         // A character the encoding has no code for refuses the whole send.
         CString refusal;
@@ -358,11 +306,11 @@ int CUdpPage::SendData(const CString& text) {
             return 0;
         }
         bytes = reinterpret_cast<const unsigned char*>(m_encodedSend.data());
-        result = SendTextDatagrams(m_encodedSend.data(), static_cast<int>(m_encodedSend.size()));
+        sent = SendTextDatagrams(m_encodedSend.data(), static_cast<int>(m_encodedSend.size()));
     }
-    if (result != SOCKET_ERROR) {
-        ShowSent(bytes, result);
-        return result;
+    if (sent != SOCKET_ERROR) {
+        ShowSent(bytes, sent);
+        return sent;
     }
     if (!m_bContinuous)
         AfxMessageBox("SEND error");
@@ -385,7 +333,9 @@ void CUdpPage::OnAuto() {
 }
 
 void CUdpPage::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == kUdpAutoSendTimer && m_nState == 2 && m_bContinuous) {
+    // Sends the fields as last read: the controls are not read here.
+    const bool connected = m_nState == 2;
+    if (nIDEvent == kUdpAutoSendTimer && connected && m_bContinuous) {
         AddToCounter(m_nTx, SendData(m_sendData));
         ShowCounters();
     }
@@ -399,6 +349,62 @@ void CUdpPage::OnClear() {
     m_editLog.SetWindowText("");
 }
 
+// --- Receiving ---
+
+void CUdpPage::OnSocketReceive() {
+    if (m_nState != 2) {
+        m_nState = 2;
+        RefreshControls();
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point budgetEnd =
+        Clock::now() + std::chrono::milliseconds(kUdpReceiveBudgetMs);
+    for (;;) {
+        const CString previousIp = m_record.Options().events ? m_peerIp : CString();
+        const UINT previousPort = m_nPeerPort;
+        const int n =
+            m_pSocket->ReceiveFrom(s_udpRecvBuffer, kUdpReceiveSize, m_peerIp, m_nPeerPort, 0);
+        if (n == SOCKET_ERROR)
+            break;
+        if (m_record.Options().events && (previousPort != m_nPeerPort || previousIp != m_peerIp))
+            ShowEvent(EventSenderChanged(m_peerIp, m_nPeerPort));
+        m_record.Capture(s_udpRecvBuffer, n);
+        if (m_bAutoAck) {
+            const int sent = SendDatagram(s_udpRecvBuffer, n);
+            if (sent != SOCKET_ERROR)
+                AddToCounter(m_nTx, sent);
+        }
+        AddToCounter(m_nRx, n);
+        ShowBlock(s_udpRecvBuffer, n);
+        // Once the budget is spent, what is still waiting brings the next notification.
+        if (Clock::now() >= budgetEnd)
+            break;
+    }
+    m_stopwatch.Stop();
+    ShowElapsedTime();
+    ShowPeer();
+    ShowCounters();
+    // A capture that a write failure stopped is reported once the datagrams are handled.
+    m_record.ReportCaptureFailure();
+}
+
+void CUdpPage::ShowBlock(const unsigned char* block, int length) {
+    if (!m_bNoView)
+        m_record.ShowData(m_editLog, LineKind::Received, block, length, m_bHexView != FALSE,
+                          m_szDisplay, kUdpDisplaySize);
+}
+
+// Echoes are counted, not shown: each would repeat the received line above it.
+void CUdpPage::ShowSent(const unsigned char* bytes, int count) {
+    if (m_record.Options().sentData && !m_bNoView)
+        m_record.ShowData(m_editLog, LineKind::Sent, bytes, count, m_bHexView != FALSE, m_szDisplay,
+                          kUdpDisplaySize);
+}
+
+void CUdpPage::ShowEvent(const CString& text) {
+    m_record.ShowEvent(m_editLog, text);
+}
+
 // --- Labels ---
 
 void CUdpPage::ShowCounters() {
@@ -406,13 +412,13 @@ void CUdpPage::ShowCounters() {
 }
 
 void CUdpPage::ShowElapsedTime() {
-    CString text;
-    text.Format("%fms", m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond);
-    SetDlgItemText(IDC_TIME, text);
+    CString elapsed;
+    elapsed.Format("%fms", m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond);
+    SetDlgItemText(IDC_TIME, elapsed);
 }
 
 void CUdpPage::ShowPeer() {
-    CString text;
-    text.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
-    SetDlgItemText(IDC_PEER, text);
+    CString peer;
+    peer.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
+    SetDlgItemText(IDC_PEER, peer);
 }

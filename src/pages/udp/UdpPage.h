@@ -4,22 +4,22 @@
 // typed host and port, and still answers whoever sends to it. It sends the send box's text
 // once or at an interval, as text or as hex digits, and shows, echoes and counts what arrives.
 //
-// Where the page goes beyond the plain reading of its design, it is to mend a fault:
-//  1. A datagram the system refuses as would-block is sent again once the socket can take it,
-//     waiting for that (bounded slices, painting only) instead of spinning; this holds for
-//     echoes and hex sends as well as for text sends, so no datagram is lost or reported
-//     because the send buffer was full for a moment.
-//  2. One data-ready notification reads for at most kUdpReceiveBudgetMs; the labels are then
-//     set as after the last datagram, and the datagrams still waiting bring the next
-//     notification. A peer that sends faster than the page reads cannot hold the window.
-//  3. RX and TX wrap around past 2^31 - 1 as 32-bit counters do, without the undefined
-//     behaviour of a signed overflow.
-//  4. A text block is shown up to its first zero byte or its end, never read past its end.
-//  5. A repeated initial update keeps what the user has on screen (the controls are read back
-//     and the file is not read again), closes the socket of the first (the state goes back to
-//     0) and stops the timer before starting again, so nothing made by the first is left open.
-//  6. In Bind mode the listening label shows the port the socket was bound to, so a port of 0
-//     shows the port the system chose.
+// What it guarantees at the edges:
+//  - One receive handling reads datagrams for at most kUdpReceiveBudgetMs; the labels are then
+//    set as after the last datagram, and the datagrams still waiting bring the next
+//    notification, so a peer that sends faster than the page reads cannot hold the window.
+//  - RX and TX wrap past 2^31 - 1 like 32-bit counters, without signed overflow.
+//  - A text block is shown up to its first zero byte or its end, never read past its end.
+//  - A repeated initial update (a new document) keeps what the user has on screen: the
+//    controls are read back and the file is not read again. It closes the socket of the first
+//    (the state goes back to 0) and stops the timer before it starts it again, so nothing made
+//    by the first is left open.
+//  - A datagram the system refuses as would-block is sent again once the socket can take it,
+//    waiting for that (bounded slices, painting only) instead of spinning; this holds for
+//    echoes and hex sends as well as for text sends, so no datagram is lost or reported
+//    because the send buffer was full for a moment.
+//  - In Bind mode the listening label shows the port the socket was bound to, so a port of 0
+//    shows the port the system chose.
 #include <memory>
 #include <string>
 
@@ -40,14 +40,15 @@ inline constexpr int kUdpHexSendBufferSize = 204800;
 inline constexpr int kUdpMaxHexSendChars = 409600;
 // Largest datagram of a text send.
 inline constexpr int kUdpMaxTextDatagram = 60000;
-// Most characters of the send box.
+// Most characters of the send text.
 inline constexpr int kUdpMaxSendChars = 60000;
 // The window timer of automatic sending.
 inline constexpr UINT_PTR kUdpAutoSendTimer = 12241;
-// How long one data-ready notification goes on reading (mend 2).
+// How long one receive handling goes on reading datagrams.
 inline constexpr int kUdpReceiveBudgetMs = 20;
-// Each wait for a socket that refused a datagram as would-block (mend 1).
+// Each wait for a socket that refused a datagram as would-block.
 inline constexpr int kUdpSendableWaitMs = 1000;
+// The page's section of the settings file, and its keys.
 inline constexpr const char* kUdpSettingsSection = "UdpSettings";
 inline constexpr int kUdpPersistedFieldCount = 11;
 
@@ -66,14 +67,14 @@ public:
     void RefreshControls();
     // The bytes sent, or 0 when nothing was sent or the send failed.
     int SendData(const CString& text);
-    void ShowBlock(const unsigned char* pBytes, int nCount);
+    void ShowBlock(const unsigned char* block, int length);
     // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
     void ApplyLogOptions();
 
-    // The page's data, in declaration order.
-    std::unique_ptr<CUdpSocket> m_pSocket;
+    // The page's data.
     CStopwatch m_stopwatch;
     char m_szDisplay[kUdpDisplaySize];
+    std::unique_ptr<CUdpSocket> m_pSocket;
     int m_nState;
     int m_nRx;
     int m_nTx;
@@ -117,15 +118,15 @@ private:
     void ShowCounters();
     void ShowElapsedTime();
     void ShowPeer();
+    void PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]);
     void LoadSettings();
     void SaveSettings();
-    void PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]);
     // The file's bytes of the two texts when they were not UTF-8 (PersistedFields).
     PersistedTextSource m_remoteIpSource;
     PersistedTextSource m_sendDataSource;
 
-    // The local port of the socket since the last Start (mend 6).
-    UINT m_nBoundPort = 0;
+    // The local port of the socket since the last Start, for the listening label.
+    UINT m_nBoundPort;
 
     // The bytes of a text send in an encoding other than UTF-8; it keeps its room.
     std::string m_encodedSend;

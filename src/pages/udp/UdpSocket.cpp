@@ -16,6 +16,7 @@ void CUdpSocket::OnReceive(int nErrorCode) {
 void CUdpSocket::OnClose(int nErrorCode) {
     if (m_pPage == nullptr)
         return;
+    // The page closes this socket; the base handler touches nothing of it.
     m_pPage->OnSocketClose();
     CAsyncSocket::OnClose(nErrorCode);
 }

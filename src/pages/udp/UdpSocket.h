@@ -1,6 +1,6 @@
 #pragma once
-// CUdpSocket: the UDP page's datagram socket. Its data-ready and close notifications go to the
-// page it was given.
+// CUdpSocket: the UDP page's datagram socket, bound to the chosen port or to one the system
+// chooses. Its data-ready and close notifications go to the page.
 #include "platform/net/AsyncSocket.h"
 
 class CUdpPage;

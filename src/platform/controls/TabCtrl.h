@@ -2,8 +2,8 @@
 // CTabCtrl: a row of tabs over a display area, with the tab control's messages. A click on
 // another tab asks the parent first (TCN_SELCHANGING through WM_NOTIFY; a non-zero result
 // keeps the selection), then tells it (TCN_SELCHANGE). The control never takes the focus.
-// Differs from the original: TCS_MULTILINE shows one row that scrolls, and images are kept
-// with their items but not drawn, since no image list exists here.
+// Differs from the Windows class library: TCS_MULTILINE shows one row that scrolls, and images are
+// kept with their items but not drawn, since no image list exists here.
 #include "platform/window/Wnd.h"
 
 // Tab control styles.

@@ -1,6 +1,6 @@
 #pragma once
-// CArchive: the stream a document serialises itself to or from. Differs from the original:
-// it only says which way it goes; no document of this program stores anything.
+// CArchive: the stream a document serialises itself to or from. Differs from the Windows class
+// library: it only says which way it goes; no document of this program stores anything.
 #include "platform/core/String.h"
 
 class CArchive {

@@ -11,8 +11,8 @@ struct StringResource {
 // One control of a dialog template, as a resource script gives it: window class ("BUTTON",
 // "EDIT", "STATIC", or any registered class name), text, position and size in dialog units,
 // style and extended style. An id of -1 is the usual "no id" of static controls.
-// Differs from the original: an item may carry the name under which assistive technology
-// presents the control, as an annotation of the control would give it; without one, a
+// Differs from the Windows class library: an item may carry the name under which assistive
+// technology presents the control, as an annotation of the control would give it; without one, a
 // control that shows no text of its own is named after the static text just before it.
 struct DlgItemTemplate {
     int id;

@@ -1,7 +1,7 @@
 #pragma once
 // CCommandLineInfo: what the shell asked for on the command line: a new document, a file to
-// open or print, or nothing. Differs from the original: only "-" starts a flag, since a
-// leading "/" begins a path here.
+// open or print, or nothing. Differs from the Windows class library: only "-" starts a flag, since
+// a leading "/" begins a path here.
 #include "platform/core/Object.h"
 #include "platform/core/String.h"
 

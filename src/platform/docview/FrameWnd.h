@@ -1,7 +1,7 @@
 #pragma once
 // CFrameWnd: the main window of a document: menu, accelerators, tool bar and status bar
 // around one view, and the route of commands (view, document, frame, application).
-// Differs from the original: an accelerator whose command nothing on the route handles
+// Differs from the Windows class library: an accelerator whose command nothing on the route handles
 // leaves its key to the window that has the focus, so editing keys keep working in edits.
 #include <map>
 #include <memory>

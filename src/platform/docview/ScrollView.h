@@ -1,7 +1,7 @@
 #pragma once
 // CScrollView: a view larger than its window. The scroll sizes say how large; scroll bars
 // come when the window is smaller and go when it is not, and scrolling moves the child
-// windows. Differs from the original: only MM_TEXT (one logical unit is one pixel).
+// windows. Differs from the Windows class library: only MM_TEXT (one logical unit is one pixel).
 #include <memory>
 
 #include "platform/docview/View.h"
@@ -48,7 +48,8 @@ private:
     // True when a bar came or went.
     bool UpdateBarsOnce();
     void ScrollToDevicePosition(CPoint pt);
-    // Moves every child window by (dx, dy), as the original scrolls the window's contents.
+    // Moves every child window by (dx, dy), as the Windows class library scrolls the window's
+    // contents.
     void MoveChildren(int dx, int dy);
 
     std::unique_ptr<CScrollBarPair> m_pBars;

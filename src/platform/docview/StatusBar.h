@@ -2,13 +2,14 @@
 // CStatusBar: the message pane and the indicator panes along the bottom of a frame.
 #include <vector>
 
+#include "platform/docview/CommandIds.h"
 #include "platform/docview/ControlBar.h"
 
 class CStatusBar : public CControlBar {
     DECLARE_DYNAMIC(CStatusBar)
 public:
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
-                UINT nID = 0xE801);
+                UINT nID = AFX_IDW_STATUS_BAR);
     // Each id names a string resource shown in its pane; ID_SEPARATOR (0) is the message
     // pane, which shows the idle prompt.
     BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);

@@ -1,8 +1,10 @@
 #pragma once
-// CToolBar: a row of command buttons from a tool bar resource. Differs from the original: a
-// button shows a standard icon of the desktop's style, since there is no bitmap resource.
+// CToolBar: a row of command buttons from a tool bar resource. Differs from the Windows class
+// library: a button shows a standard icon of the desktop's style, since there is no bitmap
+// resource.
 #include <vector>
 
+#include "platform/docview/CommandIds.h"
 #include "platform/docview/ControlBar.h"
 
 inline constexpr DWORD TBSTYLE_FLAT = 0x0800;
@@ -12,7 +14,7 @@ class CToolBar : public CControlBar {
 public:
     BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = TBSTYLE_FLAT,
                   DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP,
-                  CRect rcBorders = CRect(0, 0, 0, 0), UINT nID = 0xE800);
+                  CRect rcBorders = CRect(0, 0, 0, 0), UINT nID = AFX_IDW_TOOLBAR);
     BOOL LoadToolBar(UINT nIDResource);
     int GetCount() const;
     // The command of button nIndex; 0 for a separator.

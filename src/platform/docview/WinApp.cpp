@@ -202,8 +202,8 @@ int AfxWinMain(int argc, char** argv) {
     app->SetCommandLine(std::move(args));
     app->Profile(); // takes its name from the string table now that it is registered
     SetMessageBoxTitle(app->GetAppName());
-    // Differs from the original, which returns ExitInstance's 0: a program that could not
-    // start says so in its exit status.
+    // Differs from the Windows class library, which returns ExitInstance's 0: a program that could
+    // not start says so in its exit status.
     if (!app->InitInstance()) {
         const int code = app->ExitInstance();
         return code != 0 ? code : 1;

@@ -1,8 +1,8 @@
 #pragma once
 // CWinApp: the application object: start-up (InitInstance), the message loop (Run), the
 // document templates, the command line, and the per-user profile. There is one at a time;
-// AfxGetApp() finds it. Differs from the original: the profile is Qt's native settings store
-// (the registry on Windows, an INI file under the user's configuration directory on Linux).
+// AfxGetApp() finds it. Differs from the Windows class library: the profile is Qt's native settings
+// store (the registry on Windows, an INI file under the user's configuration directory on Linux).
 #include <memory>
 #include <vector>
 

@@ -25,7 +25,8 @@ public:
     // Makes the socket and binds it to nSocketPort (0: any free port) on any local address,
     // or on lpszSocketAddress. A stream socket may re-bind a port held only by closed
     // connections, as on Windows, but never one with a live listener; a datagram port is
-    // never shared. Differs from the original: a port above 65535 is refused, not truncated.
+    // never shared. Differs from the Windows class library: a port above 65535 is refused, not
+    // truncated.
     BOOL Create(UINT nSocketPort = 0, int nSocketType = SOCK_STREAM, long lEvent = FD_ALL_EVENTS,
                 LPCTSTR lpszSocketAddress = nullptr);
     // Closing a socket that holds no handle does nothing.
@@ -36,8 +37,8 @@ public:
     BOOL Connect(LPCTSTR lpszHostAddress, UINT nHostPort);
     BOOL Listen(int nConnectionBacklog = 5);
     // rConnectedSocket must hold no handle. lpSockAddr receives a sockaddr_in if *lpSockAddrLen
-    // is large enough. Differs from the original: a client that arrives while an accept
-    // notification is unanswered brings one more, so a server that declined one still hears
+    // is large enough. Differs from the Windows class library: a client that arrives while an
+    // accept notification is unanswered brings one more, so a server that declined one still hears
     // of the next.
     virtual BOOL Accept(CAsyncSocket& rConnectedSocket, void* lpSockAddr = nullptr,
                         int* lpSockAddrLen = nullptr);
@@ -51,7 +52,7 @@ public:
     int ReceiveFrom(void* lpBuf, int nBufLen, CString& rSocketAddress, UINT& rSocketPort,
                     int nFlags = 0);
     // One datagram to a dotted address or a host name (no address: the broadcast address).
-    // Differs from the original: a port above 65535 makes the send fail.
+    // Differs from the Windows class library: a port above 65535 makes the send fail.
     int SendTo(const void* lpBuf, int nBufLen, UINT nHostPort, LPCTSTR lpszHostAddress = nullptr,
                int nFlags = 0);
 
@@ -59,8 +60,9 @@ public:
     BOOL GetPeerName(CString& rPeerAddress, UINT& rPeerPort);
     BOOL GetSockName(CString& rSocketAddress, UINT& rSocketPort);
     BOOL IOCtl(long lCommand, DWORD* lpArgument);
-    // Not in the original: waits, with only painting going on (see CBlockingHold), until a
-    // send would not block, at most nTimeoutMs; FALSE when the time ran out or on no handle.
+    // Not in the Windows class library: waits, with only painting going on (see CBlockingHold),
+    // until a send would not block, at most nTimeoutMs; FALSE when the time ran out or on no
+    // handle.
     BOOL WaitUntilSendable(int nTimeoutMs);
 
     static int GetLastError();

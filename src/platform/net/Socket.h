@@ -26,10 +26,11 @@ public:
     // is any byte the system takes or the peer acknowledges, however slowly, not only the
     // socket becoming writable, which Linux reports only once a third of the buffer is free.
     int Send(const void* lpBuf, int nBufLen, int nFlags = 0) override;
-    // Not in the original: the bytes the last Send handed to the system, the whole length
-    // when it succeeded and the part that went out when it failed part-way.
+    // Not in the Windows class library: the bytes the last Send handed to the system, the whole
+    // length when it succeeded and the part that went out when it failed part-way.
     int GetLastSentCount() const { return m_nLastSent; }
-    // Differs from the original: Receive does not wait; with nothing to read it fails at once.
+    // Differs from the Windows class library: Receive does not wait; with nothing to read it fails
+    // at once.
 
     // Lets a test shorten the bounds; SetTimeoutsForTest({}) puts the defaults back.
     static void SetTimeoutsForTest(SocketTimeouts timeouts);

@@ -5,7 +5,7 @@
 // header, because the system header declares some of these names itself (with the same values).
 #include "platform/core/WinTypes.h"
 
-// Differs from the original: ~0 of an unsigned SOCKET there, -1 of a signed one here.
+// Differs from Windows Sockets: ~0 of an unsigned SOCKET there, -1 of a signed one here.
 constexpr SOCKET INVALID_SOCKET = -1;
 constexpr int SOCKET_ERROR = -1;
 
@@ -16,7 +16,7 @@ constexpr int SOCK_STREAM = 1;
 constexpr int SOCK_DGRAM = 2;
 #endif
 
-// Differs from the original: 32-bit values as positive longs, since long has 64 bits here.
+// Differs from Windows Sockets: 32-bit values as positive longs, since long has 64 bits here.
 #ifndef FIONBIO
 constexpr long FIONBIO = 0x8004667EL;
 #endif
@@ -31,7 +31,7 @@ constexpr long FD_OOB = 0x04;
 constexpr long FD_ACCEPT = 0x08;
 constexpr long FD_CONNECT = 0x10;
 constexpr long FD_CLOSE = 0x20;
-// Differs from the original, where it holds ten events: here the six this layer gives.
+// Differs from Windows Sockets, where it holds ten events: here the six this layer gives.
 constexpr long FD_ALL_EVENTS = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
 
 // Error codes, as WSAGetLastError gives them.
@@ -76,12 +76,13 @@ constexpr int WSAHOST_NOT_FOUND = 11001;
 int listen(SOCKET s, int backlog);
 
 // FIONBIO (non-zero *argp: non-blocking) and FIONREAD (bytes waiting). Differs from the
-// original: a socket of CAsyncSocket is always non-blocking, so FIONBIO with 0 fails.
+// Windows class library: a socket of CAsyncSocket is always non-blocking, so FIONBIO with 0 fails.
 int ioctlsocket(SOCKET s, long cmd, ULONG* argp);
 
 // The error code of the calling thread's last failed socket call.
 int WSAGetLastError();
 void WSASetLastError(int code);
 
-// Differs from the original: takes no WSADATA; there is nothing to start, so it succeeds.
+// Differs from the Windows class library: takes no WSADATA; there is nothing to start, so it
+// succeeds.
 BOOL AfxSocketInit();

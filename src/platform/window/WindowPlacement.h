@@ -1,6 +1,6 @@
 #pragma once
 // A top-level window's show state and its normal (restored) rectangle, which stays known
-// while the window is maximised or minimised. Differs from the original: the rectangle
+// while the window is maximised or minimised. Differs from the Windows class library: the rectangle
 // starts at the outer frame's top-left corner, as on Windows, but its size is the window's
 // own area without the desktop's decorations, whose size Qt learns only once the window is
 // shown.
@@ -47,6 +47,6 @@ using MONITORENUMPROC = BOOL (*)(HMONITOR hMonitor, void* hdc, LPRECT lprcMonito
 HMONITOR MonitorFromRect(LPCRECT lprc, DWORD dwFlags);
 // FALSE when the monitor is gone or cbSize is not sizeof(MONITORINFO).
 BOOL GetMonitorInfo(HMONITOR hMonitor, MONITORINFO* lpmi);
-// Calls lpfnEnum for every monitor until it returns FALSE. Differs from the original: no
-// device context or clipping rectangle is taken; both must be null.
+// Calls lpfnEnum for every monitor until it returns FALSE. Differs from the Windows class library:
+// no device context or clipping rectangle is taken; both must be null.
 BOOL EnumDisplayMonitors(void* hdc, LPCRECT lprcClip, MONITORENUMPROC lpfnEnum, LPARAM dwData);

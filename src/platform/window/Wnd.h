@@ -40,8 +40,8 @@ public:
     virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                         const RECT& rect, CWnd* pParentWnd, UINT nID);
     // Sends WM_DESTROY to this window, then to its children, then WM_NCDESTROY, then
-    // PostNcDestroy, and deletes the widget. Differs from the original: asked for while a
-    // blocking socket call waits, it is done once the outermost wait has returned.
+    // PostNcDestroy, and deletes the widget. Differs from the Windows class library: asked for
+    // while a blocking socket call waits, it is done once the outermost wait has returned.
     virtual BOOL DestroyWindow();
     virtual void PostNcDestroy() {}
 

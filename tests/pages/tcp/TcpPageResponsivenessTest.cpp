@@ -141,7 +141,7 @@ private:
 // bound, since the peer never reads. The receive handling then ends after one block, and a
 // click that came meanwhile is handled before the next one.
 TEST_F(TcpResponsivenessTest, AReceiveHandlingEndsWhenItsTimeBudgetIsSpent) {
-    CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, 3 * kReceiveBudgetMs});
+    CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, 3 * kTcpReceiveBudgetMs});
     OpenPage();
     LoopbackListener listener;
     SetBufferSizes(listener.Fd(), 4096, 4096);
@@ -156,7 +156,7 @@ TEST_F(TcpResponsivenessTest, AReceiveHandlingEndsWhenItsTimeBudgetIsSpent) {
     ClickWatcher watcher(hexView, m_page->m_nRx);
     // The click comes while the first block's echo waits.
     bool clickedDuringHandling = false;
-    QTimer::singleShot(kReceiveBudgetMs / 2, hexView, [&] {
+    QTimer::singleShot(kTcpReceiveBudgetMs / 2, hexView, [&] {
         clickedDuringHandling = CBlockingHold::IsActive();
         PostClick(hexView);
     });

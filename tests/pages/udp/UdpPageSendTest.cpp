@@ -10,6 +10,7 @@
 #include <future>
 #include <vector>
 
+#include "pages/tcp/TcpPage.h"
 #include "platform/net/Resolver.h"
 #include "res/resource.h"
 
@@ -309,11 +310,11 @@ TEST_P(UdpTickTest, SendsOnlyInStateTwoWithAutoOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UdpTickTest,
-    ::testing::Values(TickCase{"StateTwo", 2, true, kUdpSendTimer, true},
-                      TickCase{"StateTwoAutoOff", 2, false, kUdpSendTimer, false},
-                      TickCase{"StateTwoOtherTimer", 2, true, kTcpSendTimer, false},
-                      TickCase{"StateOne", 1, true, kUdpSendTimer, false},
-                      TickCase{"StateZero", 0, true, kUdpSendTimer, false}),
+    ::testing::Values(TickCase{"StateTwo", 2, true, kUdpAutoSendTimer, true},
+                      TickCase{"StateTwoAutoOff", 2, false, kUdpAutoSendTimer, false},
+                      TickCase{"StateTwoOtherTimer", 2, true, kTcpAutoSendTimer, false},
+                      TickCase{"StateOne", 1, true, kUdpAutoSendTimer, false},
+                      TickCase{"StateZero", 0, true, kUdpAutoSendTimer, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UdpPageTest, AutoBoxStartsAndStopsSendingAtTheInterval) {

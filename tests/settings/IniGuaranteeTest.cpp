@@ -1,5 +1,6 @@
-// Five faults of the classic store, each mended; every test here would fail on the classic
-// behaviour (see the comment on each).
+// What the store guarantees beyond the syntax: an unterminated last line, the atomic replace, line
+// breaks in values, long values and bounded buffers. Every test here would fail on a store that
+// reads and rewrites lines plainly (the comment on each says how).
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -26,10 +27,10 @@ std::string ReadText(const char* section, const char* key, std::size_t capacity 
 }
 
 // -------------------------------------------------------------------------------------------
-// Mend 1: a final line without a line end is read, and a rewrite keeps it, with a line end.
-// As described, the reader drops it (x stays unread) and a rewrite loses it.
+// A final line without a line end is read, and a rewrite keeps it, with a line end. A plain
+// store's reader drops it (x stays unread) and its rewrite loses it.
 
-TEST(Mend1UnterminatedLastLine, IsReadLikeAnyOtherLine) {
+TEST(UnterminatedLastLine, IsReadLikeAnyOtherLine) {
     ScopedWorkDir work;
     WriteWholeFile(kFile, "[A]\nx = 5");
     std::int32_t x = 0;
@@ -41,7 +42,7 @@ TEST(Mend1UnterminatedLastLine, IsReadLikeAnyOtherLine) {
     EXPECT_EQ(ReadText("A", "x"), "text");
 }
 
-TEST(Mend1UnterminatedLastLine, IsCarriedOverByARewrite) {
+TEST(UnterminatedLastLine, IsCarriedOverByARewrite) {
     struct Case {
         const char* before;
         const char* section;
@@ -64,7 +65,7 @@ TEST(Mend1UnterminatedLastLine, IsCarriedOverByARewrite) {
     }
 }
 
-TEST(Mend1UnterminatedLastLine, AFullLengthLastPieceIsCarriedOver) {
+TEST(UnterminatedLastLine, AFullLengthLastPieceIsCarriedOver) {
     ScopedWorkDir work;
     const std::string longComment =
         std::string(1, ';').append(10238, 'c'); // exactly one full piece
@@ -78,18 +79,18 @@ TEST(Mend1UnterminatedLastLine, AFullLengthLastPieceIsCarriedOver) {
 }
 
 // -------------------------------------------------------------------------------------------
-// Mend 2: the settings file is replaced atomically. As described, the old file is deleted
-// before the rename, so a failed rename leaves no settings file, and a crash between the two
+// The settings file is replaced atomically. A plain store deletes the old file before the
+// rename, so a failed rename leaves no settings file, and a crash between the two
 // steps leaves the directory without one.
 
-class Mend2AtomicReplace : public ::testing::Test {
+class AtomicReplace : public ::testing::Test {
 protected:
     void SetUp() override { TheRenameProbe() = RenameProbe{}; }
     void TearDown() override { TheRenameProbe() = RenameProbe{}; }
     ScopedWorkDir work;
 };
 
-TEST_F(Mend2AtomicReplace, TheOldFileStandsUntilTheCompleteNewOneTakesItsName) {
+TEST_F(AtomicReplace, TheOldFileStandsUntilTheCompleteNewOneTakesItsName) {
     WriteWholeFile(kFile, "[S]\nk = 1\n[T]\nx = 2\n");
     ASSERT_EQ(IniWriteValue(kFile, "S", "k", "9"), 0);
     const RenameProbe& probe = TheRenameProbe();
@@ -101,7 +102,7 @@ TEST_F(Mend2AtomicReplace, TheOldFileStandsUntilTheCompleteNewOneTakesItsName) {
     EXPECT_EQ(ReadWholeFile(kFile), "[S]\nk = 9\n[T]\nx = 2\n");
 }
 
-TEST_F(Mend2AtomicReplace, AFailedRenameLeavesTheOldFileAndRemovesTheTemporaryFile) {
+TEST_F(AtomicReplace, AFailedRenameLeavesTheOldFileAndRemovesTheTemporaryFile) {
     WriteWholeFile(kFile, "[S]\nk = 1\n");
     TheRenameProbe().fail = true;
     EXPECT_EQ(IniWriteValue(kFile, "S", "k", "2"), -1);
@@ -111,7 +112,7 @@ TEST_F(Mend2AtomicReplace, AFailedRenameLeavesTheOldFileAndRemovesTheTemporaryFi
     EXPECT_FALSE(std::filesystem::exists("config.tmp"));
 }
 
-TEST_F(Mend2AtomicReplace, ASettingsPathThatIsADirectoryIsLeftAsItIs) {
+TEST_F(AtomicReplace, ASettingsPathThatIsADirectoryIsLeftAsItIs) {
     std::filesystem::create_directory(kFile);
     WriteWholeFile("config.ini/inside", "keep");
     EXPECT_EQ(IniWriteValue(kFile, "S", "k", "2"), -2);
@@ -155,7 +156,7 @@ bool DirectoryIsReadOnlyForUs(const std::string& dir) {
     return false;
 }
 
-TEST_F(Mend2AtomicReplace, AReadOnlyDirectoryLeavesTheOldFileAndAStaleTemporaryFile) {
+TEST_F(AtomicReplace, AReadOnlyDirectoryLeavesTheOldFileAndAStaleTemporaryFile) {
     // A writable temporary file from an earlier save is never reused: the save needs a new file,
     // which the read-only directory refuses.
     WriteWholeFile(kFile, "[S]\nk = 1\n");
@@ -180,7 +181,7 @@ TEST_F(Mend2AtomicReplace, AReadOnlyDirectoryLeavesTheOldFileAndAStaleTemporaryF
     EXPECT_EQ(ReadWholeFile("config.tmp"), "stale");
 }
 
-TEST_F(Mend2AtomicReplace, ATemporaryFileRefusedByAReadOnlyDirectoryLeavesTheOldFile) {
+TEST_F(AtomicReplace, ATemporaryFileRefusedByAReadOnlyDirectoryLeavesTheOldFile) {
     WriteWholeFile(kFile, "[S]\nk = 1\n");
     const std::string dir = work.Dir().Path();
     ::chmod(kFile, 0644);
@@ -204,8 +205,8 @@ TEST_F(Mend2AtomicReplace, ATemporaryFileRefusedByAReadOnlyDirectoryLeavesTheOld
     EXPECT_FALSE(std::filesystem::exists("config.tmp"));
 }
 
-TEST_F(Mend2AtomicReplace, AnUnreadableFileIsNeverEmptied) {
-    // The classic store creates a file it cannot read by opening it for writing, which would empty
+TEST_F(AtomicReplace, AnUnreadableFileIsNeverEmptied) {
+    // A plain store creates a file it cannot read by opening it for writing, which would empty
     // an existing file that is only unreadable; the store leaves a file it cannot read alone.
     WriteWholeFile(kFile, "[S]\nk = 1\n");
     const std::string dir = work.Dir().Path();
@@ -234,11 +235,11 @@ TEST_F(Mend2AtomicReplace, AnUnreadableFileIsNeverEmptied) {
 }
 
 // -------------------------------------------------------------------------------------------
-// Mend 3: no value changes the file's structure; every line break (CR LF, a lone CR or a lone
-// LF) is written as one space. As described, the value is written unchanged and its line
-// breaks start new lines, keys and sections.
+// No value changes the file's structure; every line break (CR LF, a lone CR or a lone LF) is
+// written as one space. A plain store writes the value unchanged, and its line breaks start new
+// lines, keys and sections.
 
-TEST(Mend3LineBreaksInValues, BecomeOneSpaceEach) {
+TEST(LineBreaksInValues, BecomeOneSpaceEach) {
     struct Case {
         const char* value;
         const char* written;
@@ -272,8 +273,8 @@ TEST(Mend3LineBreaksInValues, BecomeOneSpaceEach) {
 }
 
 // -------------------------------------------------------------------------------------------
-// Mend 4: every written line reads back as one line. As described, an existing key's value is
-// cut to 10241 characters and a new key's is written whole, so "key = value" passes the
+// Every written line reads back as one line. A plain store cuts an existing key's value to 10241
+// characters and writes a new key's whole, so "key = value" passes the
 // reader's 10239 characters and its rest comes back as further lines (a key line of its own).
 
 constexpr std::size_t kRoomForK = kIniMaxWrittenLine - std::strlen("k = "); // 10234
@@ -283,7 +284,7 @@ void ExpectEveryLineFits(const std::string& content) {
         EXPECT_LE(line.size(), kIniMaxWrittenLine);
 }
 
-TEST(Mend4LongValues, ASixtyThousandCharacterValueIsCutToOneLine) {
+TEST(LongValues, ASixtyThousandCharacterValueIsCutToOneLine) {
     const std::string huge(60000, 'v');
     for (const bool existing : {false, true}) {
         ScopedWorkDir work;
@@ -302,7 +303,7 @@ TEST(Mend4LongValues, ASixtyThousandCharacterValueIsCutToOneLine) {
     }
 }
 
-TEST(Mend4LongValues, TheCutFallsOnAUtf8CharacterBoundary) {
+TEST(LongValues, TheCutFallsOnAUtf8CharacterBoundary) {
     std::string chinese;
     for (int i = 0; i < 20000; ++i)
         chinese += "\xE4\xB8\xAD"; // 60000 bytes of 3-byte characters
@@ -314,7 +315,7 @@ TEST(Mend4LongValues, TheCutFallsOnAUtf8CharacterBoundary) {
     ExpectEveryLineFits(ReadWholeFile(kFile));
 }
 
-TEST(Mend4LongValues, TheCutLeavesRoomForALongKey) {
+TEST(LongValues, TheCutLeavesRoomForALongKey) {
     ScopedWorkDir work;
     const std::string key(5000, 'K');
     ASSERT_EQ(IniWriteValue(kFile, "S", key.c_str(), std::string(60000, 'v').c_str()), 0);
@@ -324,7 +325,7 @@ TEST(Mend4LongValues, TheCutLeavesRoomForALongKey) {
     EXPECT_EQ(ReadText("S", key.c_str()), std::string(kIniMaxWrittenLine - 5000 - 3, 'v'));
 }
 
-TEST(Mend4LongValues, OtherKeyLinesOfTheSectionAreKeptWhole) {
+TEST(LongValues, OtherKeyLinesOfTheSectionAreKeptWhole) {
     // A hand-made line of 10238 characters, which reads as one line.
     ScopedWorkDir work;
     const std::string line = "a=" + std::string(10236, 'x');
@@ -333,7 +334,7 @@ TEST(Mend4LongValues, OtherKeyLinesOfTheSectionAreKeptWhole) {
     EXPECT_EQ(ReadWholeFile(kFile), "[S]\n" + line + "\nk = 1\n[T]\n");
 }
 
-TEST(Mend4LongValues, LongLinesOfOtherSectionsAreKeptByteForByte) {
+TEST(LongValues, LongLinesOfOtherSectionsAreKeptByteForByte) {
     // The reader takes the line as three pieces, the first ending in a CR that is not its line
     // end; the copy puts them together again, with the CR LF at its end.
     ScopedWorkDir work;
@@ -343,7 +344,7 @@ TEST(Mend4LongValues, LongLinesOfOtherSectionsAreKeptByteForByte) {
     EXPECT_EQ(ReadWholeFile(kFile), "[T]\n" + longLine + "\r\n[S]\nk = 1\n");
 }
 
-TEST(Mend4LongValues, ALongLineInTheSectionIsKeptByteForByte) {
+TEST(LongValues, ALongLineInTheSectionIsKeptByteForByte) {
     // Its later pieces start with "[" and "k = ", which the reader takes for a header and a key
     // line; the key still goes on a line of its own and the long line stays whole.
     ScopedWorkDir work;
@@ -358,7 +359,7 @@ TEST(Mend4LongValues, ALongLineInTheSectionIsKeptByteForByte) {
     EXPECT_EQ(ReadWholeFile(kFile), once) << "a second rewrite changes nothing";
 }
 
-TEST(Mend4LongValues, ALongKeyLineThatIsSetIsReplacedWhole) {
+TEST(LongValues, ALongKeyLineThatIsSetIsReplacedWhole) {
     ScopedWorkDir work;
     WriteWholeFile(kFile, "[S]\nk = " + std::string(25000, 'x') + "\nj = 2\n");
     ASSERT_EQ(IniWriteValue(kFile, "S", "k", "1"), 0);
@@ -366,11 +367,11 @@ TEST(Mend4LongValues, ALongKeyLineThatIsSetIsReplacedWhole) {
 }
 
 // -------------------------------------------------------------------------------------------
-// Mend 5: nothing is read or written beyond a buffer. As described, a text destination must
-// hold the whole value and a list destination every token, and a path is copied into the
+// Nothing is read or written beyond a buffer. A plain store needs a text destination that holds
+// the whole value and a list destination with room for every token, and copies a path into the
 // 260-byte temporary-path buffer whatever its length.
 
-TEST(Mend5Buffers, ATextDestinationTakesWhatFitsItsCapacity) {
+TEST(BufferBounds, ATextDestinationTakesWhatFitsItsCapacity) {
     struct Case {
         const char* value;
         std::size_t capacity;
@@ -396,7 +397,7 @@ TEST(Mend5Buffers, ATextDestinationTakesWhatFitsItsCapacity) {
     }
 }
 
-TEST(Mend5Buffers, ATextDestinationWithoutCapacityIsNotTouched) {
+TEST(BufferBounds, ATextDestinationWithoutCapacityIsNotTouched) {
     ScopedWorkDir work;
     WriteWholeFile(kFile, "[S]\nk = hello\n");
     char dest[4] = "old";
@@ -404,7 +405,7 @@ TEST(Mend5Buffers, ATextDestinationWithoutCapacityIsNotTouched) {
     EXPECT_STREQ(dest, "old");
 }
 
-TEST(Mend5Buffers, AVeryLongLineFillsAtMostTheDestination) {
+TEST(BufferBounds, AVeryLongLineFillsAtMostTheDestination) {
     ScopedWorkDir work;
     WriteWholeFile(kFile, "[S]\nk = " + std::string(60000, 'v') + "\n");
     EXPECT_EQ(ReadText("S", "k", 100), std::string(99, 'v'));
@@ -418,7 +419,7 @@ std::string PathOfLength(std::size_t length) {
     return dirs + std::string(length - dirs.size() - 4, 'x') + ".ini";
 }
 
-TEST(Mend5Buffers, APathWhoseTemporaryPathDoesNotFitGivesMinusTwo) {
+TEST(BufferBounds, APathWhoseTemporaryPathDoesNotFitGivesMinusTwo) {
     ScopedWorkDir work;
     const std::string fits = PathOfLength(kIniPathSize - 1); // temporary path: 259 + terminator
     const std::string tooLong = PathOfLength(kIniPathSize);
@@ -436,7 +437,7 @@ TEST(Mend5Buffers, APathWhoseTemporaryPathDoesNotFitGivesMinusTwo) {
     EXPECT_EQ(k, 1);
 }
 
-TEST(Mend5Buffers, OversizedOrAbsentArgumentsReadNothingAndCrashNothing) {
+TEST(BufferBounds, OversizedOrAbsentArgumentsReadNothingAndCrashNothing) {
     ScopedWorkDir work;
     const std::string longName(3 * kIniLineSize, 'S');
     WriteWholeFile(kFile, "[" + longName + "]\n" + longName + " = 1\n");
