@@ -12,7 +12,8 @@ build=(
   fonts-wqy-microhei
   clang-format
 )
-test=(googletest libgtest-dev libgmock-dev qt6-base-private-dev locales appstream desktop-file-utils)
+test=(googletest libgtest-dev libgmock-dev qt6-base-private-dev locales appstream desktop-file-utils
+  xvfb xauth openbox)
 bench=(libbenchmark-dev qt6-base-private-dev socat ncat)
 
 packages=("${build[@]}")
