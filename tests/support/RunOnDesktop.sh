@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a test program as on a desktop: on a private X server (xvfb-run) with a window manager
-# (openbox) that frames, places and focuses its windows, and on Qt's X11 platform. The program
-# starts once the window manager is running, and the window manager ends with the program.
+# (openbox) that frames, places and focuses its windows, and on Qt's X11 platform. The window
+# manager starts the program once it is running (a window shown while openbox is still
+# starting up can stay unmapped for good), and ends with the program.
 # Exits 77 (the test is skipped) when xvfb-run, xauth or openbox is not installed. The X server,
 # the window manager and the program get a private home, so nothing reads or writes the user's.
 #
