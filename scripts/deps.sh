@@ -13,7 +13,7 @@ build=(
 )
 test=(
   googletest libgtest-dev libgmock-dev qt6-base-private-dev locales appstream desktop-file-utils
-  clang-format
+  clang-format xvfb xauth openbox
 )
 bench=(libbenchmark-dev qt6-base-private-dev socat ncat)
 
