@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTextLayout>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "TestDialog.h"
 #include "UiFixture.h"
@@ -150,6 +152,36 @@ TEST_F(LogViewTest, AFrameOfKeptLinesLooksLikeOneDrawnAfresh) {
         QCoreApplication::sendEvent(View(), &restyled);
         EXPECT_TRUE(kept == View()->viewport()->grab().toImage()) << "drawn stale: " << s.step;
     }
+}
+
+// Lines of printable ASCII are drawn from a table of glyphs and their steps, not shaped each
+// time: the frame looks as the same lines laid out and drawn by the text engine, kerned pairs
+// ("AV", "To", "AA") and ligature candidates ("fi") included.
+TEST_F(LogViewTest, LinesDrawnFromTheGlyphTableLookAsTheSameLinesShaped) {
+    const std::vector<std::string> lines = {
+        HexLine(20),   "AA AF 0A FA 7F A7 AC DA 0D CA FF A1",         "AV To Ty Wa Yo LT P. r, F.",
+        "office file", "Wavy {braces} [x] ~!@#$%^&*() \"q\" 'q' `b`", "41 42 43 "};
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\r\n";
+    m_edit.SetWindowText(text.c_str());
+    View()->clearFocus(); // no caret
+    const QImage shot = View()->viewport()->grab().toImage();
+    QImage expected(shot.size(), QImage::Format_RGB32);
+    expected.setDevicePixelRatio(shot.devicePixelRatio());
+    expected.fill(View()->palette().base().color());
+    QPainter p(&expected);
+    p.setFont(View()->font());
+    p.setPen(View()->palette().text().color());
+    const int lineHeight = View()->fontMetrics().height();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QStaticText st(QString::fromStdString(lines[i]));
+        st.setTextFormat(Qt::PlainText);
+        st.prepare(QTransform(), View()->font());
+        p.drawStaticText(1, 1 + static_cast<int>(i) * lineHeight, st);
+    }
+    p.end();
+    EXPECT_TRUE(shot.convertToFormat(QImage::Format_RGB32) == expected);
 }
 
 // The bars follow at the next frame, but a program that scrolls sideways right after adding
