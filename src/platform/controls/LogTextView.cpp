@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -203,28 +204,42 @@ void CLogTextView::MakeGlyphTable() {
     // Shaping a line costs a frame more than drawing it. Where shaping places each glyph
     // by the pair of characters it ends (kerning) and does nothing else among them (no
     // ligature, no fallback font), a line of printable ASCII is drawn from a table instead:
-    // the same glyphs at the same places. Smaller sets are tried when the whole set does not
-    // pass, down to the hex digits and the space.
+    // the same glyphs at the same places. The common ligatures all begin with f, so the set
+    // leaves it out; the hex digits and the space alone are tried when that set does not
+    // pass. Every view with the same font shares one probe.
+    static std::vector<std::pair<QFont, std::optional<GlyphProbe>>> probed;
     m_bGlyphTablePending = false;
+    const QFont f = font();
+    auto it =
+        std::find_if(probed.begin(), probed.end(), [&](const auto& e) { return e.first == f; });
+    if (it == probed.end()) {
+        QString printable;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            if (c != u'f')
+                printable.append(QChar(c));
+        std::optional<GlyphProbe> table;
+        for (const QString& set : {printable, QStringLiteral("0123456789ABCDEF ")}) {
+            GlyphProbe probe;
+            if (ProbeGlyphs(f, set, probe)) {
+                table = std::move(probe);
+                break;
+            }
+        }
+        if (probed.size() >= 8) // a few fonts at most: one per dialog font and size
+            probed.erase(probed.begin());
+        probed.emplace_back(f, std::move(table));
+        it = std::prev(probed.end());
+    }
     m_glyphs.fill(0);
     m_pairs64.clear();
-    QString printable, noF; // the common ligatures all begin with f
-    for (char16_t c = 0x20; c < 0x7F; ++c) {
-        printable.append(QChar(c));
-        if (c != u'f')
-            noF.append(QChar(c));
-    }
-    for (const QString& set : {printable, noF, QStringLiteral("0123456789ABCDEF ")}) {
-        GlyphProbe probe;
-        if (!ProbeGlyphs(font(), set, probe))
-            continue;
-        m_glyphs = probe.glyphs;
-        m_pairs64 = std::move(probe.pairs64);
-        m_rawFont = probe.rawFont;
-        m_baseline = probe.baseline;
-        m_tableOverhang = 2 * probe.widest + 2;
+    if (!it->second)
         return;
-    }
+    const GlyphProbe& table = *it->second;
+    m_glyphs = table.glyphs;
+    m_pairs64 = table.pairs64;
+    m_rawFont = table.rawFont;
+    m_baseline = table.baseline;
+    m_tableOverhang = 2 * table.widest + 2;
 }
 
 bool CLogTextView::DrawTableGlyphs(QPainter& p, int from, int to, int x, int y) {
