@@ -184,6 +184,31 @@ TEST_F(LogViewTest, LinesDrawnFromTheGlyphTableLookAsTheSameLinesShaped) {
     EXPECT_TRUE(shot.convertToFormat(QImage::Format_RGB32) == expected);
 }
 
+// ASCII put after the caret at the end goes in as it is; the line index and the limit are
+// the same as for any other text: a CR at the end of one text and an LF at the start of the
+// next make one line break, a text that does not fit is cut at the limit.
+TEST_F(LogViewTest, AsciiAppendedAtTheEndIndexesAndCutsAsAnyText) {
+    Append("ab\r");
+    Append("\ncd");
+    EXPECT_EQ(m_edit.GetLineCount(), 2);
+    EXPECT_EQ(m_edit.LineIndex(1), 4);
+    Append("\xC3\xA9\r\n"); // not ASCII: decoded
+    Append("xy");
+    EXPECT_EQ(m_edit.GetLineCount(), 3);
+    EXPECT_EQ(m_edit.LineIndex(2), 9);
+    CString text;
+    m_edit.GetWindowText(text);
+    EXPECT_STREQ(static_cast<LPCTSTR>(text), "ab\r\ncd\xC3\xA9\r\nxy");
+    m_edit.SetLimitText(15);
+    Append("0123456789");
+    m_edit.GetWindowText(text);
+    EXPECT_STREQ(static_cast<LPCTSTR>(text), "ab\r\ncd\xC3\xA9\r\nxy0123");
+    DWORD start = 0, end = 0;
+    m_edit.SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 15u);
+    EXPECT_EQ(end, 15u);
+}
+
 // The bars follow at the next frame, but a program that scrolls sideways right after adding
 // text scrolls by what it asked.
 TEST_F(LogViewTest, ASidewaysLineScrollRightAfterTheTextCameScrolls) {
