@@ -561,11 +561,17 @@ void CLogTextView::paintEvent(QPaintEvent*) {
     if (m_bHorzPending)
         ScrollCaretIntoViewHorizontally();
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), palette().base());
     const QFontMetrics fm = fontMetrics();
     const int lh = LineHeight();
     const int first = FirstVisibleLine();
     const int last = std::min(m_model.LineCount(), first + VisibleLineCount() + 1);
+    // The rows bring their own background: only the margin above them and what lies below
+    // the last are filled here.
+    const QRect all = viewport()->rect();
+    p.fillRect(QRect(0, 0, all.width(), kMargin), palette().base());
+    const int rowsEnd = kMargin + (last - first) * lh;
+    if (rowsEnd < all.height())
+        p.fillRect(QRect(0, rowsEnd, all.width(), all.height() - rowsEnd), palette().base());
     const int x0 = kMargin - horizontalScrollBar()->value();
     int widest = 0;
     if (m_layoutGeneration != m_model.Generation()) {
@@ -599,17 +605,30 @@ int CLogTextView::PaintRow(QPainter& p, int line, int x0, int y) {
     const int start = m_model.LineStart(line);
     const int len = m_model.LineLength(line);
     const int selStart = std::min(m_anchor, m_caret), selEnd = std::max(m_anchor, m_caret);
-    if (selStart < selEnd && selStart < start + len + 2 && selEnd > start)
-        return PaintLine(p, line, x0, y);
     const int width = viewport()->width();
+    if (selStart < selEnd && selStart < start + len + 2 && selEnd > start) {
+        p.fillRect(QRect(0, y, width, LineHeight()), palette().base());
+        return PaintLine(p, line, x0, y);
+    }
     const qreal dpr = viewport()->devicePixelRatioF();
     const long long number = m_model.FirstLineNumber() + line;
     auto it = m_rows.find(number);
     if (it == m_rows.end() || it->second.x0 != x0 || it->second.length != len ||
         it->second.width != width || it->second.image.devicePixelRatio() != dpr) {
         // Opaque, as the window is, so glyphs are smoothed the same way as drawn directly.
-        CachedRow row{QImage(QSize(width, LineHeight()) * dpr, QImage::Format_RGB32), x0, len,
-                      width, 0};
+        // The image of a row gone from view is drawn over rather than made anew.
+        const QSize size = QSize(width, LineHeight()) * dpr;
+        QImage image;
+        if (it != m_rows.end() && it->second.image.size() == size)
+            image = std::move(it->second.image);
+        while (image.isNull() && !m_spareRows.empty()) {
+            if (m_spareRows.back().size() == size)
+                image = std::move(m_spareRows.back());
+            m_spareRows.pop_back();
+        }
+        if (image.isNull())
+            image = QImage(size, QImage::Format_RGB32);
+        CachedRow row{std::move(image), x0, len, width, 0};
         row.image.setDevicePixelRatio(dpr);
         row.image.fill(palette().base().color());
         QPainter rp(&row.image);
@@ -733,8 +752,16 @@ void CLogTextView::TrimLayoutCache(int first, int last) {
     // Row images are large: only those of the lines in view are kept.
     const long long top = m_model.FirstLineNumber() + first;
     const long long bottom = m_model.FirstLineNumber() + last;
-    for (auto it = m_rows.begin(); it != m_rows.end();)
-        it = (it->first < top || it->first >= bottom) ? m_rows.erase(it) : std::next(it);
+    const std::size_t spares = static_cast<std::size_t>(VisibleLineCount()) + 2;
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (it->first >= top && it->first < bottom) {
+            ++it;
+            continue;
+        }
+        if (m_spareRows.size() < spares)
+            m_spareRows.push_back(std::move(it->second.image));
+        it = m_rows.erase(it);
+    }
     const int keep = 3 * VisibleLineCount() + 8;
     if (static_cast<int>(m_layouts.size()) <= keep)
         return;

@@ -116,6 +116,7 @@ private:
         int lineWidth;
     };
     std::unordered_map<long long, CachedRow> m_rows;
+    std::vector<QImage> m_spareRows; // images of rows gone from view, to be drawn over
     unsigned m_layoutGeneration = 0;
     int m_first = 0; // the topmost visible line; the scroll bar follows it
     bool m_bScrollSyncPending = false;
