@@ -146,6 +146,13 @@ private:
     std::filesystem::path m_dir;
 };
 
+// Whether a peer is measured: every one, or only those whose name TARVEX_BENCH_PEER names
+// exactly, so that a profiler sees one peer at a time.
+inline bool PeerWanted(const std::string& name) {
+    const char* only = std::getenv("TARVEX_BENCH_PEER");
+    return only == nullptr || *only == '\0' || name == only;
+}
+
 using Section = std::pair<const char*, void (*)()>;
 
 // The pages on the offscreen platform in a private working directory; an argument runs only

@@ -267,7 +267,7 @@ Peer PagePeer(const char* name, bool noView, bool hexView) {
             true};
 }
 
-std::vector<Peer> Peers() {
+std::vector<Peer> AllPeers() {
     return {
         PagePeer("page", true, true),
         PagePeer("page_hexview", false, true),
@@ -296,6 +296,13 @@ std::vector<Peer> Peers() {
          },
          false},
     };
+}
+
+// Every peer, or those whose name TARVEX_BENCH_PEER holds, so that a profiler can watch one.
+std::vector<Peer> Peers() {
+    std::vector<Peer> peers = AllPeers();
+    std::erase_if(peers, [](const Peer& p) { return !e2e::PeerWanted(p.name); });
+    return peers;
 }
 
 // Makes the peer fresh (socat and ncat answer only their first sender), readies a client and
@@ -617,6 +624,8 @@ void PrintLoad(const std::string& name, const LoadResult& r) {
 // log and its scroll bars paint. "Scrolled up" puts the caret near the start again every 10 ms,
 // since a trim takes the view back to the end.
 double PageLoad(int rate, const char* view, bool noView, bool hexView, bool scrolledUp) {
+    if (!e2e::PeerWanted(noView ? "page" : std::string("page_") + view))
+        return 0;
     PageUnderTest page(noView, hexView);
     if (!page.Started())
         return 0;
@@ -653,6 +662,8 @@ double PageLoad(int rate, const char* view, bool noView, bool hexView, bool scro
 }
 
 double SocatLoad(int rate) {
+    if (!e2e::PeerWanted("socat"))
+        return 0;
     const std::uint16_t port = FreePort();
     PeerProcess socat(
         {"socat", "-b65536", "UDP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1", "PIPE"});

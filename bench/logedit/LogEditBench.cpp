@@ -7,12 +7,15 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QWidget>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "common/BlockDisplay.h"
 #include "common/LogEdit.h"
 #include "platform/core/Resources.h"
 #include "platform/dialogs/DataExchange.h"
@@ -76,6 +79,24 @@ void BM_AppendLine(benchmark::State& state) {
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_AppendLine)->ArgsProduct({{64, 600}, {0, 1}})->ArgNames({"chars", "scrolledUp"});
+
+// What a page does to show one received block in hex view, at the log's limit: the hex text,
+// its decoding and the append.
+void BM_ShowBlockHex(benchmark::State& state) {
+    Log log;
+    const std::vector<unsigned char> block(static_cast<std::size_t>(state.range(0)), 0x4F);
+    std::vector<char> display(204800);
+    CString text;
+    for (int i = 0; i < 100; ++i)
+        ShowBlockInLog(log.dlg.m_log, block.data(), static_cast<int>(block.size()), true,
+                       display.data(), static_cast<int>(display.size()), text);
+    for (auto _ : state)
+        ShowBlockInLog(log.dlg.m_log, block.data(), static_cast<int>(block.size()), true,
+                       display.data(), static_cast<int>(display.size()), text);
+    state.SetItemsProcessed(state.iterations());
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ShowBlockHex)->Arg(64)->Arg(1400)->ArgName("bytes");
 
 // Appends per second, measured over at least half a second of appends (trims included).
 double AppendsPerSecond(int chars, bool scrolledUp) {
@@ -199,7 +220,12 @@ int main(int argc, char** argv) {
     RegisterDialogTemplates(table, 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // TARVEX_BENCH_FRAMES=n: only the frames, each n times as often, for a profiler.
+    const char* framesOnly = std::getenv("TARVEX_BENCH_FRAMES");
+    const int frameRepeats = framesOnly != nullptr ? std::max(1, std::atoi(framesOnly)) : 1;
     for (int chars : {64, 600, 4200}) {
+        if (framesOnly != nullptr)
+            break;
         const double atEnd = AppendsPerSecond(chars, false);
         const double up = AppendsPerSecond(chars, true);
         std::printf("figure: logedit_append_%d_at_end %.0f appends/s\n", chars, atEnd);
@@ -210,7 +236,11 @@ int main(int argc, char** argv) {
         std::printf("figure: plaintextedit_append_%d %.0f appends/s\n", chars, plain);
         std::printf("ratio: logedit_over_plaintextedit_%d %.1f\n", chars, atEnd / plain);
     }
-    std::printf("figure: logedit_paint_60000_char_line %.2f ms\n", PaintLongLineMs());
+    if (framesOnly == nullptr)
+        std::printf("figure: logedit_paint_60000_char_line %.2f ms\n", PaintLongLineMs());
+    for (int repeat = 1; repeat < frameRepeats; ++repeat)
+        for (int chars : {192, 4200})
+            (void)FrameMs(chars, 40);
     for (int chars : {192, 4200}) {
         std::printf("figure: logedit_frame_%d_all_new %.3f ms\n", chars, FrameMs(chars, 40));
         std::printf("figure: logedit_frame_%d_one_new %.3f ms\n", chars, FrameMs(chars, 1));

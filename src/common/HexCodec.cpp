@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Each entry is a byte's three characters plus a zero, so one four-byte store writes a whole
@@ -85,6 +89,73 @@ void WriteEightGroups(char* pOut, const unsigned char* pIn) {
     std::memcpy(pOut + 16, &w2, 8);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARVEX_HEX_SSSE3 1
+
+// Sixteen bytes at a time with byte shuffles: the digits of each half looked up in a
+// register, the pairs interleaved, and each group's space put in while the pairs are spread
+// over the 48 characters. Where the processor has no SSSE3 the eight-group writer does it.
+struct SpreadMasks {
+    std::array<std::array<unsigned char, 16>, 3> fromLow{};  // bytes 0 to 7's pairs
+    std::array<std::array<unsigned char, 16>, 3> fromHigh{}; // bytes 8 to 15's pairs
+    std::array<std::array<unsigned char, 16>, 3> spaces{};
+};
+
+constexpr SpreadMasks MakeSpreadMasks() {
+    SpreadMasks m{};
+    for (int k = 0; k < 48; ++k) {
+        const int byte = k / 3, part = k % 3;
+        auto& low = m.fromLow[static_cast<std::size_t>(k / 16)][static_cast<std::size_t>(k % 16)];
+        auto& high = m.fromHigh[static_cast<std::size_t>(k / 16)][static_cast<std::size_t>(k % 16)];
+        auto& space = m.spaces[static_cast<std::size_t>(k / 16)][static_cast<std::size_t>(k % 16)];
+        low = high = 0x80; // a shuffle index with the top bit set gives 0
+        space = part == 2 ? ' ' : 0;
+        if (part == 2)
+            continue;
+        const auto at = static_cast<unsigned char>(2 * (byte % 8) + part);
+        (byte < 8 ? low : high) = at;
+    }
+    return m;
+}
+
+constexpr SpreadMasks kSpread = MakeSpreadMasks();
+
+__attribute__((target("ssse3"))) std::size_t
+WriteSixteenGroupRuns(char* pOut, const unsigned char* pIn, std::size_t n) {
+    const __m128i digits = _mm_loadu_si128(reinterpret_cast<const __m128i*>("0123456789ABCDEF"));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const auto mask = [](const std::array<unsigned char, 16>& m) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data()));
+    };
+    const __m128i low0 = mask(kSpread.fromLow[0]), low1 = mask(kSpread.fromLow[1]);
+    const __m128i high1 = mask(kSpread.fromHigh[1]), high2 = mask(kSpread.fromHigh[2]);
+    const __m128i space0 = mask(kSpread.spaces[0]), space1 = mask(kSpread.spaces[1]),
+                  space2 = mask(kSpread.spaces[2]);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + i));
+        const __m128i hi = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+        const __m128i lo = _mm_shuffle_epi8(digits, _mm_and_si128(v, nibble));
+        const __m128i pairs0 = _mm_unpacklo_epi8(hi, lo); // bytes 0 to 7, digit pairs
+        const __m128i pairs1 = _mm_unpackhi_epi8(hi, lo); // bytes 8 to 15
+        const __m128i out0 = _mm_or_si128(_mm_shuffle_epi8(pairs0, low0), space0);
+        const __m128i out1 = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(pairs0, low1), _mm_shuffle_epi8(pairs1, high1)), space1);
+        const __m128i out2 = _mm_or_si128(_mm_shuffle_epi8(pairs1, high2), space2);
+        char* out = pOut + 3 * i;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), out0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), out1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), out2);
+    }
+    return i;
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 } // namespace
 
 int BytesToHexText(const unsigned char* pBytes, char* pText, int nCount) {
@@ -94,6 +165,10 @@ int BytesToHexText(const unsigned char* pBytes, char* pText, int nCount) {
     }
     const auto n = static_cast<std::size_t>(nCount);
     std::size_t i = 0;
+#ifdef TARVEX_HEX_SSSE3
+    if (HasSsse3())
+        i = WriteSixteenGroupRuns(pText, pBytes, n);
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= n; i += 8) {
             WriteEightGroups(pText + 3 * i, pBytes + i);

@@ -116,10 +116,21 @@ TEST(BytesToHexText, EveryByteValueMatchesPrintf) {
     EXPECT_EQ(Format(all), PrintfHex(all));
 }
 
+TEST(BytesToHexText, EveryByteValueMatchesPrintfAtEveryPlaceOfABlock) {
+    // The conversion works in blocks of 16 and 8 bytes: each value at each place of one.
+    for (std::size_t shift = 0; shift < 16; ++shift) {
+        SCOPED_TRACE(shift);
+        Bytes all(shift, 0x5A);
+        for (int v = 0; v < 256; ++v)
+            all.push_back(static_cast<unsigned char>(v));
+        EXPECT_EQ(Format(all), PrintfHex(all));
+    }
+}
+
 TEST(BytesToHexText, EveryLengthEndsExactlyAfterItsLastGroup) {
     // Lengths around the block size the conversion works in, so every tail is covered.
     Bytes bytes;
-    for (int n = 0; n <= 25; ++n) {
+    for (int n = 0; n <= 70; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(Format(bytes), PrintfHex(bytes));
         bytes.push_back(static_cast<unsigned char>(0xF0 - 7 * n));

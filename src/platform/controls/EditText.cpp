@@ -1,6 +1,8 @@
 #include "platform/controls/EditText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 int CEditText::LineLength(int line) const {
     const int start = LineStart(line);
@@ -72,4 +74,40 @@ void CEditText::Replace(int start, int end, const QString& text) {
     m_text.replace(start, end - start, text);
     IndexFrom(std::max(0, line));
     RecomputeLongest();
+}
+
+namespace {
+
+bool IsAscii(const char* text, int n) {
+    // Eight bytes at a time: no byte has its high bit set.
+    std::uint64_t high = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+} // namespace
+
+bool CEditText::AppendAscii(const char* text, int n) {
+    if (!IsAscii(text, n))
+        return false;
+    const int start = Length();
+    const int line = std::max(0, LineFromPos(std::max(0, start - 1)));
+    m_text.append(QLatin1StringView(text, n));
+    // The index changes only with a CR in the new text or one that ended the old.
+    const bool cr = std::memchr(text, '\r', static_cast<std::size_t>(n)) != nullptr;
+    if (cr || (start > 0 && m_text[start - 1] == u'\r')) {
+        IndexFrom(line, std::max(0, start - 2));
+        for (int l = line; l < LineCount(); ++l)
+            m_longest = std::max(m_longest, LineLength(l));
+    } else {
+        m_longest = std::max(m_longest, LineLength(LineCount() - 1));
+    }
+    return true;
 }

@@ -26,6 +26,10 @@ public:
     // Replaces [start, end) with text. Appending at the end and deleting from the start are
     // the log's cases and cost only what they touch.
     void Replace(int start, int end, const QString& text);
+    // Appends the first n bytes of text, each a unit, when they are all ASCII (as decoding them
+    // would give); otherwise changes nothing and returns false. One pass, with no text made
+    // in between: a busy log appends a long line per received block.
+    bool AppendAscii(const char* text, int n);
 
 private:
     void IndexFrom(int line, int from = 0);

@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRawFont>
 #include <QStaticText>
 #include <QTimer>
 #include <array>
@@ -78,6 +79,11 @@ private:
     int SumAdvance(int from, int to) const;
     bool IsLong(int line) const;
     int PaintLongLine(QPainter& p, int line, int x, int y);
+    // Draws the units [from, to) of the text with x the left of the first, with the glyphs and
+    // advances of the font's table, only the glyphs that reach into the view; false, and
+    // nothing drawn, when a character is not in the table.
+    bool DrawTableGlyphs(QPainter& p, int from, int to, int x, int y);
+    void MakeGlyphTable();
     void MoveCaret(int pos, bool extend);
     void Copy() const;
     void SelectAll();
@@ -110,6 +116,7 @@ private:
         int lineWidth;
     };
     std::unordered_map<long long, CachedRow> m_rows;
+    std::vector<QImage> m_spareRows; // images of rows gone from view, to be drawn over
     unsigned m_layoutGeneration = 0;
     int m_first = 0; // the topmost visible line; the scroll bar follows it
     bool m_bScrollSyncPending = false;
@@ -118,7 +125,17 @@ private:
     int m_charWidth = 1;
     mutable std::vector<qint16> m_advances; // by UTF-16 unit, -1 until measured
     std::array<int, 128> m_asciiAdvances{}; // measured with the font
-    bool m_bHorzPending = false;            // the caret's column still to be scrolled into view
+    // The glyph of each printable ASCII character and the step (1/64 pixel) from one to the
+    // next for every pair, as shaping places them, so such a line is drawn without shaping
+    // it; made at the first paint with a font, empty when shaping does more than kerning
+    // among them (ligatures, a fallback font).
+    std::array<quint32, 128> m_glyphs{};
+    std::vector<int> m_pairs64; // [first * 128 + second], 0: not in the table
+    QRawFont m_rawFont;
+    qreal m_baseline = 0;    // from the top of a row
+    int m_tableOverhang = 0; // pixels a glyph may reach past its advance
+    bool m_bGlyphTablePending = true;
+    bool m_bHorzPending = false; // the caret's column still to be scrolled into view
     // Width in pixels of every line, by the sum of its characters' advances, measured at the
     // frame after the line came: lines trimmed before a frame are never measured.
     std::vector<int> m_lineWidths;

@@ -54,7 +54,8 @@ public:
             SetSel(static_cast<int>(wParam), static_cast<int>(lParam));
             return true;
         case EM_REPLACESEL:
-            ReplaceSel(DecodeWhatFits(reinterpret_cast<LPCTSTR>(lParam)));
+            if (!AppendAsciiThatFits(reinterpret_cast<LPCTSTR>(lParam)))
+                ReplaceSel(DecodeWhatFits(reinterpret_cast<LPCTSTR>(lParam)));
             return true;
         case EM_LIMITTEXT:
             m_limit =
@@ -160,6 +161,24 @@ private:
                 return decoded;
         }
         return QString::fromUtf8(text, static_cast<qsizetype>(length));
+    }
+
+    // The log's case, an ASCII text (all of a hex line) that fits, put after the caret at the
+    // end: appended as it is, without decoding it into a text of its own first. Anything else
+    // goes the general way.
+    bool AppendAsciiThatFits(LPCTSTR text) {
+        const int length = Model().Length();
+        if (text == nullptr || m_view->Anchor() != length || m_view->Caret() != length)
+            return false;
+        const std::size_t n = std::strlen(text);
+        if (n == 0 || n > static_cast<std::size_t>(std::max(0, m_limit - length)) ||
+            !Model().AppendAscii(text, static_cast<int>(n)))
+            return false;
+        const int caret = Model().Length();
+        m_view->SetSelection(caret, caret);
+        m_view->TextChanged();
+        m_view->ScrollCaretIntoView();
+        return true;
     }
 
     void ReplaceSel(QString text) {

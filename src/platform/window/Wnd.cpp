@@ -408,11 +408,27 @@ BOOL CWnd::ReflectLastMsg(HWND hWndChild, LRESULT* pResult) {
                                 parent->m_current.lParam, pResult);
 }
 
+void CWnd::FindDlgItem(HWND parent, int nID, CWnd*& found) {
+    // Without collecting and sorting the children: a page asks for its labels at every
+    // reception.
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w == nullptr)
+            continue;
+        if (CWnd* c = FromHandle(w)) {
+            if (c->m_nID == nID && (found == nullptr || c->m_nCreationSeq < found->m_nCreationSeq))
+                found = c;
+        } else {
+            FindDlgItem(w, nID, found);
+        }
+    }
+}
+
 CWnd* CWnd::GetDlgItem(int nID) const {
-    for (CWnd* c : GetChildWindows())
-        if (c->m_nID == nID)
-            return c;
-    return nullptr;
+    CWnd* found = nullptr;
+    if (m_hWnd != nullptr)
+        FindDlgItem(m_hWnd, nID, found);
+    return found;
 }
 
 CWnd* CWnd::GetParent() const {

@@ -182,6 +182,10 @@ private:
     bool m_bDefaultReached = false;
     bool m_bOwnsWidget = true;
     unsigned long long m_nCreationSeq = 0; // when the window was made, for the order of children
+
+    // Into found, the first-made child window of parent with the id, looking through plain
+    // widgets as GetChildWindows does.
+    static void FindDlgItem(HWND parent, int nID, CWnd*& found);
 };
 
 // ShowWindow commands.

@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTextLayout>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "TestDialog.h"
 #include "UiFixture.h"
@@ -150,6 +152,61 @@ TEST_F(LogViewTest, AFrameOfKeptLinesLooksLikeOneDrawnAfresh) {
         QCoreApplication::sendEvent(View(), &restyled);
         EXPECT_TRUE(kept == View()->viewport()->grab().toImage()) << "drawn stale: " << s.step;
     }
+}
+
+// Lines of printable ASCII are drawn from a table of glyphs and their steps, not shaped each
+// time: the frame looks as the same lines laid out and drawn by the text engine, kerned pairs
+// ("AV", "To", "AA") and ligature candidates ("fi") included.
+TEST_F(LogViewTest, LinesDrawnFromTheGlyphTableLookAsTheSameLinesShaped) {
+    const std::vector<std::string> lines = {
+        HexLine(20),   "AA AF 0A FA 7F A7 AC DA 0D CA FF A1",         "AV To Ty Wa Yo LT P. r, F.",
+        "office file", "Wavy {braces} [x] ~!@#$%^&*() \"q\" 'q' `b`", "41 42 43 "};
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\r\n";
+    m_edit.SetWindowText(text.c_str());
+    View()->clearFocus(); // no caret
+    const QImage shot = View()->viewport()->grab().toImage();
+    QImage expected(shot.size(), QImage::Format_RGB32);
+    expected.setDevicePixelRatio(shot.devicePixelRatio());
+    expected.fill(View()->palette().base().color());
+    QPainter p(&expected);
+    p.setFont(View()->font());
+    p.setPen(View()->palette().text().color());
+    const int lineHeight = View()->fontMetrics().height();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QStaticText st(QString::fromStdString(lines[i]));
+        st.setTextFormat(Qt::PlainText);
+        st.prepare(QTransform(), View()->font());
+        p.drawStaticText(1, 1 + static_cast<int>(i) * lineHeight, st);
+    }
+    p.end();
+    EXPECT_TRUE(shot.convertToFormat(QImage::Format_RGB32) == expected);
+}
+
+// ASCII put after the caret at the end goes in as it is; the line index and the limit are
+// the same as for any other text: a CR at the end of one text and an LF at the start of the
+// next make one line break, a text that does not fit is cut at the limit.
+TEST_F(LogViewTest, AsciiAppendedAtTheEndIndexesAndCutsAsAnyText) {
+    Append("ab\r");
+    Append("\ncd");
+    EXPECT_EQ(m_edit.GetLineCount(), 2);
+    EXPECT_EQ(m_edit.LineIndex(1), 4);
+    Append("\xC3\xA9\r\n"); // not ASCII: decoded
+    Append("xy");
+    EXPECT_EQ(m_edit.GetLineCount(), 3);
+    EXPECT_EQ(m_edit.LineIndex(2), 9);
+    CString text;
+    m_edit.GetWindowText(text);
+    EXPECT_STREQ(static_cast<LPCTSTR>(text), "ab\r\ncd\xC3\xA9\r\nxy");
+    m_edit.SetLimitText(15);
+    Append("0123456789");
+    m_edit.GetWindowText(text);
+    EXPECT_STREQ(static_cast<LPCTSTR>(text), "ab\r\ncd\xC3\xA9\r\nxy0123");
+    DWORD start = 0, end = 0;
+    m_edit.SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 15u);
+    EXPECT_EQ(end, 15u);
 }
 
 // The bars follow at the next frame, but a program that scrolls sideways right after adding
