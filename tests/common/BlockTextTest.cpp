@@ -3,45 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "LogHost.h"
 #include "UiFixture.h"
 #include "common/BlockDisplay.h"
 #include "common/BlockText.h"
 #include "common/LogEdit.h"
-#include "platform/core/Resources.h"
-#include "platform/dialogs/DataExchange.h"
-#include "platform/dialogs/Dialog.h"
 
 namespace {
 
-constexpr int IDD_BLOCKTEST = 9101;
-constexpr int IDC_BLOCKTEST = 1010;
 constexpr int kDisplaySize = 204800;
-
-constexpr DlgItemTemplate kItems[] = {
-    {IDC_BLOCKTEST, "EDIT", "", 1, 1, 200, 80,
-     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL |
-         WS_HSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
-     0},
-};
-constexpr DialogTemplate kTemplate = {IDD_BLOCKTEST,
-                                      WS_CHILD | WS_VISIBLE | DS_SETFONT,
-                                      0,
-                                      0,
-                                      0,
-                                      210,
-                                      90,
-                                      "",
-                                      "System",
-                                      10,
-                                      kItems,
-                                      1};
-
-class CBlockHost : public CDialog {
-public:
-    CBlockHost() : CDialog(IDD_BLOCKTEST) {}
-    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_BLOCKTEST, m_log); }
-    CLogEdit m_log;
-};
 
 // Blocks whose text is easy to show wrong: line ends, zero bytes, bytes that are not UTF-8.
 const std::vector<std::string> kBlocks = {
@@ -76,9 +46,8 @@ const std::vector<std::string> kBlocks = {
 class BlockTextTest : public UiTest {
 protected:
     void SetUp() override {
-        static const DialogTemplate* const table[] = {&kTemplate};
-        RegisterDialogTemplates(table, 1);
-        ASSERT_TRUE(m_host.Create(IDD_BLOCKTEST, &m_top));
+        RegisterLogHostTemplate();
+        ASSERT_TRUE(m_host.Create(IDD_LOGHOST, &m_top));
         m_host.m_log.SendMessage(EM_LIMITTEXT, 0x7FFFFFFE);
     }
 
@@ -110,7 +79,7 @@ protected:
     }
 
     CHostWindow m_top;
-    CBlockHost m_host;
+    CLogHost<CLogEdit> m_host;
     std::vector<char> m_display = std::vector<char>(kDisplaySize);
 };
 

@@ -4,26 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "LogHost.h"
 #include "UiFixture.h"
 #include "common/LogEdit.h"
 #include "platform/controls/LogTextView.h"
-#include "platform/core/Resources.h"
-#include "platform/dialogs/DataExchange.h"
-#include "platform/dialogs/Dialog.h"
 
 namespace {
-
-constexpr int IDD_LOGTEST = 9100;
-constexpr int IDC_LOGTEST = 1010;
-
-constexpr DlgItemTemplate kItems[] = {
-    {IDC_LOGTEST, "EDIT", "", 1, 1, 200, 80,
-     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL |
-         WS_HSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
-     0},
-};
-constexpr DialogTemplate kTemplate = {
-    IDD_LOGTEST, WS_CHILD | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 210, 90, "", "System", 10, kItems, 1};
 
 // The log, watched: for every message that changes the text, the selection or the view, whether
 // the control was repainting at that moment.
@@ -49,19 +35,11 @@ public:
     }
 };
 
-class CLogHost : public CDialog {
-public:
-    CLogHost() : CDialog(IDD_LOGTEST) {}
-    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_LOGTEST, m_log); }
-    CWatchedLog m_log;
-};
-
 class LogEditTest : public UiTest {
 protected:
     void SetUp() override {
-        static const DialogTemplate* const table[] = {&kTemplate};
-        RegisterDialogTemplates(table, 1);
-        ASSERT_TRUE(m_host.Create(IDD_LOGTEST, &m_top));
+        RegisterLogHostTemplate();
+        ASSERT_TRUE(m_host.Create(IDD_LOGHOST, &m_top));
         ShowAndActivate(&m_top);
         ASSERT_NE(m_host.m_log.m_hWnd, nullptr) << "the log is attached by the exchange";
         m_host.m_log.SendMessage(EM_LIMITTEXT, 60000);
@@ -84,7 +62,7 @@ protected:
         Log().SetSel(Length(), Length());
     }
     CHostWindow m_top;
-    CLogHost m_host;
+    CLogHost<CWatchedLog> m_host;
 };
 
 TEST_F(LogEditTest, AnEmptyLogIsAtTheEndAndFollowsNewLines) {

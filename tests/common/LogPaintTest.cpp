@@ -6,43 +6,12 @@
 #include <QScrollBar>
 #include <string>
 
+#include "LogHost.h"
 #include "UiFixture.h"
 #include "common/LogEdit.h"
 #include "platform/controls/LogTextView.h"
-#include "platform/core/Resources.h"
-#include "platform/dialogs/DataExchange.h"
-#include "platform/dialogs/Dialog.h"
 
 namespace {
-
-constexpr int IDD_PAINTTEST = 9110;
-constexpr int IDC_PAINTTEST = 1010;
-
-constexpr DlgItemTemplate kItems[] = {
-    {IDC_PAINTTEST, "EDIT", "", 1, 1, 200, 80,
-     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL |
-         WS_HSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
-     0},
-};
-constexpr DialogTemplate kTemplate = {IDD_PAINTTEST,
-                                      WS_CHILD | WS_VISIBLE | DS_SETFONT,
-                                      0,
-                                      0,
-                                      0,
-                                      210,
-                                      90,
-                                      "",
-                                      "System",
-                                      10,
-                                      kItems,
-                                      1};
-
-class CPaintHost : public CDialog {
-public:
-    CPaintHost() : CDialog(IDD_PAINTTEST) {}
-    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_PAINTTEST, m_log); }
-    CLogEdit m_log;
-};
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
@@ -86,9 +55,8 @@ constexpr Load kLoads[] = {
 class LogPaintTest : public UiTest, public ::testing::WithParamInterface<Load> {
 protected:
     void SetUp() override {
-        static const DialogTemplate* const table[] = {&kTemplate};
-        RegisterDialogTemplates(table, 1);
-        ASSERT_TRUE(m_host.Create(IDD_PAINTTEST, &m_top));
+        RegisterLogHostTemplate();
+        ASSERT_TRUE(m_host.Create(IDD_LOGHOST, &m_top));
         ShowAndActivate(&m_top);
         m_host.m_log.SendMessage(EM_LIMITTEXT, 60000);
         m_host.m_log.SetTrimReserve(300);
@@ -101,7 +69,7 @@ protected:
         QCoreApplication::processEvents();
     }
     CHostWindow m_top;
-    CPaintHost m_host;
+    CLogHost<CLogEdit> m_host;
 };
 
 // Blocks arrive one notification at a time, the events of the window handled between them.
