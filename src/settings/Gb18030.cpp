@@ -66,35 +66,7 @@ bool IsLeadOrThird(unsigned char c) {
 } // namespace
 
 bool IsValidUtf8(const char* bytes, std::size_t length) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    for (std::size_t i = 0; i < length;) {
-        const unsigned char c = p[i];
-        std::size_t n = 0;
-        std::uint32_t cp = 0, min = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1, cp = c & 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, cp = c & 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, cp = c & 0x07, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (length - i <= n)
-            return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (p[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
+    return FirstNotUtf8(reinterpret_cast<const unsigned char*>(bytes), length) == std::string::npos;
 }
 
 std::string Gb18030ToUtf8(const char* bytes, std::size_t length) {

@@ -29,16 +29,6 @@ std::size_t Utf8ToLatin1(const unsigned char* p, std::size_t length, std::string
     return std::string::npos;
 }
 
-// The offset of the first byte that starts no well-formed sequence, npos when there is none.
-std::size_t FirstNotUtf8(const unsigned char* p, std::size_t length) {
-    for (std::size_t i = 0; i < length;) {
-        const std::size_t start = i;
-        if (NextUtf8CodePoint(p, length, i) == kNotUtf8)
-            return start;
-    }
-    return std::string::npos;
-}
-
 } // namespace
 
 TextEncoding TextEncodingFromNumber(int number) {

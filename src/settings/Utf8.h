@@ -2,6 +2,7 @@
 // Reading UTF-8 one character at a time, for the text codecs.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // What NextUtf8CodePoint gives for a byte that does not start a well-formed sequence.
 inline constexpr std::uint32_t kNotUtf8 = 0xFFFFFFFF;
@@ -42,4 +43,15 @@ inline std::uint32_t NextUtf8CodePoint(const unsigned char* p, std::size_t lengt
     }
     i += n + 1;
     return cp;
+}
+
+// The offset of the first byte that starts no well-formed sequence, std::string::npos when there
+// is none.
+inline std::size_t FirstNotUtf8(const unsigned char* p, std::size_t length) {
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t start = i;
+        if (NextUtf8CodePoint(p, length, i) == kNotUtf8)
+            return start;
+    }
+    return std::string::npos;
 }
