@@ -3,62 +3,22 @@
 #include <cstring>
 
 #include "common/HexCodec.h"
+#include "settings/Utf8.h"
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-// The length of the valid UTF-8 sequence at the start of s, or 0: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-std::size_t ValidSequence(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = b(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t need = 0;
-    unsigned char low = 0x80, high = 0xBF; // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() < need || b(1) < low || b(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < need; ++i)
-        if (!IsContinuation(b(i)))
-            return 0;
-    return need;
-}
-
 // Appends text with every byte outside a valid sequence replaced.
 void AppendDecoded(std::string_view text, std::string& out) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t n = ValidSequence(text.substr(i));
-        if (n == 0) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        if (NextUtf8CodePoint(p, text.size(), i) == kNotUtf8)
             out += kReplacement;
-            ++i;
-        } else {
-            out.append(text.substr(i, n));
-            i += n;
-        }
+        else
+            out.append(text.substr(start, i - start));
     }
 }
 
