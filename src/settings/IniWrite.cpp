@@ -75,24 +75,6 @@ bool ReadsBackPlain(const char* value, std::size_t length) {
     return semicolon == std::string::npos || text.find('"', semicolon) != std::string::npos;
 }
 
-// The temporary file's path beside the settings file (its extension replaced by "tmp"), or false
-// when it does not fit kIniPathSize.
-bool MakeTemporaryPath(const char* path, char (&temporary)[kIniPathSize]) {
-    const std::size_t length = std::strlen(path);
-    if (length + 1 > kIniPathSize)
-        return false;
-    std::memcpy(temporary, path, length + 1);
-    if (IniReplaceExtension(temporary, "tmp", kIniPathSize) == nullptr)
-        return false;
-    // A settings file whose extension is "tmp" already must not be emptied by its own rewrite.
-    if (std::strcmp(temporary, path) == 0) {
-        if (length + 5 > kIniPathSize)
-            return false;
-        std::memcpy(temporary + length, ".tmp", 5);
-    }
-    return true;
-}
-
 std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -119,7 +101,9 @@ std::string ReplacedFile(const char* path) {
     return path;
 }
 
-// The temporary name beside a link's target: its extension replaced by "tmp".
+// The temporary file's name beside the file a save replaces: its extension replaced by "tmp", as
+// IniReplaceExtension does it, and ".tmp" added to a name whose extension is "tmp" already, which
+// must not be emptied by its own rewrite.
 std::string TemporaryNameFor(const std::string& target) {
     std::string name = target;
     const std::size_t dot = name.rfind('.');
@@ -301,9 +285,10 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
         IniOpenFile(path, "r"); // prints "Can't open"
         return -2;
     }
-    char temporary[kIniPathSize];
-    if (!MakeTemporaryPath(path, temporary))
-        return -2; // a path too long for the buffer: checked before anything is created
+    // A path, or a temporary path beside it, too long for the buffer: checked before anything is
+    // created.
+    if (std::strlen(path) + 1 > kIniPathSize || TemporaryNameFor(path).size() + 1 > kIniPathSize)
+        return -2;
 
     // 1. The file to copy. A missing one is copied as empty: the rename creates it, and nothing
     //    is created through a link before the content is complete.
@@ -378,8 +363,7 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
 
     // 3. The temporary file beside the file that is replaced, with that file's permission bits.
     TemporaryFile tmp;
-    const std::string temporaryPath =
-        target == path ? std::string(temporary) : TemporaryNameFor(target);
+    const std::string temporaryPath = TemporaryNameFor(target);
     if (!tmp.Create(temporaryPath)) {
         std::printf("Can't open %s\n", temporaryPath.c_str());
         return -2;
