@@ -59,6 +59,8 @@ void CLogRecord::AppendLine(CLogEdit& log, std::string_view prefix, std::string_
 
 void CLogRecord::ShowData(CLogEdit& log, LineKind kind, const unsigned char* bytes, int count,
                           bool hexView, char* display, int displaySize) {
+    if (kind == LineKind::Sent && !m_pOptions->sentData)
+        return;
     const std::string_view prefix = DataPrefix(kind);
     const bool decode = !hexView && m_pOptions->encoding != TextEncoding::Utf8;
     if (prefix.empty() && !decode) {

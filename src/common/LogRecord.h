@@ -31,7 +31,7 @@ public:
     const LogOptions& Options() const { return *m_pOptions; }
 
     // Shows one block as one line, as hex text made in display or as text in the chosen
-    // encoding, after its time and marker.
+    // encoding, after its time and marker; a sent block only when sent data is on.
     void ShowData(CLogEdit& log, LineKind kind, const unsigned char* bytes, int count, bool hexView,
                   char* display, int displaySize);
     // Shows an event line, when events are on.

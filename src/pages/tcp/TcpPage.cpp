@@ -431,7 +431,7 @@ void CTcpPage::ShowBlock(const unsigned char* block, int length) {
 
 // Echoes are counted, not shown: each would repeat the received line above it.
 void CTcpPage::ShowSent(const unsigned char* bytes, int count) {
-    if (m_record.Options().sentData && !m_bNoView)
+    if (!m_bNoView)
         m_record.ShowData(m_editLog, LineKind::Sent, bytes, count, m_bHexView != FALSE, m_szDisplay,
                           kTcpDisplaySize);
 }
