@@ -49,6 +49,18 @@ bool EncodeSendText(const CString& text, TextEncoding encoding, std::string& byt
     return false;
 }
 
+bool SendTextBytes(const CString& text, TextEncoding encoding, std::string& buffer,
+                   std::string_view& bytes, CString& refusal) {
+    if (encoding == TextEncoding::Utf8) {
+        bytes = std::string_view(text, static_cast<std::size_t>(text.GetLength()));
+        return true;
+    }
+    if (!EncodeSendText(text, encoding, buffer, refusal))
+        return false;
+    bytes = buffer;
+    return true;
+}
+
 const char* TextEncodingLabel(TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Gbk:

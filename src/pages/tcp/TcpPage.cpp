@@ -335,19 +335,17 @@ int CTcpPage::SendData(const CString& text) {
         const int count = HexTextToBytes(text, s_tcpHexSendBuffer, length);
         bytes = s_tcpHexSendBuffer;
         sent = m_pDataSocket->Send(bytes, count, 0);
-    } else if (m_record.Options().encoding == TextEncoding::Utf8) {
-        bytes = reinterpret_cast<const unsigned char*>(static_cast<LPCTSTR>(text));
-        sent = m_pDataSocket->Send(bytes, text.GetLength(), 0);
     } else {
         // A character the encoding has no code for refuses the whole send.
+        std::string_view wire;
         CString refusal;
-        if (!EncodeSendText(text, m_record.Options().encoding, m_encodedSend, refusal)) {
+        if (!SendTextBytes(text, m_record.Options().encoding, m_encodedSend, wire, refusal)) {
             if (!m_bContinuous)
                 AfxMessageBox(refusal);
             return 0;
         }
-        bytes = reinterpret_cast<const unsigned char*>(m_encodedSend.data());
-        sent = m_pDataSocket->Send(bytes, static_cast<int>(m_encodedSend.size()), 0);
+        bytes = reinterpret_cast<const unsigned char*>(wire.data());
+        sent = m_pDataSocket->Send(bytes, static_cast<int>(wire.size()), 0);
     }
     if (sent != SOCKET_ERROR) {
         ShowSent(bytes, sent);

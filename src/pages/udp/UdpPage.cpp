@@ -294,19 +294,17 @@ int CUdpPage::SendData(const CString& text) {
             HexTextToBytes(text, s_udpHexSendBuffer, static_cast<std::uint32_t>(text.GetLength()));
         bytes = s_udpHexSendBuffer;
         sent = SendDatagram(bytes, count);
-    } else if (m_record.Options().encoding == TextEncoding::Utf8) {
-        bytes = reinterpret_cast<const unsigned char*>(static_cast<LPCTSTR>(text));
-        sent = SendTextDatagrams(text, text.GetLength());
     } else {
         // A character the encoding has no code for refuses the whole send.
+        std::string_view wire;
         CString refusal;
-        if (!EncodeSendText(text, m_record.Options().encoding, m_encodedSend, refusal)) {
+        if (!SendTextBytes(text, m_record.Options().encoding, m_encodedSend, wire, refusal)) {
             if (!m_bContinuous)
                 AfxMessageBox(refusal);
             return 0;
         }
-        bytes = reinterpret_cast<const unsigned char*>(m_encodedSend.data());
-        sent = SendTextDatagrams(m_encodedSend.data(), static_cast<int>(m_encodedSend.size()));
+        bytes = reinterpret_cast<const unsigned char*>(wire.data());
+        sent = SendTextDatagrams(wire.data(), static_cast<int>(wire.size()));
     }
     if (sent != SOCKET_ERROR) {
         ShowSent(bytes, sent);
