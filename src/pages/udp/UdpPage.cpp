@@ -194,16 +194,12 @@ void CUdpPage::OnStart() {
     m_nState = nextState;
     // The listening label shows the port the socket got: the one asked for, or the one the
     // system chose for port 0.
-    CString boundAddress;
     m_nBoundPort = localPort;
-    if (localPort == 0)
+    if (localPort == 0) {
+        CString boundAddress;
         m_pSocket->GetSockName(boundAddress, m_nBoundPort);
-    if (m_record.Options().events) {
-        CString address;
-        UINT port = 0;
-        m_pSocket->GetSockName(address, port);
-        ShowEvent(EventBound(port));
     }
+    ShowEvent(EventBound(m_nBoundPort));
     ULONG nonBlocking = 1;
     if (ioctlsocket(m_pSocket->m_hSocket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
         AfxMessageBox("IOCtl wrong");
