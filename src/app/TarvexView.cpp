@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "common/PersistedFields.h"
 #include "pages/tcp/TcpPage.h"
@@ -55,9 +57,13 @@ bool WriteLogText(const CString& path, const CString& text) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "wb"));
     if (!file)
         return false;
-    std::string lines(static_cast<LPCTSTR>(text), static_cast<std::size_t>(text.GetLength()));
-    for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at))
-        lines.erase(at, 1), ++at;
+    // Each CR LF loses its CR, in one pass over the text.
+    const std::string_view shown(text, static_cast<std::size_t>(text.GetLength()));
+    std::string lines;
+    lines.reserve(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != '\r' || i + 1 == shown.size() || shown[i + 1] != '\n')
+            lines += shown[i];
     const bool written = std::fwrite(lines.data(), 1, lines.size(), file.get()) == lines.size();
     return std::fclose(file.release()) == 0 && written;
 }
