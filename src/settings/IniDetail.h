@@ -3,6 +3,7 @@
 // Not for callers of the store.
 #include <cstddef>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace ini_detail {
 
@@ -15,6 +16,12 @@ struct Piece {
     bool endsLine = false;   // a line feed or the end of the file closed the piece
     bool lineFeed = false;   // a line feed closed the piece (it is the last byte removed)
 };
+
+// Opens a file for reading only if it is a regular file: a FIFO would block the open and a device
+// such as /dev/zero could be read for ever, so they count as files that cannot be opened. st gets
+// the file's status; null when it cannot be opened, and missing then tells whether there is no
+// file at path.
+std::FILE* OpenRegularFile(const char* path, struct stat& st, bool& missing);
 
 // IniReadLine with the piece's description; buffer[piece.bytes] is the terminator.
 int ReadPiece(std::FILE* file, char* buffer, Piece& piece);

@@ -1,4 +1,5 @@
 // The INI syntax, the line reader, line classification and the two reading operations.
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -121,13 +122,17 @@ void Store(const IniKeyEntry& entry, const char* value) {
     }
 }
 
-// Opens a file for reading only if it is a regular file: a FIFO would block the open and a device
-// such as /dev/zero could be read for ever, so they count as files that cannot be opened.
-std::FILE* OpenRegularFile(const char* path) {
+} // namespace
+
+namespace ini_detail {
+
+std::FILE* OpenRegularFile(const char* path, struct stat& st, bool& missing) {
+    missing = false;
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        missing = errno == ENOENT;
         return nullptr;
-    struct stat st;
+    }
     std::FILE* file = nullptr;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         file = ::fdopen(fd, "r");
@@ -135,10 +140,6 @@ std::FILE* OpenRegularFile(const char* path) {
         ::close(fd);
     return file;
 }
-
-} // namespace
-
-namespace ini_detail {
 
 int ReadPiece(std::FILE* file, char* buffer, Piece& piece) {
     piece = Piece{};
@@ -204,8 +205,12 @@ void MakeWantedHeader(const char* section, char* header) {
 
 std::FILE* IniOpenFile(const char* path, const char* mode) {
     std::FILE* file = nullptr;
-    if (path != nullptr && mode != nullptr)
-        file = std::strcmp(mode, "r") == 0 ? OpenRegularFile(path) : std::fopen(path, mode);
+    if (path != nullptr && mode != nullptr) {
+        struct stat st;
+        bool missing = false;
+        file = std::strcmp(mode, "r") == 0 ? ini_detail::OpenRegularFile(path, st, missing)
+                                           : std::fopen(path, mode);
+    }
     if (file == nullptr)
         std::printf("Can't open %s\n", path != nullptr ? path : "");
     return file;

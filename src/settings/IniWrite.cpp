@@ -120,19 +120,11 @@ std::string TemporaryNameFor(const std::string& target) {
 enum class Source { Read, Missing, Refused };
 
 Source OpenSource(const std::string& file, FilePtr& in, struct stat& st) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? Source::Missing : Source::Refused;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Source::Refused;
-    }
-    in.reset(::fdopen(fd, "r"));
-    if (!in) {
-        ::close(fd);
-        return Source::Refused;
-    }
-    return Source::Read;
+    bool missing = false;
+    in.reset(ini_detail::OpenRegularFile(file.c_str(), st, missing));
+    if (in)
+        return Source::Read;
+    return missing ? Source::Missing : Source::Refused;
 }
 
 // The temporary file, made new so that it can never be an existing file or a link planted in its
