@@ -42,6 +42,13 @@ void CEditText::RecomputeLongest() {
         m_longest = std::max(m_longest, LineLength(l));
 }
 
+void CEditText::IndexAppended(int start) {
+    const int line = std::max(0, LineFromPos(std::max(0, start - 1)));
+    IndexFrom(line, std::max(0, start - 2));
+    for (int l = line; l < LineCount(); ++l)
+        m_longest = std::max(m_longest, LineLength(l));
+}
+
 void CEditText::Replace(int start, int end, const QString& text) {
     start = std::clamp(start, 0, Length());
     end = std::clamp(end, start, Length());
@@ -49,11 +56,8 @@ void CEditText::Replace(int start, int end, const QString& text) {
         // Appending: index only the new part, from the CR LF that may end the old text (its
         // break is dropped with the empty last line and found again) or a CR at its very end
         // that may pair with an LF.
-        const int line = std::max(0, LineFromPos(std::max(0, start - 1)));
         m_text.append(text);
-        IndexFrom(line, std::max(0, start - 2));
-        for (int l = line; l < LineCount(); ++l)
-            m_longest = std::max(m_longest, LineLength(l));
+        IndexAppended(start);
         return;
     }
     if (start == 0 && text.isEmpty() && end < Length() && end > 0) {
@@ -98,16 +102,12 @@ bool CEditText::AppendAscii(const char* text, int n) {
     if (!IsAscii(text, n))
         return false;
     const int start = Length();
-    const int line = std::max(0, LineFromPos(std::max(0, start - 1)));
     m_text.append(QLatin1StringView(text, n));
     // The index changes only with a CR in the new text or one that ended the old.
     const bool cr = std::memchr(text, '\r', static_cast<std::size_t>(n)) != nullptr;
-    if (cr || (start > 0 && m_text[start - 1] == u'\r')) {
-        IndexFrom(line, std::max(0, start - 2));
-        for (int l = line; l < LineCount(); ++l)
-            m_longest = std::max(m_longest, LineLength(l));
-    } else {
+    if (cr || (start > 0 && m_text[start - 1] == u'\r'))
+        IndexAppended(start);
+    else
         m_longest = std::max(m_longest, LineLength(LineCount() - 1));
-    }
     return true;
 }

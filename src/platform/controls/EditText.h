@@ -33,6 +33,9 @@ public:
 
 private:
     void IndexFrom(int line, int from = 0);
+    // After text was appended at start: indexes the new part from the line that held the old
+    // end, and takes its lines into the longest.
+    void IndexAppended(int start);
     void RecomputeLongest();
 
     QString m_text;

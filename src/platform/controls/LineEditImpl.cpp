@@ -28,16 +28,18 @@ qsizetype LastCharacterUnits(const QString& s, qsizetype end) {
     return end >= 2 && s[end - 1].isLowSurrogate() && s[end - 2].isHighSurrogate() ? 2 : 1;
 }
 
-// The longest start of s, in whole characters, of at most maxBytes bytes in the code page.
-QString PrefixOfBytes(const QString& s, qsizetype maxBytes, const TextByteCounter& counter) {
-    qsizetype units = s.size();
-    qsizetype bytes = CodePageLength(s, counter);
-    while (units > 0 && bytes > maxBytes) {
-        const qsizetype n = LastCharacterUnits(s, units);
-        bytes -= CodePageLength(s.mid(units - n, n), counter);
-        units -= n;
+// Where the fewest whole characters of s before `end` start that make up at least `bytes` bytes
+// in the code page; -1 when all the characters before `end` make up fewer.
+qsizetype StartOfLastBytes(const QString& s, qsizetype end, qsizetype bytes,
+                           const TextByteCounter& counter) {
+    qsizetype from = end;
+    qsizetype taken = 0;
+    while (from > 0 && taken < bytes) {
+        const qsizetype n = LastCharacterUnits(s, from);
+        taken += CodePageLength(s.mid(from - n, n), counter);
+        from -= n;
     }
-    return s.left(units);
+    return taken < bytes ? -1 : from;
 }
 
 // The text limit counts bytes of the code page, as the narrow-character library counts a
@@ -59,14 +61,8 @@ public:
         if (excess <= 0)
             return Acceptable;
         // The insertion ends at the cursor: what does not fit is taken back from there.
-        qsizetype from = pos;
-        qsizetype removed = 0;
-        while (from > 0 && removed < excess) {
-            const qsizetype n = LastCharacterUnits(input, from);
-            removed += CodePageLength(input.mid(from - n, n), m_counter);
-            from -= n;
-        }
-        if (removed < excess)
+        const qsizetype from = StartOfLastBytes(input, pos, excess, m_counter);
+        if (from < 0)
             return Invalid;
         input.remove(from, pos - from);
         pos = static_cast<int>(from);
@@ -188,9 +184,10 @@ private:
         const TextByteCounter& counter = m_limit->Counter();
         const qsizetype room = m_limit->Limit() - (CodePageLength(m_edit->text(), counter) -
                                                    CodePageLength(m_edit->selectedText(), counter));
-        const bool cut = CodePageLength(s, counter) > std::max<qsizetype>(0, room);
+        const qsizetype excess = CodePageLength(s, counter) - std::max<qsizetype>(0, room);
+        const bool cut = excess > 0;
         if (cut)
-            s = PrefixOfBytes(s, std::max<qsizetype>(0, room), counter);
+            s.truncate(std::max<qsizetype>(0, StartOfLastBytes(s, s.size(), excess, counter)));
         QString t = m_edit->text();
         const int start =
             m_edit->hasSelectedText() ? m_edit->selectionStart() : m_edit->cursorPosition();

@@ -87,8 +87,9 @@ void CDataExchange::Fail() {
 }
 
 namespace {
-// Reports a control whose text does not convert and stops the exchange; at destruction it does
-// neither, and the field keeps its last good value.
+// Reports a control whose text does not convert or is too long and stops the exchange; at
+// destruction it does neither: a field that does not convert keeps its last good value, a long
+// text is kept as it is.
 void Refuse(CDataExchange* pDX, const char* message) {
     if (pDX->m_bAtDestruction)
         return;
@@ -207,11 +208,9 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
             c->SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars));
         return;
     }
-    if (value.GetLength() > nChars &&
-        !pDX->m_bAtDestruction) { // bytes of the code page, as the box's limit counts
+    if (value.GetLength() > nChars) { // bytes of the code page, as the box's limit counts
         CString msg;
         msg.Format(kDdxMaxChars, nChars);
-        AfxMessageBox(msg, MB_ICONEXCLAMATION);
-        pDX->Fail();
+        Refuse(pDX, msg);
     }
 }

@@ -74,7 +74,7 @@ QString LabelText(const DlgItemTemplate& label) {
 }
 
 bool IsGroupBox(const DlgItemTemplate& item) {
-    return strcasecmp(item.windowClass, "BUTTON") == 0 && (item.style & BS_TYPEMASK) == BS_GROUPBOX;
+    return IsClass(item, "BUTTON") && (item.style & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
 } // namespace

@@ -33,9 +33,8 @@ void OnSignal(int) {
 
 struct CTerminationSignals::Impl {
     int pipe[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QSocketNotifier> notifier; // present while the handlers are installed
     std::array<struct sigaction, kSignals.size()> previous{};
-    bool installed = false;
 
     // Empties the pipe and asks the main window to close, as its close box does.
     void Drain() {
@@ -71,12 +70,11 @@ CTerminationSignals::CTerminationSignals() : m_impl(std::make_unique<Impl>()) {
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < kSignals.size(); ++i)
         ::sigaction(kSignals[i], &action, &d.previous[i]);
-    d.installed = true;
 }
 
 CTerminationSignals::~CTerminationSignals() {
     Impl& d = *m_impl;
-    if (d.installed)
+    if (d.notifier)
         for (std::size_t i = 0; i < kSignals.size(); ++i)
             ::sigaction(kSignals[i], &d.previous[i], nullptr);
     g_writeEnd = -1;

@@ -6,8 +6,7 @@
 #include <QCoreApplication>
 #include <QScrollBar>
 
-#include "TestDialog.h"
-#include "UiFixture.h"
+#include "LogBoxTest.h"
 #include "platform/controls/LogTextView.h"
 #include "platform/gdi/QtText.h"
 
@@ -25,15 +24,8 @@ BEGIN_MESSAGE_MAP(CMaxTextCounter, CDialog)
 ON_EN_MAXTEXT(IDC_T_LOG, &CMaxTextCounter::OnMaxText)
 END_MESSAGE_MAP()
 
-class EditControlTest : public UiTest {
+class EditControlTest : public LogBoxTest<CMaxTextCounter> {
 protected:
-    void SetUp() override {
-        RegisterTestDialog();
-        ASSERT_TRUE(m_dlg.Create(IDD_TEST, &m_host));
-        ShowAndActivate(&m_host);
-        ASSERT_TRUE(m_edit.SubclassDlgItem(IDC_T_LOG, &m_dlg));
-    }
-    void TearDown() override { m_edit.UnsubclassWindow(); }
     void Append(const char* text) {
         const int n = m_edit.GetWindowTextLength();
         m_edit.SetSel(n, n);
@@ -44,10 +36,6 @@ protected:
         m_edit.GetWindowText(s);
         return s;
     }
-    QAbstractScrollArea* View() const { return static_cast<QAbstractScrollArea*>(m_edit.m_hWnd); }
-    CHostWindow m_host;
-    CMaxTextCounter m_dlg;
-    CEdit m_edit;
 };
 
 struct LineCase {

@@ -14,29 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "TestDialog.h"
-#include "UiFixture.h"
+#include "LogBoxTest.h"
 
 namespace {
 
-class LogViewTest : public UiTest {
+class LogViewTest : public LogBoxTest<CTestDialog> {
 protected:
-    void SetUp() override {
-        RegisterTestDialog();
-        ASSERT_TRUE(m_dlg.Create(IDD_TEST, &m_host));
-        ShowAndActivate(&m_host);
-        ASSERT_TRUE(m_edit.SubclassDlgItem(IDC_T_LOG, &m_dlg));
-    }
-    void TearDown() override { m_edit.UnsubclassWindow(); }
-    QAbstractScrollArea* View() const { return static_cast<QAbstractScrollArea*>(m_edit.m_hWnd); }
     void Append(const char* text) {
         const int n = m_edit.GetWindowTextLength();
         m_edit.SetSel(n, n, TRUE);
         m_edit.ReplaceSel(text);
     }
-    CHostWindow m_host;
-    CTestDialog m_dlg;
-    CEdit m_edit;
 };
 
 TEST_F(LogViewTest, TheScrollBarFollowsTheLinesInViewOncePainted) {
