@@ -57,13 +57,6 @@ constexpr int kTickMs = 10;
 constexpr auto kLoadRun = std::chrono::seconds(3);
 constexpr std::size_t kLoadSize = 1400;
 
-std::uint16_t LocalPort(int fd) {
-    sockaddr_in sin{};
-    socklen_t len = sizeof sin;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
-    return ntohs(sin.sin_port);
-}
-
 int UdpSocket(std::uint16_t port = 0) {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in sin = Loopback(port);
