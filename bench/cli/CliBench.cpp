@@ -62,7 +62,8 @@ int ConnectWhenUp(std::uint16_t port) {
     return -1;
 }
 
-// An echo server program: its name in the figures, the program it needs, its command line.
+// A peer program (an echo server, or a client of the flood): its name in the figures, the
+// program it needs, its command line.
 struct EchoServer {
     const char* name;
     const char* program; // nullptr: tarvex-cli itself
@@ -368,11 +369,7 @@ double Flood(const std::vector<std::string>& argvWithPort, Fd& listener) {
 }
 
 void SectionIngest() {
-    const struct {
-        const char* name;
-        const char* program;
-        std::vector<std::string> (*argv)(const std::string& port);
-    } clients[] = {
+    const EchoServer clients[] = {
         {"tarvex_cli_hex", nullptr,
          [](const std::string& p) {
              return std::vector<std::string>{Cli(), "tcp",    "connect", "127.0.0.1",
@@ -397,8 +394,8 @@ void SectionIngest() {
              return std::vector<std::string>{"ncat", "--recv-only", "127.0.0.1", p};
          }},
     };
-    for (const auto& c : clients) {
-        if (c.program != nullptr && !HaveProgram(c.program))
+    for (const EchoServer& c : clients) {
+        if (!Available(c))
             continue;
         Fd listener(BoundSocket(SOCK_STREAM));
         ::listen(listener.Get(), 4);

@@ -372,6 +372,18 @@ void RoundTripFigures() {
     }
 }
 
+// The echo through a started page, with its event loop going.
+EchoResult PageEcho(const PageUnderTest& page, std::size_t size) {
+    EchoResult r;
+    WithEventLoop([&] {
+        if (std::optional<int> fd = ReadyClient(page.Port())) {
+            r = RunEcho(*fd, page.Port(), size);
+            ::close(*fd);
+        }
+    });
+    return r;
+}
+
 // The echo with the page's default view (hex on) beside the same echo with no view.
 void HexViewFigure() {
     for (int size : {64, 1400}) {
@@ -380,13 +392,7 @@ void HexViewFigure() {
             PageUnderTest page(noView == 1, true);
             if (!page.Started())
                 return;
-            EchoResult r;
-            WithEventLoop([&] {
-                if (std::optional<int> fd = ReadyClient(page.Port())) {
-                    r = RunEcho(*fd, page.Port(), size);
-                    ::close(*fd);
-                }
-            });
+            const EchoResult r = PageEcho(page, size);
             rate[noView] = r.perSecond;
             const std::string name = std::string("udp_echo_page_") +
                                      (noView ? "noview_" : "hexview_") + std::to_string(size);
@@ -413,13 +419,7 @@ void LogOptionsFigures() {
                 PageUnderTest page(false, hex, on ? &allOn : nullptr);
                 if (!page.Started())
                     return;
-                EchoResult r;
-                WithEventLoop([&] {
-                    if (std::optional<int> fd = ReadyClient(page.Port())) {
-                        r = RunEcho(*fd, page.Port(), size);
-                        ::close(*fd);
-                    }
-                });
+                const EchoResult r = PageEcho(page, size);
                 rates[on].push_back(r.perSecond);
                 lost[on] += r.lost;
             }
