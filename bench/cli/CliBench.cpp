@@ -35,13 +35,17 @@ bool HaveProgram(const char* name) {
     return std::system(cmd.c_str()) == 0;
 }
 
-std::uint16_t FreePort(int type) {
-    Fd s(::socket(AF_INET, type, 0));
+// A socket of the type bound to a free port of 127.0.0.1.
+int BoundSocket(int type) {
+    const int fd = ::socket(AF_INET, type, 0);
     sockaddr_in sin = e2e::Loopback(0);
-    ::bind(s.Get(), reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    socklen_t len = sizeof sin;
-    ::getsockname(s.Get(), reinterpret_cast<sockaddr*>(&sin), &len);
-    return ntohs(sin.sin_port);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+    return fd;
+}
+
+std::uint16_t FreePort(int type) {
+    Fd s(BoundSocket(type));
+    return e2e::LocalPort(s.Get());
 }
 
 // A TCP connection to the server, tried until it listens (at most 3 s).
@@ -58,7 +62,8 @@ int ConnectWhenUp(std::uint16_t port) {
     return -1;
 }
 
-// An echo server program: its name in the figures, the program it needs, its command line.
+// A peer program (an echo server, or a client of the flood): its name in the figures, the
+// program it needs, its command line.
 struct EchoServer {
     const char* name;
     const char* program; // nullptr: tarvex-cli itself
@@ -274,21 +279,10 @@ double RunToExit(const std::vector<std::string>& argv, const std::string& stdinT
         return 0;
     [[maybe_unused]] const ssize_t w = ::write(in[1], stdinText.data(), stdinText.size());
     ::close(in[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const auto t0 = Clock::now();
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = e2e::Spawn(argv, in[0]);
     ::close(in[0]);
-    if (rc != 0)
+    if (pid < 0)
         return 0;
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -296,12 +290,8 @@ double RunToExit(const std::vector<std::string>& argv, const std::string& stdinT
 }
 
 void SectionExecToExit() {
-    Fd receiver(::socket(AF_INET, SOCK_DGRAM, 0));
-    sockaddr_in sin = e2e::Loopback(0);
-    ::bind(receiver.Get(), reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    socklen_t len = sizeof sin;
-    ::getsockname(receiver.Get(), reinterpret_cast<sockaddr*>(&sin), &len);
-    const std::string p = std::to_string(ntohs(sin.sin_port));
+    Fd receiver(BoundSocket(SOCK_DGRAM));
+    const std::string p = std::to_string(e2e::LocalPort(receiver.Get()));
     const struct {
         const char* name;
         const char* program;
@@ -339,20 +329,9 @@ void SectionExecToExit() {
 
 // MB/s of input that the client turned into output on /dev/null: the test floods the client
 // for at most kFloodBytes or kFloodSeconds and closes; the time runs until the client exits.
-double Flood(const std::vector<std::string>& argvWithPort, std::uint16_t port, Fd& listener) {
-    (void)port;
-    std::vector<char*> args;
-    for (const std::string& a : argvWithPort)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+double Flood(const std::vector<std::string>& argvWithPort, Fd& listener) {
+    const pid_t pid = e2e::Spawn(argvWithPort);
+    if (pid < 0)
         return 0;
     pollfd pfd{listener.Get(), POLLIN, 0};
     if (::poll(&pfd, 1, 3000) <= 0) {
@@ -390,11 +369,7 @@ double Flood(const std::vector<std::string>& argvWithPort, std::uint16_t port, F
 }
 
 void SectionIngest() {
-    const struct {
-        const char* name;
-        const char* program;
-        std::vector<std::string> (*argv)(const std::string& port);
-    } clients[] = {
+    const EchoServer clients[] = {
         {"tarvex_cli_hex", nullptr,
          [](const std::string& p) {
              return std::vector<std::string>{Cli(), "tcp",    "connect", "127.0.0.1",
@@ -419,18 +394,14 @@ void SectionIngest() {
              return std::vector<std::string>{"ncat", "--recv-only", "127.0.0.1", p};
          }},
     };
-    for (const auto& c : clients) {
-        if (c.program != nullptr && !HaveProgram(c.program))
+    for (const EchoServer& c : clients) {
+        if (!Available(c))
             continue;
-        Fd listener(::socket(AF_INET, SOCK_STREAM, 0));
-        sockaddr_in sin = e2e::Loopback(0);
-        ::bind(listener.Get(), reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+        Fd listener(BoundSocket(SOCK_STREAM));
         ::listen(listener.Get(), 4);
-        socklen_t len = sizeof sin;
-        ::getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&sin), &len);
-        const std::uint16_t port = ntohs(sin.sin_port);
+        const std::uint16_t port = e2e::LocalPort(listener.Get());
         Figure(std::string("cli_tcp_ingest_") + c.name,
-               Flood(c.argv(std::to_string(port)), port, listener), "MB/s");
+               Flood(c.argv(std::to_string(port)), listener), "MB/s");
     }
 }
 
@@ -438,13 +409,13 @@ void SectionIngest() {
 
 int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
-    const std::string only = argc > 1 ? argv[1] : "";
-    const e2e::Section sections[] = {
-        {"tcp_echo", SectionTcpEcho}, {"rtt", SectionRoundTrip}, {"udp_echo", SectionUdpEcho},
-        {"exec", SectionExecToExit},  {"ingest", SectionIngest},
-    };
-    for (const auto& [name, run] : sections)
-        if (only.empty() || std::string(name).find(only) != std::string::npos)
-            run();
+    e2e::RunSections(argc, argv,
+                     {
+                         {"tcp_echo", SectionTcpEcho},
+                         {"rtt", SectionRoundTrip},
+                         {"udp_echo", SectionUdpEcho},
+                         {"exec", SectionExecToExit},
+                         {"ingest", SectionIngest},
+                     });
     return 0;
 }

@@ -62,13 +62,6 @@ constexpr Load kLoads[] = {
     {"autoack_slow_reader", true, false, true, 25 * 1024},
 };
 
-std::uint16_t ListenerPort(int fd) {
-    sockaddr_in sin{};
-    socklen_t len = sizeof sin;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
-    return ntohs(sin.sin_port);
-}
-
 // The page as the view makes it, connected as a client to a listener of this program.
 class ClientPage {
 public:
@@ -83,7 +76,7 @@ public:
         ::listen(m_listener.Get(), 1);
         m_page.m_TcpType = 0;
         m_page.m_remoteIp = "127.0.0.1";
-        m_page.m_nPort = ListenerPort(m_listener.Get());
+        m_page.m_nPort = LocalPort(m_listener.Get());
         m_page.m_bAutoAck = load.autoAck ? TRUE : FALSE;
         m_page.m_bNoView = TRUE;
         m_page.m_sendData = CString(std::string(10000, 'a').c_str());

@@ -58,6 +58,14 @@ inline sockaddr_in Loopback(std::uint16_t port) {
     return sin;
 }
 
+// The port the socket is bound to.
+inline std::uint16_t LocalPort(int fd) {
+    sockaddr_in sin{};
+    socklen_t len = sizeof sin;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
+    return ntohs(sin.sin_port);
+}
+
 inline double Percentile(std::vector<double> v, double p) {
     if (v.empty())
         return 0;
@@ -78,22 +86,30 @@ inline void Ratio(const std::string& name, double a, double b) {
     }
 }
 
+// Starts a program, its output thrown away, its standard input read from stdinFd unless that
+// is -1: its id, or -1 when it could not be started.
+inline pid_t Spawn(const std::vector<std::string>& argv, int stdinFd = -1) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdinFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 // A peer program, its output thrown away, ended by its id.
 class PeerProcess {
 public:
-    explicit PeerProcess(const std::vector<std::string>& argv) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
+    explicit PeerProcess(const std::vector<std::string>& argv) : m_pid(Spawn(argv)) {}
     ~PeerProcess() {
         if (m_pid <= 0)
             return;
@@ -107,7 +123,7 @@ public:
     pid_t Pid() const { return m_pid; }
 
 private:
-    pid_t m_pid = -1;
+    pid_t m_pid;
 };
 
 // Runs work on a thread of its own while the event loop runs the page here.
@@ -155,6 +171,15 @@ inline bool PeerWanted(const std::string& name) {
 
 using Section = std::pair<const char*, void (*)()>;
 
+// Runs the sections whose name holds the program's argument, every one without an argument.
+inline void RunSections(int argc, char** argv, std::initializer_list<Section> sections) {
+    const std::string only = argc > 1 ? argv[1] : "";
+    for (const auto& [section, run] : sections) {
+        if (only.empty() || std::string(section).find(only) != std::string::npos)
+            run();
+    }
+}
+
 // The pages on the offscreen platform in a private working directory; an argument runs only
 // the sections whose name holds it.
 inline int Main(int argc, char** argv, const char* name, std::initializer_list<Section> sections) {
@@ -163,11 +188,7 @@ inline int Main(int argc, char** argv, const char* name, std::initializer_list<S
     PrivateWorkDir work(name);
     CPlatformApp app(argc, argv);
     RegisterTarvexResources();
-    const std::string only = argc > 1 ? argv[1] : "";
-    for (const auto& [section, run] : sections) {
-        if (only.empty() || std::string(section).find(only) != std::string::npos)
-            run();
-    }
+    RunSections(argc, argv, sections);
     return 0;
 }
 

@@ -57,13 +57,6 @@ constexpr int kTickMs = 10;
 constexpr auto kLoadRun = std::chrono::seconds(3);
 constexpr std::size_t kLoadSize = 1400;
 
-std::uint16_t LocalPort(int fd) {
-    sockaddr_in sin{};
-    socklen_t len = sizeof sin;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
-    return ntohs(sin.sin_port);
-}
-
 int UdpSocket(std::uint16_t port = 0) {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in sin = Loopback(port);
@@ -379,6 +372,18 @@ void RoundTripFigures() {
     }
 }
 
+// The echo through a started page, with its event loop going.
+EchoResult PageEcho(const PageUnderTest& page, std::size_t size) {
+    EchoResult r;
+    WithEventLoop([&] {
+        if (std::optional<int> fd = ReadyClient(page.Port())) {
+            r = RunEcho(*fd, page.Port(), size);
+            ::close(*fd);
+        }
+    });
+    return r;
+}
+
 // The echo with the page's default view (hex on) beside the same echo with no view.
 void HexViewFigure() {
     for (int size : {64, 1400}) {
@@ -387,13 +392,7 @@ void HexViewFigure() {
             PageUnderTest page(noView == 1, true);
             if (!page.Started())
                 return;
-            EchoResult r;
-            WithEventLoop([&] {
-                if (std::optional<int> fd = ReadyClient(page.Port())) {
-                    r = RunEcho(*fd, page.Port(), size);
-                    ::close(*fd);
-                }
-            });
+            const EchoResult r = PageEcho(page, size);
             rate[noView] = r.perSecond;
             const std::string name = std::string("udp_echo_page_") +
                                      (noView ? "noview_" : "hexview_") + std::to_string(size);
@@ -420,13 +419,7 @@ void LogOptionsFigures() {
                 PageUnderTest page(false, hex, on ? &allOn : nullptr);
                 if (!page.Started())
                     return;
-                EchoResult r;
-                WithEventLoop([&] {
-                    if (std::optional<int> fd = ReadyClient(page.Port())) {
-                        r = RunEcho(*fd, page.Port(), size);
-                        ::close(*fd);
-                    }
-                });
+                const EchoResult r = PageEcho(page, size);
                 rates[on].push_back(r.perSecond);
                 lost[on] += r.lost;
             }

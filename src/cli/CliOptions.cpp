@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr unsigned kMaxPort = 65535;
-// The page's timer cannot tick faster than this.
-constexpr long long kMinIntervalMs = 10;
 
 const char kUsage[] =
     "usage: tarvex-cli tcp connect HOST PORT [options]   client, as the TCP page in client mode\n"
@@ -227,7 +226,7 @@ private:
             long long ms = 0;
             if (!Value(a, v) || !Number(a, v, std::numeric_limits<int>::max(), ms))
                 return false;
-            m_o.everyMs = static_cast<int>(std::max(ms, kMinIntervalMs));
+            m_o.everyMs = static_cast<int>(std::max<long long>(ms, kMinSendIntervalMs));
             return true;
         }
         if (a == "--count")
@@ -317,4 +316,9 @@ CliParse ParseCliOptions(int argc, char** argv, CliOptions& options, std::string
 
 const char* CliUsageText() {
     return kUsage;
+}
+
+void ReportUsageError(const std::string& reason) {
+    std::fprintf(stderr, "tarvex-cli: %s\nTry 'tarvex-cli --help' for more information.\n",
+                 reason.c_str());
 }

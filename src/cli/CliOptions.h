@@ -2,7 +2,11 @@
 // What one run of tarvex-cli is asked to do, read from its command line.
 #include <string>
 
+#include "common/PersistedFields.h"
 #include "settings/TextEncoding.h"
+
+// The page's timer cannot tick faster than this.
+inline constexpr int kMinSendIntervalMs = 10;
 
 enum class CliCommand { TcpConnect, TcpListen, UdpBind, UdpSend, PageTcp, PageUdp };
 enum class CliView { Hex, Text, None };
@@ -34,7 +38,7 @@ struct CliOptions {
     long long untilBytes = 0; // 0: no byte limit
     bool stats = false;
     bool quiet = false;
-    std::string configPath = "config.ini";
+    std::string configPath = kConfigFile;
 
     bool IsTcp() const {
         return command == CliCommand::TcpConnect || command == CliCommand::TcpListen;
@@ -55,3 +59,7 @@ CliParse ParseCliOptions(int argc, char** argv, CliOptions& options, std::string
 
 // The text of --help.
 const char* CliUsageText();
+
+// A run that cannot start as asked: the reason on standard error, with the hint of every usage
+// error.
+void ReportUsageError(const std::string& reason);

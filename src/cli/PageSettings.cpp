@@ -11,9 +11,6 @@
 
 namespace {
 
-// The page's timer cannot tick faster than this.
-constexpr int kMinIntervalMs = 10;
-
 // The eleven settings of a page, with the page's defaults.
 struct PageFields {
     int type = 0;
@@ -77,7 +74,7 @@ bool LoadPageSettings(const std::string& path, bool tcp, CliOptions& options, st
     options.hexSend = f.hexSend != 0;
     options.textSend = !options.hexSend;
     // With Auto off the page sends only when Send is clicked: nothing here.
-    options.everyMs = f.continuous != 0 ? std::max(f.interval, kMinIntervalMs) : 0;
+    options.everyMs = f.continuous != 0 ? std::max(f.interval, kMinSendIntervalMs) : 0;
     options.count = f.continuous != 0 ? -1 : 0;
     options.firstSendAtStart = false;
     options.echo = f.autoAck != 0;

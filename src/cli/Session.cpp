@@ -65,11 +65,6 @@ void ToStderr(const std::string& line) {
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, out.data(), out.size());
 }
 
-// A run that cannot start as asked, with the hint of every usage error.
-void UsageProblem(const std::string& reason) {
-    ToStderr("tarvex-cli: " + reason + "\nTry 'tarvex-cli --help' for more information.");
-}
-
 } // namespace
 
 CSession::CSession(const CliOptions& options)
@@ -82,14 +77,15 @@ bool CSession::Prepare() {
     if (!m_o.capturePath.empty()) {
         int fd = -1;
         if (!CByteSink::Open(m_o.capturePath, fd)) {
-            UsageProblem("cannot write capture '" + m_o.capturePath + "': " + std::strerror(errno));
+            ReportUsageError("cannot write capture '" + m_o.capturePath +
+                             "': " + std::strerror(errno));
             return false;
         }
         m_capture = std::make_unique<CByteSink>(fd, true);
     }
     if (m_o.haveSend && m_o.hexSend && !m_o.IsTcp() && m_o.sendText.size() > kMaxUdpHexText) {
         // The UDP page's bound: the bytes of a longer text would not fit one datagram.
-        UsageProblem("SENDdata TOO LONG");
+        ReportUsageError("SENDdata TOO LONG");
         return false;
     }
     if (m_o.haveSend && m_o.hexSend) {
@@ -104,8 +100,8 @@ bool CSession::Prepare() {
         const std::size_t bad =
             AppendEncodedText(m_o.encoding, m_o.sendText.data(), m_o.sendText.size(), bytes);
         if (bad != std::string::npos) {
-            UsageProblem("cannot encode the text to send: the character at byte " +
-                         std::to_string(bad) + " has no code in that encoding");
+            ReportUsageError("cannot encode the text to send: the character at byte " +
+                             std::to_string(bad) + " has no code in that encoding");
             return false;
         }
         m_sendBytes.assign(bytes.begin(), bytes.end());
@@ -276,6 +272,12 @@ void CSession::State(int state, const std::string& peerLabel) {
 void CSession::Event(const std::string& line) {
     if (!m_o.quiet)
         ToStderr(line);
+}
+
+std::string CSession::ConnectedLabel(const char* address, unsigned port) {
+    char text[96];
+    std::snprintf(text, sizeof text, "已连接：%s:%u", address, port);
+    return text;
 }
 
 void CSession::Fail(const char* pageText, int wsaCode) {

@@ -55,6 +55,8 @@ protected:
     // "Status: %d" and the peer label, on standard error unless --quiet.
     void State(int state, const std::string& peerLabel);
     void Event(const std::string& line);
+    // The pages' label of a connected peer.
+    static std::string ConnectedLabel(const char* address, unsigned port);
     // The page's failure text with the system's reason; ends the run with exit status 1.
     void Fail(const char* pageText, int wsaCode);
 

@@ -36,9 +36,7 @@ std::string CTcpSession::PeerLabel() {
     CString address;
     UINT port = 0;
     m_data.GetPeerName(address, port);
-    char text[96];
-    std::snprintf(text, sizeof text, "已连接：%s:%u", static_cast<LPCTSTR>(address), port);
-    return text;
+    return ConnectedLabel(address, port);
 }
 
 void CTcpSession::Connect() {

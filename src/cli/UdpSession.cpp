@@ -25,9 +25,7 @@ CUdpSession::~CUdpSession() {
 }
 
 std::string CUdpSession::PeerLabel() const {
-    char text[96];
-    std::snprintf(text, sizeof text, "已连接：%s:%u", static_cast<LPCTSTR>(m_peerIp), m_nPeerPort);
-    return text;
+    return ConnectedLabel(m_peerIp, m_nPeerPort);
 }
 
 void CUdpSession::Open() {

@@ -20,12 +20,6 @@
 
 namespace {
 
-int UsageError(const std::string& reason) {
-    std::fprintf(stderr, "tarvex-cli: %s\nTry 'tarvex-cli --help' for more information.\n",
-                 reason.c_str());
-    return kExitUsage;
-}
-
 std::unique_ptr<CSession> MakeSession(const CliOptions& options) {
     if (options.IsTcp())
         return std::make_unique<CTcpSession>(options);
@@ -45,7 +39,8 @@ int main(int argc, char** argv) {
         std::printf("tarvex-cli %s\n", TARVEX_VERSION);
         return std::fflush(stdout) == 0 ? kExitDone : kExitUsage;
     case CliParse::UsageError:
-        return UsageError(error);
+        ReportUsageError(error);
+        return kExitUsage;
     case CliParse::Run:
         break;
     }
