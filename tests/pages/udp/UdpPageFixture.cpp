@@ -58,12 +58,6 @@ void UdpPageTest::TearDown() {
     SetPerformanceCounterSourceForTest(nullptr, 0);
 }
 
-void UdpPageTest::SetCheck(int id, bool on) {
-    if (Checked(id) != on)
-        Click(id);
-    EXPECT_EQ(Checked(id), on) << id;
-}
-
 void UdpPageTest::ExpectLooks(int state) {
     SCOPED_TRACE("state " + std::to_string(state));
     const ExpectedLooks* e = nullptr;

@@ -24,9 +24,6 @@ class UdpPageTest : public PageTest<CUdpPage, IDD_UDP_PAGE> {
 protected:
     void TearDown() override;
 
-    // Clicks the check box when it is not already as wanted.
-    void SetCheck(int id, bool on);
-
     // Checks every control the refresh sets against the table for the state; the peer label
     // names the send target in state 2.
     void ExpectLooks(int state);
