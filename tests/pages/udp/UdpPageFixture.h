@@ -17,6 +17,8 @@ namespace udptest {
 std::uint16_t FreeUdpPort();
 // Bytes of a repeating pattern without zero bytes.
 std::string Pattern(std::size_t size);
+// True when a datagram waits on the socket, unread.
+bool Readable(int fd);
 
 } // namespace udptest
 
