@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -71,20 +70,13 @@ private:
     int m_status = 0;
 };
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // The text of every file under dir, one after the other.
 std::string AllFilesUnder(const fs::path& dir) {
     std::string all;
     if (fs::exists(dir))
         for (const auto& e : fs::recursive_directory_iterator(dir))
             if (e.is_regular_file())
-                all += Slurp(e.path());
+                all += ReadWholeFile(e.path().string());
     return all;
 }
 
@@ -111,7 +103,7 @@ TEST_P(TerminationSignalTest, EndsTheProgramAsItsCloseBoxDoes) {
                     " = 0\nm_nPort = 2400\nm_bHexView = 1\nm_bAutoClear = 1\n"
                     "m_bContinuous = 0\nm_nSendInterval = 100\nm_bAutoAck = 0\nm_bHexSend = 0\n"
                     "m_bNoView = 0\nm_remoteIp = 127.0.0.1\nm_sendData = \n";
-    EXPECT_EQ(Slurp(dir.File("config.ini")), firstRun);
+    EXPECT_EQ(ReadWholeFile(dir.File("config.ini")), firstRun);
     const std::string profile = AllFilesUnder(dir.File("profile"));
     EXPECT_NE(profile.find("Left="), std::string::npos) << "no window placement in\n" << profile;
 }

@@ -39,12 +39,6 @@ std::string Port(unsigned port) {
     return std::to_string(port);
 }
 
-// A port that nothing listens on: bound, then let go.
-unsigned FreePort() {
-    LoopbackListener l;
-    return l.Port();
-}
-
 // Starts a server command on port 0 and waits for the port it got.
 unsigned StartedPort(CliProcess& p) {
     EXPECT_TRUE(p.WaitFor([&] { return p.ListeningPort() != 0; })) << p.Err();

@@ -47,6 +47,12 @@ protected:
     std::string Text(int id) { return WindowText(m_page.get(), id).Str(); }
     bool Enabled(int id) { return m_page->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
     bool Checked(int id) { return m_page->GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED; }
+    // Clicks the check box when it is not already as wanted.
+    void SetCheck(int id, bool on) {
+        if (Checked(id) != on)
+            Click(id);
+        EXPECT_EQ(Checked(id), on) << id;
+    }
     std::string LogText() { return Text(IDC_LOG); }
 
     CHostWindow m_host;

@@ -62,6 +62,14 @@ std::uint16_t LocalPort(int fd) {
     return ntohs(sin.sin_port);
 }
 
+std::uint16_t FreePort() {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in sin = Loopback(0);
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&sin), sizeof sin) != 0)
+        return 0;
+    return LocalPort(fd.Get());
+}
+
 LoopbackListener::LoopbackListener(int backlog, std::uint16_t port)
     : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     int on = 1;

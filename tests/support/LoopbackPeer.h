@@ -27,6 +27,8 @@ private:
 
 // The local port a socket is bound to (0 on failure).
 std::uint16_t LocalPort(int fd);
+// A TCP port on 127.0.0.1 that nothing listens on now (bound once to port 0 and let go).
+std::uint16_t FreePort();
 
 // A TCP listener on 127.0.0.1; port 0 takes any free port.
 class LoopbackListener {

@@ -69,11 +69,5 @@ void PacedPeer::FloodSome() {
 }
 
 void PacedPeer::ReadWaitingNow() {
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::recv(m_fd.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n <= 0)
-            return;
-        m_received += static_cast<std::uint64_t>(n);
-    }
+    m_received += ReadWaiting(m_fd.Get()).size();
 }

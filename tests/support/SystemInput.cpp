@@ -2,13 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
-#include <QtTest/qtestkeyboard.h>
 #include <gtest/gtest.h>
 
 namespace {
 
+// The window that has the keyboard: the focus window, or the active window's.
 QWindow* FocusWindow() {
     if (QWindow* w = QGuiApplication::focusWindow())
         return w;
@@ -42,4 +43,20 @@ void SystemType(const QString& text) {
 void SystemPaste(const QString& text) {
     QApplication::clipboard()->setText(text);
     SystemKey(Qt::Key_V, Qt::ControlModifier);
+}
+
+// QTest's window overloads feed QWindowSystemInterface, as a real keyboard does.
+void PressKeyOnDesktop(int qtKey, Qt::KeyboardModifiers modifiers) {
+    QWindow* w = FocusWindow();
+    EXPECT_NE(w, nullptr) << "no window has the keyboard";
+    if (w != nullptr)
+        QTest::keyClick(w, static_cast<Qt::Key>(qtKey), modifiers);
+}
+
+void TypeOnDesktop(const std::string& latin1) {
+    QWindow* w = FocusWindow();
+    EXPECT_NE(w, nullptr) << "no window has the keyboard";
+    if (w != nullptr)
+        for (char c : latin1)
+            QTest::keyClick(w, c);
 }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
-#include <QWindow>
 
 #include "platform/desktop/MessageBox.h"
 #include "platform/gdi/QtText.h"
@@ -57,26 +56,6 @@ void PressKey(int qtKey, Qt::KeyboardModifiers modifiers) {
         target = QApplication::activeWindow();
     ASSERT_NE(target, nullptr) << "no widget to take the key";
     QTest::keyClick(target, static_cast<Qt::Key>(qtKey), modifiers);
-}
-
-// QTest's window overloads feed QWindowSystemInterface, as a real keyboard does.
-static QWindow* KeyboardWindow() {
-    QWindow* w = QGuiApplication::focusWindow();
-    if (w == nullptr && QApplication::activeWindow() != nullptr)
-        w = QApplication::activeWindow()->windowHandle();
-    EXPECT_NE(w, nullptr) << "no window has the keyboard";
-    return w;
-}
-
-void PressKeyOnDesktop(int qtKey, Qt::KeyboardModifiers modifiers) {
-    if (QWindow* w = KeyboardWindow())
-        QTest::keyClick(w, static_cast<Qt::Key>(qtKey), modifiers);
-}
-
-void TypeOnDesktop(const std::string& latin1) {
-    if (QWindow* w = KeyboardWindow())
-        for (char c : latin1)
-            QTest::keyClick(w, c);
 }
 
 int FocusedControlId() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Pump.h"
+#include "SystemInput.h"
 #include "TempDir.h"
 #include "platform/window/Wnd.h"
 
@@ -51,10 +52,6 @@ void TypeIntoControl(CWnd* parent, int id, const QString& text);
 // A key press (and release) delivered to the widget that has the focus, through the
 // application as real input is.
 void PressKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// Keys as the desktop delivers them: through the window system's queue to the window that
-// has the focus, which hands them to its focus widget (wherever that is, or nowhere).
-void PressKeyOnDesktop(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-void TypeOnDesktop(const std::string& latin1);
 // The id of the control that has the focus, or 0.
 int FocusedControlId();
 CString WindowText(CWnd* parent, int id);

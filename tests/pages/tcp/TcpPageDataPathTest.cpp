@@ -27,12 +27,6 @@ protected:
         ASSERT_TRUE(m_peer.Valid());
     }
 
-    void SetCheck(int id, bool on) {
-        if (Checked(id) != on)
-            Click(id);
-        ASSERT_EQ(Checked(id), on);
-    }
-
     std::string Counters() { return Text(IDC_RXTX); }
 
     LoopbackListener m_listener;

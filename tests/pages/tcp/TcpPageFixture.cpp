@@ -164,16 +164,6 @@ std::uint16_t TcpPageTest::PageLocalPort() {
     return LocalPort(static_cast<int>(m_page->m_pDataSocket->m_hSocket));
 }
 
-std::uint16_t FreePort() {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&sin), sizeof sin) != 0)
-        return 0;
-    return LocalPort(fd.Get());
-}
-
 bool SendWithoutPumping(int fd, const std::string& bytes, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     std::size_t done = 0;

@@ -58,8 +58,6 @@ private:
     void (*m_previousSigpipe)(int) = nullptr;
 };
 
-// A port that nothing listens on now (bound once to port 0 and let go).
-std::uint16_t FreePort();
 // Sends all bytes on a blocking or non-blocking fd without running the event loop; false if
 // the deadline passed first.
 bool SendWithoutPumping(int fd, const std::string& bytes, int timeoutMs = 5000);

@@ -43,11 +43,6 @@ protected:
         m_page->m_record.SetOptions(&m_options);
         m_page->ApplyLogOptions();
     }
-    void SetCheck(int id, bool on) {
-        if (Checked(id) != on)
-            Click(id);
-        ASSERT_EQ(Checked(id), on);
-    }
     void SetEncoding(TextEncoding encoding) {
         m_options.encoding = encoding;
         m_page->ApplyLogOptions();

@@ -31,6 +31,11 @@ std::string Pattern(std::size_t size) {
     return bytes;
 }
 
+bool Readable(int fd) {
+    pollfd pfd{fd, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
+}
+
 } // namespace udptest
 
 namespace {
@@ -56,12 +61,6 @@ constexpr ExpectedLooks kExpected[] = {
 void UdpPageTest::TearDown() {
     PageTest::TearDown();
     SetPerformanceCounterSourceForTest(nullptr, 0);
-}
-
-void UdpPageTest::SetCheck(int id, bool on) {
-    if (Checked(id) != on)
-        Click(id);
-    EXPECT_EQ(Checked(id), on) << id;
 }
 
 void UdpPageTest::ExpectLooks(int state) {
@@ -125,8 +124,7 @@ std::uint16_t UdpPageTest::PagePort() {
 bool UdpPageTest::PageHasWaiting() {
     if (m_page->m_pSocket->m_hSocket == INVALID_SOCKET)
         return false;
-    pollfd pfd{static_cast<int>(m_page->m_pSocket->m_hSocket), POLLIN, 0};
-    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
+    return udptest::Readable(static_cast<int>(m_page->m_pSocket->m_hSocket));
 }
 
 void UdpPageTest::Deliver(UdpPeer& peer, const std::string& bytes, std::function<bool()> done) {

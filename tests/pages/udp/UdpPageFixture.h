@@ -17,15 +17,14 @@ namespace udptest {
 std::uint16_t FreeUdpPort();
 // Bytes of a repeating pattern without zero bytes.
 std::string Pattern(std::size_t size);
+// True when a datagram waits on the socket, unread.
+bool Readable(int fd);
 
 } // namespace udptest
 
 class UdpPageTest : public PageTest<CUdpPage, IDD_UDP_PAGE> {
 protected:
     void TearDown() override;
-
-    // Clicks the check box when it is not already as wanted.
-    void SetCheck(int id, bool on);
 
     // Checks every control the refresh sets against the table for the state; the peer label
     // names the send target in state 2.

@@ -2,7 +2,6 @@
 // echoed and counted, and how long one notification may keep the window.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include "UdpPageFixture.h"
@@ -18,10 +17,7 @@
 
 namespace {
 
-bool Readable(int fd) {
-    pollfd pfd{fd, POLLIN, 0};
-    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
-}
+using udptest::Readable;
 
 std::string PeerLabel(const UdpPeer& peer) {
     return "已连接：127.0.0.1:" + std::to_string(peer.Port());

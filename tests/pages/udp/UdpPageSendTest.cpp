@@ -1,7 +1,5 @@
 // What the UDP page puts on the wire: text and hex sends, long texts in several datagrams,
 // the failures it reports, and automatic sending by timer.
-#include <poll.h>
-
 #include "SystemInput.h"
 #include "UdpPageFixture.h"
 
@@ -16,10 +14,7 @@
 
 namespace {
 
-bool Readable(int fd) {
-    pollfd pfd{fd, POLLIN, 0};
-    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
-}
+using udptest::Readable;
 
 // Room at the peer for several of the largest text datagrams at once.
 constexpr int kPeerBuffer = 1 << 20;
