@@ -1,6 +1,9 @@
 #include "common/LogEdit.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 BEGIN_MESSAGE_MAP(CLogEdit, CEdit)
 ON_CONTROL_REFLECT(EN_MAXTEXT, &CLogEdit::OnMaxText)
@@ -9,6 +12,28 @@ END_MESSAGE_MAP()
 namespace {
 constexpr const char kLineBreak[] = "\r\n";
 constexpr int kLineBreakLength = 2;
+
+// Whether every character of text is ASCII and none is a CR: such a text is as many
+// characters in the control as it has bytes, and ends no line of its own.
+bool IsPlainAscii(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    constexpr std::uint64_t kCr = 0x0D0D0D0D0D0D0D0Dull;
+    std::uint64_t bad = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        const std::uint64_t cr = word ^ kCr; // a zero byte where a CR was
+        bad |= word | ((cr - kOnes) & ~cr);
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        bad |= (c >= 0x80 || c == '\r') ? 0x80u : 0u;
+    }
+    return (bad & kHigh) == 0;
+}
+
 } // namespace
 
 CLogEdit::CLogEdit() : m_nTrimReserve(100) {}
@@ -30,6 +55,120 @@ int CLogEdit::DropOlderHalf(bool dropWholeLine) {
 }
 
 void CLogEdit::AppendLine(LPCTSTR text) {
+    if (Hold(text != nullptr ? std::string_view(text) : std::string_view()))
+        return;
+    PutHeldLines();
+    AppendNow(text);
+}
+
+void CLogEdit::SetHoldBack(bool on) {
+    if (!on)
+        PutHeldLines();
+    m_bHoldBack = on;
+}
+
+LRESULT CLogEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Whatever the control is asked, and whatever it does next, it does with every line in.
+    if (!m_held.Empty()) {
+        if (message == WM_DESTROY || message == WM_NCDESTROY)
+            m_held.Clear();
+        else
+            PutHeldLines();
+    }
+    return CEdit::WindowProc(message, wParam, lParam);
+}
+
+bool CLogEdit::StartHolding() {
+    DWORD start = 0, end = 0;
+    Control(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<long long>(Control(WM_GETTEXTLENGTH));
+    const auto lines = static_cast<int>(Control(EM_GETLINECOUNT));
+    // Only a log that follows its end, and whose last line is ended, as every append leaves it.
+    if (static_cast<long long>(start) != length || static_cast<long long>(end) != length ||
+        Control(EM_LINEINDEX, static_cast<WPARAM>(lines - 1)) != length)
+        return false;
+    m_nLimit = static_cast<long long>(Control(EM_GETLIMITTEXT));
+    m_nControlLength = length;
+    m_nControlLines = lines;
+    return true;
+}
+
+long long CLogEdit::HeldLogLineStart(int line) {
+    if (line < m_nControlLines - 1)
+        return static_cast<long long>(Control(EM_LINEINDEX, static_cast<WPARAM>(line)));
+    const int held = line - (m_nControlLines - 1);
+    return held < m_held.Count() ? m_nControlLength + m_held.LineStart(held) : HeldLogLength();
+}
+
+CLogEdit::Cut CLogEdit::HalfCut(Cut from, bool dropWholeLine) {
+    // As DropOlderHalf, on the log left after `from`.
+    const int n = HeldLogLines() - from.lines;
+    Cut cut{HeldLogLineStart(from.lines + n / 2), from.lines + n / 2};
+    if (cut.pos == from.pos && dropWholeLine)
+        cut = {HeldLogLength(), from.lines + n - 1};
+    return cut;
+}
+
+bool CLogEdit::Hold(std::string_view text) {
+    if (!m_bHoldBack || m_hWnd == nullptr || !IsPlainAscii(text))
+        return false;
+    const bool first = m_held.Empty();
+    if (first && !StartHolding())
+        return false;
+    // What AppendNow would do, worked out on lengths before anything is changed: the trim
+    // for the reserve, the text (cut where the limit falls) and its line break, and the trim
+    // at the limit. A log that the limit leaves full is left to the control's own way.
+    const auto t = static_cast<long long>(text.size());
+    const long long length = HeldLogLength();
+    if (length > m_nLimit)
+        return false;
+    Cut cut{0, 0};
+    if (m_nLimit - length < m_nTrimReserve)
+        cut = HalfCut(cut, true);
+    const long long room = m_nLimit - (length - cut.pos);
+    long long keep = t;
+    if (t + kLineBreakLength > room) {
+        // The limit falls in the text or in its break: what fits goes in, the older half goes,
+        // and the break, or what of it is missing, goes in after it.
+        keep = std::min(t, room);
+        const Cut atLimit = HalfCut(cut, false);
+        if (atLimit.pos == cut.pos)
+            return false;
+        cut = atLimit;
+    }
+    if (cut.pos > 0)
+        DropHeldLogBefore(cut.pos);
+    m_held.Append(text.data(), static_cast<std::size_t>(keep));
+    if (first)
+        Control(EM_ASKFRAME);
+    return true;
+}
+
+void CLogEdit::DropHeldLogBefore(long long pos) {
+    const long long fromControl = std::min(pos, m_nControlLength);
+    if (fromControl > 0) {
+        Control(EM_SETSEL, 0, static_cast<LPARAM>(fromControl));
+        Control(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+        m_nControlLength -= fromControl;
+        Control(EM_SETSEL, static_cast<WPARAM>(m_nControlLength),
+                static_cast<LPARAM>(m_nControlLength));
+        m_nControlLines = static_cast<int>(Control(EM_GETLINECOUNT));
+    }
+    if (pos > fromControl)
+        m_held.DropBefore(pos - fromControl);
+}
+
+void CLogEdit::PutHeldLines() {
+    if (m_held.Empty())
+        return;
+    const std::string text = m_held.Take();
+    // The held lines fit: their trims were made as they came.
+    Control(EM_SETSEL, static_cast<WPARAM>(m_nControlLength),
+            static_cast<LPARAM>(m_nControlLength));
+    SendMessage(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void CLogEdit::AppendNow(LPCTSTR text) {
     DWORD start = 0, end = 0;
     SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     int length = TextLength();

@@ -14,6 +14,13 @@ using TextByteCounter = std::function<std::size_t(const char* utf8, std::size_t 
 // The stand-in's own message (no Windows edit has it): lParam points to a TextByteCounter that
 // the edit's limit counts with from now on, or is null to count UTF-8 bytes again.
 inline constexpr UINT EM_SETBYTECOUNTER = WM_USER + 0x7F0;
+// The stand-in's own messages of a multi-line edit, which paints its changes at most once per
+// frame. EM_ASKFRAME asks for that frame without changing anything. EM_BEFOREUSE is what the
+// control sends its own window before it paints, takes input or is read by assistive
+// technology, and does nothing itself: a subclass that holds changes back brings the control
+// up to date there, as it would on WM_PAINT and the input messages on Windows.
+inline constexpr UINT EM_ASKFRAME = WM_USER + 0x7F1;
+inline constexpr UINT EM_BEFOREUSE = WM_USER + 0x7F2;
 
 class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)

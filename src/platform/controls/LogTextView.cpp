@@ -23,7 +23,12 @@ class CLogTextAccessible : public QAccessibleWidget, public QAccessibleTextInter
 public:
     explicit CLogTextAccessible(CLogTextView* view)
         : QAccessibleWidget(view, QAccessible::EditableText) {}
-    CLogTextView* View() const { return static_cast<CLogTextView*>(widget()); }
+    // Every question is answered from the text as it stands after the window has caught up.
+    CLogTextView* View() const {
+        auto* view = static_cast<CLogTextView*>(widget());
+        view->BeforeUse();
+        return view;
+    }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.readOnly = true;
@@ -305,6 +310,51 @@ void CLogTextView::changeEvent(QEvent* e) {
         UpdateScrollRanges();
     }
     QAbstractScrollArea::changeEvent(e);
+}
+
+void CLogTextView::BeforeUse() const {
+    if (!m_beforeUse || m_bInBeforeUse)
+        return;
+    m_bInBeforeUse = true;
+    m_beforeUse();
+    m_bInBeforeUse = false;
+}
+
+namespace {
+
+// The events before which the view must show and work on its text as it stands: its paint,
+// and input that reads or moves the caret, the selection or the view.
+bool IsUse(QEvent::Type type) {
+    switch (type) {
+    case QEvent::Paint:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::InputMethodQuery:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool CLogTextView::event(QEvent* e) {
+    if (IsUse(e->type()))
+        BeforeUse();
+    return QAbstractScrollArea::event(e);
+}
+
+bool CLogTextView::viewportEvent(QEvent* e) {
+    if (IsUse(e->type()))
+        BeforeUse();
+    return QAbstractScrollArea::viewportEvent(e);
 }
 
 void CLogTextView::Repaint() {

@@ -8,6 +8,7 @@
 #include <QStaticText>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -40,8 +41,16 @@ public:
     QString SelectedText() const;
     // Frames this view has asked the window system for: its own paints are never more.
     long long FramesAsked() const { return m_framesAsked; }
+    // Asks for the next frame's paint, as a change of the text does.
+    void AskRepaint() { Repaint(); }
+    // Called before the view paints, takes input or is read by assistive technology, so that
+    // what it shows and works on is up to date; never from within itself.
+    void SetBeforeUse(std::function<void()> beforeUse) { m_beforeUse = std::move(beforeUse); }
+    void BeforeUse() const;
 
 protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -88,6 +97,8 @@ private:
     void Copy() const;
     void SelectAll();
 
+    std::function<void()> m_beforeUse;
+    mutable bool m_bInBeforeUse = false;
     CEditText m_model;
     int m_anchor = 0;
     int m_caret = 0;

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QPointer>
+
 #include "platform/controls/ControlMakers.h"
+#include "platform/controls/Edit.h"
 #include "platform/controls/LogTextView.h"
 #include "platform/gdi/QtText.h"
 #include "platform/window/ControlImpl.h"
@@ -24,6 +27,14 @@ public:
             m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         if (!(style & WS_HSCROLL))
             m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view->SetBeforeUse([this] {
+            if (CWnd* owner = Owner())
+                owner->SendMessage(EM_BEFOREUSE);
+        });
+    }
+    ~CMultiLineEditImpl() override {
+        if (m_view)
+            m_view->SetBeforeUse({});
     }
 
     QWidget* Widget() const override { return m_view; }
@@ -91,6 +102,11 @@ public:
             return true;
         case EM_SETREADONLY:
             result = TRUE;
+            return true;
+        case EM_ASKFRAME:
+            m_view->AskRepaint();
+            return true;
+        case EM_BEFOREUSE:
             return true;
         default:
             return false;
@@ -203,7 +219,7 @@ private:
             NotifyParent(EN_MAXTEXT);
     }
 
-    CLogTextView* m_view;
+    QPointer<CLogTextView> m_view;
     int m_limit = kDefaultLimit;
 };
 
