@@ -83,13 +83,20 @@ bool CLogEdit::StartHolding() {
     Control(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const auto length = static_cast<long long>(Control(WM_GETTEXTLENGTH));
     const auto lines = static_cast<int>(Control(EM_GETLINECOUNT));
-    // Only a log that follows its end, and whose last line is ended, as every append leaves it.
-    if (static_cast<long long>(start) != length || static_cast<long long>(end) != length ||
-        Control(EM_LINEINDEX, static_cast<WPARAM>(lines - 1)) != length)
+    // Only a log whose last line is ended, as every append leaves it.
+    if (Control(EM_LINEINDEX, static_cast<WPARAM>(lines - 1)) != length)
         return false;
     m_nLimit = static_cast<long long>(Control(EM_GETLIMITTEXT));
     m_nControlLength = length;
     m_nControlLines = lines;
+    // The user's place, as AppendNow keeps it while they read older lines.
+    m_bReading = static_cast<long long>(start) != length || static_cast<long long>(end) != length;
+    if (m_bReading) {
+        m_nSelStart = start;
+        m_nSelEnd = end;
+        const auto top = static_cast<WPARAM>(Control(EM_GETFIRSTVISIBLELINE));
+        m_nTopStart = static_cast<long long>(Control(EM_LINEINDEX, top));
+    }
     return true;
 }
 
@@ -123,7 +130,8 @@ bool CLogEdit::Hold(std::string_view text) {
     if (length > m_nLimit)
         return false;
     Cut cut{0, 0};
-    if (m_nLimit - length < m_nTrimReserve)
+    const bool reserveTrim = m_nLimit - length < m_nTrimReserve;
+    if (reserveTrim)
         cut = HalfCut(cut, true);
     const long long room = m_nLimit - (length - cut.pos);
     long long keep = t;
@@ -135,6 +143,15 @@ bool CLogEdit::Hold(std::string_view text) {
         if (atLimit.pos == cut.pos)
             return false;
         cut = atLimit;
+    }
+    if (reserveTrim) {
+        m_bReading = false; // that trim puts the caret at the end
+    } else if (m_bReading) {
+        // A trim at the limit moves the user's place back with the text.
+        const auto back = [&cut](long long& pos) { pos = std::max(0LL, pos - cut.pos); };
+        back(m_nSelStart);
+        back(m_nSelEnd);
+        back(m_nTopStart);
     }
     if (cut.pos > 0)
         DropHeldLogBefore(cut.pos);
@@ -163,9 +180,20 @@ void CLogEdit::PutHeldLines() {
         return;
     const std::string text = m_held.Take();
     // The held lines fit: their trims were made as they came.
-    Control(EM_SETSEL, static_cast<WPARAM>(m_nControlLength),
-            static_cast<LPARAM>(m_nControlLength));
+    const auto end = static_cast<WPARAM>(m_nControlLength);
+    if (!m_bReading) {
+        Control(EM_SETSEL, end, static_cast<LPARAM>(end));
+        SendMessage(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+        return;
+    }
+    Control(WM_SETREDRAW, FALSE);
+    Control(EM_SETSEL, end, static_cast<LPARAM>(end));
     SendMessage(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    Control(EM_SETSEL, static_cast<WPARAM>(m_nSelStart), static_cast<LPARAM>(m_nSelEnd));
+    const auto top = static_cast<int>(Control(EM_LINEFROMCHAR, static_cast<WPARAM>(m_nTopStart)));
+    const auto now = static_cast<int>(Control(EM_GETFIRSTVISIBLELINE));
+    Control(EM_LINESCROLL, 0, top - now);
+    Control(WM_SETREDRAW, TRUE);
 }
 
 void CLogEdit::AppendNow(LPCTSTR text) {

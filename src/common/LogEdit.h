@@ -3,12 +3,13 @@
 // limit by dropping the older half of the lines, and leaves the user's view alone while they
 // read older lines.
 //
-// While the log follows its end, a line of ASCII text without CR is held back and put into
+// A line of ASCII text without CR is held back and put into
 // the control, with every line held after it, the next time the control is used: before it
 // paints, takes input, is read by assistive technology or gets any message. The trims those
 // lines bring are worked out from their lengths as they come, so a burst of blocks between two
 // frames costs only the lines still there at the frame, and the control ends up with the text,
-// selection and view that appending each line would have left.
+// selection and view that appending each line would have left, whether the log follows its
+// end or the user reads older lines.
 #include <string_view>
 
 #include "common/HeldLines.h"
@@ -75,4 +76,10 @@ private:
     long long m_nLimit = 0;
     long long m_nControlLength = 0;
     int m_nControlLines = 1;
+    // Whether the user reads older lines, and then their selection and the start of the
+    // topmost line in view, in the log as it stands.
+    bool m_bReading = false;
+    long long m_nSelStart = 0;
+    long long m_nSelEnd = 0;
+    long long m_nTopStart = 0;
 };

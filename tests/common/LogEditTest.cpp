@@ -89,6 +89,7 @@ TEST_F(LogEditTest, TheUsersSelectionAndViewStayWhileLinesArrive) {
     for (int i = 0; i < 50; ++i) {
         Log().m_steps.clear();
         Log().AppendLine("new");
+        Log().GetWindowTextLength(); // a line held back goes in now
         // The insertion scrolls to the new line and the view is then scrolled back: no step of
         // that may be painted.
         ASSERT_FALSE(Log().m_steps.empty());
