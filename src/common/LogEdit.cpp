@@ -1,9 +1,11 @@
 #include "common/LogEdit.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 BEGIN_MESSAGE_MAP(CLogEdit, CEdit)
 ON_CONTROL_REFLECT(EN_MAXTEXT, &CLogEdit::OnMaxText)
@@ -13,25 +15,24 @@ namespace {
 constexpr const char kLineBreak[] = "\r\n";
 constexpr int kLineBreakLength = 2;
 
-// Whether every character of text is ASCII and none is a CR: such a text is as many
-// characters in the control as it has bytes, and ends no line of its own.
-bool IsPlainAscii(std::string_view text) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    constexpr std::uint64_t kCr = 0x0D0D0D0D0D0D0D0Dull;
-    std::uint64_t bad = 0;
+// Whether every character of the n bytes at text is ASCII and none is a CR: such a text is as
+// many characters in the control as it has bytes, and ends no line of its own.
+bool IsPlainAscii(const char* text, std::size_t n) {
     std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        const std::uint64_t cr = word ^ kCr; // a zero byte where a CR was
-        bad |= word | ((cr - kOnes) & ~cr);
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr))) != 0)
+            return false;
     }
-    for (; i < text.size(); ++i) {
+#endif
+    for (; i < n; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        bad |= (c >= 0x80 || c == '\r') ? 0x80u : 0u;
+        if (c >= 0x80 || c == '\r')
+            return false;
     }
-    return (bad & kHigh) == 0;
+    return true;
 }
 
 } // namespace
@@ -55,7 +56,7 @@ int CLogEdit::DropOlderHalf(bool dropWholeLine) {
 }
 
 void CLogEdit::AppendLine(LPCTSTR text) {
-    if (Hold(text != nullptr ? std::string_view(text) : std::string_view()))
+    if (Hold(text != nullptr ? text : ""))
         return;
     PutHeldLines();
     AppendNow(text);
@@ -116,8 +117,8 @@ CLogEdit::Cut CLogEdit::HalfCut(Cut from, bool dropWholeLine) {
     return cut;
 }
 
-bool CLogEdit::Hold(std::string_view text) {
-    if (!m_bHoldBack || m_hWnd == nullptr || !IsPlainAscii(text))
+bool CLogEdit::Hold(const char* text) {
+    if (!m_bHoldBack || m_hWnd == nullptr)
         return false;
     const bool first = m_held.Empty();
     if (first && !StartHolding())
@@ -125,7 +126,6 @@ bool CLogEdit::Hold(std::string_view text) {
     // What AppendNow would do, worked out on lengths before anything is changed: the trim
     // for the reserve, the text (cut where the limit falls) and its line break, and the trim
     // at the limit. A log that the limit leaves full is left to the control's own way.
-    const auto t = static_cast<long long>(text.size());
     const long long length = HeldLogLength();
     if (length > m_nLimit)
         return false;
@@ -134,11 +134,18 @@ bool CLogEdit::Hold(std::string_view text) {
     if (reserveTrim)
         cut = HalfCut(cut, true);
     const long long room = m_nLimit - (length - cut.pos);
+    // Only what can go in is read: a block's text far longer than the log is cut where the
+    // limit falls, and the rest is never looked at.
+    const auto t =
+        static_cast<long long>(strnlen(text, static_cast<std::size_t>(room + kLineBreakLength)));
     long long keep = t;
+    if (t + kLineBreakLength > room)
+        keep = std::min(t, room);
+    if (!IsPlainAscii(text, static_cast<std::size_t>(keep)))
+        return false;
     if (t + kLineBreakLength > room) {
         // The limit falls in the text or in its break: what fits goes in, the older half goes,
         // and the break, or what of it is missing, goes in after it.
-        keep = std::min(t, room);
         const Cut atLimit = HalfCut(cut, false);
         if (atLimit.pos == cut.pos)
             return false;
@@ -155,7 +162,7 @@ bool CLogEdit::Hold(std::string_view text) {
     }
     if (cut.pos > 0)
         DropHeldLogBefore(cut.pos);
-    m_held.Append(text.data(), static_cast<std::size_t>(keep));
+    m_held.Append(text, static_cast<std::size_t>(keep));
     if (first)
         Control(EM_ASKFRAME);
     return true;

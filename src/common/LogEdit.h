@@ -10,8 +10,6 @@
 // frames costs only the lines still there at the frame, and the control ends up with the text,
 // selection and view that appending each line would have left, whether the log follows its
 // end or the user reads older lines.
-#include <string_view>
-
 #include "common/HeldLines.h"
 #include "platform/controls/Edit.h"
 
@@ -48,7 +46,7 @@ private:
     void AppendNow(LPCTSTR text);
 
     // Holding lines back. The log as it stands is the control's text followed by the held lines.
-    bool Hold(std::string_view text);
+    bool Hold(const char* text);
     bool StartHolding();
     long long HeldLogLength() const { return m_nControlLength + m_held.Length(); }
     int HeldLogLines() const { return m_nControlLines + m_held.Count(); }

@@ -109,7 +109,10 @@ TEST_P(LogHoldMixTest, EndsAsAppendingEachLineAtOnce) {
                 std::string(static_cast<std::size_t>(length), static_cast<char>('A' + step % 26)));
             held += ControlLength() != Reference().GetWindowTextLength();
         } else if (what < 82) {
-            AppendToBoth(what % 2 ? "cr\rinside" : "caf\xC3\xA9");
+            // A CR or a character outside ASCII: in a line that fits, or past where the limit
+            // cuts a long one.
+            const std::string plain(static_cast<std::size_t>(roll(mix.longest + 1)), 'x');
+            AppendToBoth(plain + (what % 2 ? "cr\r\ninside" : "caf\xC3\xA9"));
         } else if (what < 90) {
             SCOPED_TRACE(step);
             ASSERT_EQ(StateOf(Held()), StateOf(Reference()));
