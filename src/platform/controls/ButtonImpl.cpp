@@ -2,12 +2,12 @@
 #include "platform/controls/ControlMakers.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
 #include <vector>
 
+#include "platform/controls/CachedGroupBox.h"
 #include "platform/controls/ControlAccessible.h"
 #include "platform/controls/HandleText.h"
 #include "platform/gdi/QtText.h"
@@ -35,7 +35,7 @@ public:
             m_button = m_radio;
             break;
         case BS_GROUPBOX:
-            m_group = new QGroupBox(parent);
+            m_group = new CCachedGroupBox(parent);
             m_group->setFocusPolicy(Qt::NoFocus);
             break;
         default: {
@@ -96,7 +96,7 @@ private:
     void SetText(const QString& s) {
         m_text = s;
         if (m_group)
-            m_group->setTitle(WithoutMnemonics(s));
+            m_group->SetTitle(WithoutMnemonics(s));
         else
             m_button->setText(s); // Qt reads '&' as the same mnemonic mark
     }
@@ -141,7 +141,7 @@ private:
     QAbstractButton* m_button = nullptr;
     QCheckBox* m_check = nullptr;
     QRadioButton* m_radio = nullptr;
-    QGroupBox* m_group = nullptr;
+    CCachedGroupBox* m_group = nullptr;
 };
 
 void CButtonImpl::CheckInGroup() {
