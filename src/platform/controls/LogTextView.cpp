@@ -9,11 +9,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <optional>
+
+#include "platform/window/FrameClock.h"
 
 namespace {
 
@@ -177,8 +180,6 @@ CLogTextView::CLogTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::IBeamCursor);
     CacheFontMetrics();
-    m_frameTimer.setSingleShot(true);
-    connect(&m_frameTimer, &QTimer::timeout, this, [this] { AskFrame(); });
     viewport()->setBackgroundRole(QPalette::Base);
     setAccessibleName(QStringLiteral("Receive log"));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
@@ -360,7 +361,6 @@ bool CLogTextView::viewportEvent(QEvent* e) {
 void CLogTextView::Repaint() {
     // At most one paint per frame, however often the text changes: a busy peer would
     // otherwise keep the window painting between every two reads. The paint clears the flag.
-    constexpr int kFrameMs = 16;
     if (!m_redraw) {
         m_bRepaintHeld = true; // for when redraw is back on
         return;
@@ -368,15 +368,22 @@ void CLogTextView::Repaint() {
     if (m_bUpdatePending)
         return;
     m_bUpdatePending = true;
-    const qint64 since = m_paintClock.isValid() ? m_paintClock.elapsed() : kFrameMs;
-    if (since >= kFrameMs)
-        AskFrame();
-    else
-        m_frameTimer.start(static_cast<int>(kFrameMs - since));
+    CFrameClock::Of(this).Show(this, [this] {
+        if (m_bUpdatePending) // not painted since, for some other reason
+            AskFrame();
+    });
 }
 
 void CLogTextView::AskFrame() {
     ++m_framesAsked;
+    // What the frame shows is settled before the window's paint pass: held changes put in, the
+    // scroll bars and the caret's column brought up to date. Set while painting, the bars
+    // would be painted in a pass of their own.
+    BeforeUse();
+    if (m_bScrollSyncPending)
+        SyncScrollBars();
+    if (m_bHorzPending)
+        ScrollCaretIntoViewHorizontally();
     viewport()->update();
 }
 
@@ -403,6 +410,11 @@ void CLogTextView::SetFirstLine(int line) {
 void CLogTextView::SyncScrollBars() {
     m_bScrollSyncPending = false;
     m_bSyncing = true; // what the bars report back is what this view told them
+    // The bars say nothing of what this view told them: the scroll area would answer a new
+    // range by laying its children out again at the next turn of the event loop, which
+    // repaints the frame and both bars in a pass of their own at every frame.
+    const QSignalBlocker vertical(verticalScrollBar());
+    const QSignalBlocker horizontal(horizontalScrollBar());
     SyncVerticalScrollBar();
     SyncHorizontalScrollBar();
     m_bSyncing = false;
@@ -603,12 +615,13 @@ void CLogTextView::SetHorizontalValue(int x) {
 
 void CLogTextView::paintEvent(QPaintEvent*) {
     m_bUpdatePending = false;
-    m_frameTimer.stop();
-    m_paintClock.restart();
+    // The frame's bars were set when it was asked for. A change since then reaches them at the
+    // next frame, with its pass: set while painting, they would be painted in a pass of their
+    // own.
     if (m_bScrollSyncPending)
-        SyncScrollBars();
+        Repaint();  // the caret's column too, once the range has followed
     MeasureLines(); // the lines in view come with their widths
-    if (m_bHorzPending)
+    if (m_bHorzPending && !m_bScrollSyncPending)
         ScrollCaretIntoViewHorizontally();
     QPainter p(viewport());
     const QFontMetrics fm = fontMetrics();

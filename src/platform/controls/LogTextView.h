@@ -2,11 +2,9 @@
 // Platform-internal: the widget of a multi-line read-only edit control. It paints only the
 // lines in view, straight from the text model, so a long log costs nothing to keep.
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QRawFont>
 #include <QStaticText>
-#include <QTimer>
 #include <array>
 #include <functional>
 #include <unordered_map>
@@ -106,8 +104,6 @@ private:
     bool m_redraw = true;
     bool m_bRepaintHeld = false; // a repaint was asked for while redraw was off
     bool m_bUpdatePending = false;
-    QElapsedTimer m_paintClock; // since the last paint
-    QTimer m_frameTimer;        // the next frame's paint
     long long m_framesAsked = 0;
     // Laid-out text of complete lines in view, and of the part in view of long lines, by line
     // number, for the model's generation.

@@ -1,12 +1,10 @@
 // The static control: text, icons and the colours its parent gives it.
 #include "platform/controls/ControlMakers.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -15,6 +13,7 @@
 #include "platform/gdi/QtText.h"
 #include "platform/gdi/StockObject.h"
 #include "platform/window/ClientDC.h"
+#include "platform/window/FrameClock.h"
 #include "platform/window/Styles.h"
 #include "platform/window/Wnd.h"
 
@@ -95,20 +94,13 @@ private:
     // Labels that change at every reception (counters, time) would repaint what lies behind
     // them each time: the newest text is shown at once, then at most once per frame.
     void ShowTextSoon() {
-        constexpr int kFrameMs = 16;
-        if (!m_shownClock.isValid() || m_shownClock.elapsed() >= kFrameMs) {
-            ShowText();
-            return;
-        }
-        if (m_bShowPending)
+        if (m_bShowPending || !m_label)
             return;
         m_bShowPending = true;
-        QTimer::singleShot(kFrameMs - static_cast<int>(m_shownClock.elapsed()),
-                           m_timerContext.get(), [this] { ShowText(); });
+        CFrameClock::Of(m_label).Show(m_timerContext.get(), [this] { ShowText(); });
     }
     void ShowText() {
         m_bShowPending = false;
-        m_shownClock.restart();
         if (m_label && m_label->text() != m_shown)
             m_label->setText(m_shown);
     }
@@ -145,7 +137,6 @@ private:
     DWORD m_style;
     QString m_text;
     QString m_shown; // the text as the label shows it
-    QElapsedTimer m_shownClock;
     bool m_bShowPending = false;
     std::unique_ptr<QObject> m_timerContext = std::make_unique<QObject>(); // cancels with us
 };
