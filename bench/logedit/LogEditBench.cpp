@@ -73,8 +73,16 @@ void BM_AppendLine(benchmark::State& state) {
     log.FillTo(line);
     if (state.range(1))
         log.ScrollUp();
-    for (auto _ : state)
+    // Every thousand appends the log is looked at, as a frame does, which puts in the lines it
+    // held back since: their cost is counted with the appends.
+    int sinceLook = 0;
+    for (auto _ : state) {
         log.dlg.m_log.AppendLine(line.c_str());
+        if (++sinceLook == 1000) {
+            sinceLook = 0;
+            benchmark::DoNotOptimize(log.dlg.m_log.GetWindowTextLength());
+        }
+    }
     state.SetItemsProcessed(state.iterations());
     QCoreApplication::processEvents();
 }
