@@ -3,13 +3,13 @@
 // limit by dropping the older half of the lines, and leaves the user's view alone while they
 // read older lines.
 //
-// A line of ASCII text without CR is held back and put into
-// the control, with every line held after it, the next time the control is used: before it
-// paints, takes input, is read by assistive technology or gets any message. The trims those
-// lines bring are worked out from their lengths as they come, so a burst of blocks between two
-// frames costs only the lines still there at the frame, and the control ends up with the text,
-// selection and view that appending each line would have left, whether the log follows its
-// end or the user reads older lines.
+// A line of plain ASCII (no CR, nothing above 127) is held back and put into the control, with
+// every line held after it, the next time the control is used: before it paints, takes input,
+// is read by assistive technology or gets any message. The trims those lines bring are worked
+// out from their lengths as they come, so a burst of blocks between two frames costs only the
+// lines still there at the frame, and the control ends up with the text, selection and view
+// that appending each line would have left, whether the log follows its end or the user reads
+// older lines.
 #include "common/HeldLines.h"
 #include "platform/controls/Edit.h"
 
