@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/ElapsedText.h"
 #include "common/HexCodec.h"
 #include "common/SendText.h"
 #include "platform/desktop/MessageBox.h"
@@ -445,7 +446,7 @@ void CTcpPage::ShowCounters() {
 }
 
 void CTcpPage::ShowElapsedTime() {
-    CString elapsed;
-    elapsed.Format("%fms", m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond);
+    char elapsed[kElapsedTextSize];
+    ElapsedText(m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond, elapsed);
     SetDlgItemText(IDC_TIME, elapsed);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/ElapsedText.h"
 #include "common/HexCodec.h"
 #include "common/SendText.h"
 #include "platform/desktop/MessageBox.h"
@@ -406,8 +407,8 @@ void CUdpPage::ShowCounters() {
 }
 
 void CUdpPage::ShowElapsedTime() {
-    CString elapsed;
-    elapsed.Format("%fms", m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond);
+    char elapsed[kElapsedTextSize];
+    ElapsedText(m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond, elapsed);
     SetDlgItemText(IDC_TIME, elapsed);
 }
 
