@@ -15,8 +15,9 @@ void CCachedGroupBox::paintEvent(QPaintEvent* e) {
 
 void CCachedGroupBox::Draw(qreal ratio) {
     // Drawn over nothing and then laid over the dialog's ground, the box comes out as it does
-    // drawn straight onto that ground: drawing over is the same in either order. The image has
-    // the widget's resolution, so that the style measures the title as on screen.
+    // drawn straight onto that ground (drawing over is the same in either order), but for the
+    // rounding of a few edge pixels by one level. The image has the widget's resolution, so
+    // that the style measures the title as on screen.
     constexpr double kInchesPerMetre = 1 / 0.0254;
     m_drawn = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     m_drawn.setDevicePixelRatio(ratio);
