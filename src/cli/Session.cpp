@@ -13,6 +13,7 @@
 #include "cli/HoldInterrupt.h"
 #include "cli/SocketReason.h"
 #include "common/BlockText.h"
+#include "common/ElapsedText.h"
 #include "common/HexCodec.h"
 
 namespace {
@@ -24,8 +25,6 @@ constexpr int kDisplaySize = 204800;
 constexpr int kHexBlock = (kDisplaySize - 1) / 3;
 // The longest hex text the UDP page sends.
 constexpr std::size_t kMaxUdpHexText = 409600;
-// Factor of the page's time label.
-constexpr float kMillisecondsPerSecond = 1000.0f;
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -293,9 +292,8 @@ void CSession::Fail(const char* pageText, int wsaCode) {
 void CSession::PrintStats() {
     ToStderr(CountersText(m_rx, m_tx));
     if (m_received) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%fms",
-                      m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond);
+        char text[kElapsedTextSize];
+        ElapsedText(m_stopwatch, text);
         ToStderr(text);
     } else {
         ToStderr("Time:");

@@ -138,12 +138,11 @@ bool CLogEdit::Hold(const char* text) {
     // limit falls, and the rest is never looked at.
     const auto t =
         static_cast<long long>(strnlen(text, static_cast<std::size_t>(room + kLineBreakLength)));
-    long long keep = t;
-    if (t + kLineBreakLength > room)
-        keep = std::min(t, room);
+    const bool limitFalls = t + kLineBreakLength > room;
+    const long long keep = limitFalls ? std::min(t, room) : t;
     if (!IsPlainAscii(text, static_cast<std::size_t>(keep)))
         return false;
-    if (t + kLineBreakLength > room) {
+    if (limitFalls) {
         // The limit falls in the text or in its break: what fits goes in, the older half goes,
         // and the break, or what of it is missing, goes in after it.
         const Cut atLimit = HalfCut(cut, false);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "LogHost.h"
+#include "PaintCounter.h"
 #include "UiFixture.h"
 #include "WindowSystemInput.h"
 #include "common/LogEdit.h"
@@ -160,20 +161,6 @@ TEST_F(LogHoldTest, LinesDroppedBeforeTheControlIsUsedNeverReachIt) {
     EXPECT_LE(ControlLength(), 60000);
     EXPECT_EQ(StateOf(Held()), StateOf(Reference()));
 }
-
-// Counts the paint events of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    int Count() const { return m_count; }
-    bool eventFilter(QObject*, QEvent* e) override {
-        m_count += e->type() == QEvent::Paint;
-        return false;
-    }
-
-private:
-    int m_count = 0;
-};
 
 TEST_F(LogHoldTest, TheNextFramePaintsEveryHeldLine) {
     PaintCounter paints(HeldView()->viewport());

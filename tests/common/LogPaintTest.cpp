@@ -7,25 +7,12 @@
 #include <string>
 
 #include "LogHost.h"
+#include "PaintCounter.h"
 #include "UiFixture.h"
 #include "common/LogEdit.h"
 #include "platform/controls/LogTextView.h"
 
 namespace {
-
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    int Count() const { return m_count; }
-    bool eventFilter(QObject*, QEvent* e) override {
-        m_count += e->type() == QEvent::Paint;
-        return false;
-    }
-
-private:
-    int m_count = 0;
-};
 
 // The hex text of a datagram, as the pages show it.
 std::string HexLine(int bytes) {

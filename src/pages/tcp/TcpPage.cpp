@@ -23,8 +23,6 @@ unsigned char s_tcpRecvBuffer[kTcpReceiveBlock];
 unsigned char s_tcpHexSendBuffer[kTcpHexSendBufferSize];
 
 constexpr int kListenBacklog = 5;
-// The elapsed seconds become milliseconds with this single-precision factor.
-constexpr float kMillisecondsPerSecond = 1000.0f;
 
 constexpr const char* kPeerIdle = "空闲状态";
 constexpr const char* kPeerListening = "正在监听...";
@@ -447,6 +445,6 @@ void CTcpPage::ShowCounters() {
 
 void CTcpPage::ShowElapsedTime() {
     char elapsed[kElapsedTextSize];
-    ElapsedText(m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond, elapsed);
+    ElapsedText(m_stopwatch, elapsed);
     SetDlgItemText(IDC_TIME, elapsed);
 }

@@ -22,9 +22,6 @@ namespace {
 unsigned char s_udpRecvBuffer[kUdpReceiveSize];
 unsigned char s_udpHexSendBuffer[kUdpHexSendBufferSize];
 
-// The elapsed seconds become milliseconds with this double-precision factor.
-constexpr double kMillisecondsPerSecond = 1000.0;
-
 constexpr const char* kPeerIdle = "空闲状态";
 constexpr const char* kPeerListening = "正在监听端口：%d";
 constexpr const char* kPeerConnected = "已连接：%s:%d";
@@ -408,7 +405,7 @@ void CUdpPage::ShowCounters() {
 
 void CUdpPage::ShowElapsedTime() {
     char elapsed[kElapsedTextSize];
-    ElapsedText(m_stopwatch.GetElapsedSeconds() * kMillisecondsPerSecond, elapsed);
+    ElapsedText(m_stopwatch, elapsed);
     SetDlgItemText(IDC_TIME, elapsed);
 }
 

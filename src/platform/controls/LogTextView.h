@@ -39,8 +39,8 @@ public:
     QString SelectedText() const;
     // Frames this view has asked the window system for: its own paints are never more.
     long long FramesAsked() const { return m_framesAsked; }
-    // Asks for the next frame's paint, as a change of the text does.
-    void AskRepaint() { Repaint(); }
+    // Asks for the next frame's paint: at most one a frame however often the text changes.
+    void Repaint();
     // Called before the view paints, takes input or is read by assistive technology, so that
     // what it shows and works on is up to date; never from within itself.
     void SetBeforeUse(std::function<void()> beforeUse) { m_beforeUse = std::move(beforeUse); }
@@ -75,7 +75,6 @@ private:
     int PaintLine(QPainter& p, int line, int x, int y);
     void TrimLayoutCache(int first, int last);
     void SyncVerticalScrollBar();
-    void Repaint();
     void AskFrame();
     void SetHorizontalValue(int x);
     void ScrollCaretIntoViewHorizontally();

@@ -104,7 +104,7 @@ public:
             result = TRUE;
             return true;
         case EM_ASKFRAME:
-            m_view->AskRepaint();
+            m_view->Repaint();
             return true;
         case EM_BEFOREUSE:
             return true;

@@ -67,6 +67,35 @@ BOOL QueryName(int fd, int (*query)(int, sockaddr*, socklen_t*), CString& rAddre
     return AddressText(sin, rAddress, rPort) ? TRUE : Failed(WSAEAFNOSUPPORT);
 }
 
+// What a read or write of nBufLen bytes at lpBuf meets before any system call: no socket, a
+// bad buffer, or nothing (0).
+int BufferFault(const SocketChannel* channel, const void* lpBuf, int nBufLen) {
+    if (channel == nullptr)
+        return WSAENOTSOCK;
+    if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0))
+        return WSAEFAULT;
+    return 0;
+}
+
+// After a read, the notification of its kind comes again while data waits.
+void RearmAfterRead(SocketChannel& channel, int nFlags) {
+    if ((nFlags & MSG_OOB) != 0)
+        channel.RearmOob();
+    else
+        channel.RearmRead();
+}
+
+// A send's result: the bytes that went, or the error, with the write notification armed for
+// when a full buffer has room again.
+int SendResult(SocketChannel& channel, ssize_t n) {
+    if (n >= 0)
+        return static_cast<int>(n);
+    const int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK)
+        channel.ArmWrite();
+    return FailWithErrno(err);
+}
+
 } // namespace
 
 namespace {
@@ -226,54 +255,37 @@ BOOL CAsyncSocket::Accept(CAsyncSocket& rConnectedSocket, void* lpSockAddr, int*
 }
 
 int CAsyncSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
-    if (!m_channel)
-        return FailWithCode(WSAENOTSOCK);
-    if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0))
-        return FailWithCode(WSAEFAULT);
+    if (const int fault = BufferFault(m_channel.get(), lpBuf, nBufLen))
+        return FailWithCode(fault);
     ssize_t n = ::recv(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen),
                        (nFlags & kPassedFlags) | MSG_DONTWAIT);
-    int err = errno;
-    if ((nFlags & MSG_OOB) != 0)
-        m_channel->RearmOob();
-    else
-        m_channel->RearmRead();
+    const int err = errno;
+    RearmAfterRead(*m_channel, nFlags);
     if (n < 0)
         return FailWithErrno(err);
     return static_cast<int>(n);
 }
 
 int CAsyncSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
-    if (!m_channel)
-        return FailWithCode(WSAENOTSOCK);
-    if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0))
-        return FailWithCode(WSAEFAULT);
+    if (const int fault = BufferFault(m_channel.get(), lpBuf, nBufLen))
+        return FailWithCode(fault);
     ssize_t n = ::send(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen),
                        (nFlags & kPassedFlags) | MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n >= 0)
-        return static_cast<int>(n);
-    int err = errno;
-    if (err == EAGAIN || err == EWOULDBLOCK)
-        m_channel->ArmWrite();
-    return FailWithErrno(err);
+    return SendResult(*m_channel, n);
 }
 
 int CAsyncSocket::ReceiveFrom(void* lpBuf, int nBufLen, CString& rSocketAddress, UINT& rSocketPort,
                               int nFlags) {
-    if (!m_channel)
-        return FailWithCode(WSAENOTSOCK);
-    if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0))
-        return FailWithCode(WSAEFAULT);
+    if (const int fault = BufferFault(m_channel.get(), lpBuf, nBufLen))
+        return FailWithCode(fault);
     sockaddr_in sin{};
     socklen_t len = sizeof sin;
     // MSG_TRUNC makes the result the datagram's full length, so a cut one can be refused.
     int flags = (nFlags & kPassedFlags) | MSG_DONTWAIT | (m_channel->IsStream() ? 0 : MSG_TRUNC);
     ssize_t n = ::recvfrom(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen), flags,
                            reinterpret_cast<sockaddr*>(&sin), &len);
-    int err = errno;
-    if ((nFlags & MSG_OOB) != 0)
-        m_channel->RearmOob();
-    else
-        m_channel->RearmRead();
+    const int err = errno;
+    RearmAfterRead(*m_channel, nFlags);
     if (n < 0)
         return FailWithErrno(err);
     if (n > nBufLen)
@@ -285,10 +297,8 @@ int CAsyncSocket::ReceiveFrom(void* lpBuf, int nBufLen, CString& rSocketAddress,
 
 int CAsyncSocket::SendTo(const void* lpBuf, int nBufLen, UINT nHostPort, LPCTSTR lpszHostAddress,
                          int nFlags) {
-    if (!m_channel)
-        return FailWithCode(WSAENOTSOCK);
-    if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0))
-        return FailWithCode(WSAEFAULT);
+    if (const int fault = BufferFault(m_channel.get(), lpBuf, nBufLen))
+        return FailWithCode(fault);
     if (nHostPort > kMaxPort)
         return FailWithCode(WSAEINVAL);
     std::uint32_t ipv4 = htonl(INADDR_BROADCAST);
@@ -300,12 +310,7 @@ int CAsyncSocket::SendTo(const void* lpBuf, int nBufLen, UINT nHostPort, LPCTSTR
     ssize_t n = ::sendto(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen),
                          (nFlags & kPassedFlags) | MSG_DONTWAIT | MSG_NOSIGNAL,
                          reinterpret_cast<const sockaddr*>(&sin), sizeof sin);
-    if (n >= 0)
-        return static_cast<int>(n);
-    int err = errno;
-    if (err == EAGAIN || err == EWOULDBLOCK)
-        m_channel->ArmWrite();
-    return FailWithErrno(err);
+    return SendResult(*m_channel, n);
 }
 
 BOOL CAsyncSocket::GetPeerName(CString& rPeerAddress, UINT& rPeerPort) {

@@ -38,15 +38,7 @@ void CFrameClock::Show(QObject* context, std::function<void()> show) {
         show();
         return;
     }
-    bool asked = false;
-    for (Pending& p : m_pending) {
-        if (p.context == context) {
-            p.show = std::move(show);
-            asked = true;
-        }
-    }
-    if (!asked)
-        m_pending.push_back({context, std::move(show)});
+    m_pending.push_back({context, std::move(show)});
     if (!m_timer->isActive())
         m_timer->start(static_cast<int>(kFrameMs - m_sinceFrame.elapsed()));
 }

@@ -20,8 +20,8 @@ public:
     // The clock of the window that widget is in; made with the window's first change.
     static CFrameClock& Of(QWidget* widget);
 
-    // Calls show now or at the next frame; asked again for the same context before that frame,
-    // the newest show is the one called, once. Nothing is called for a context that is gone.
+    // Calls show now or at the next frame, unless its context is gone by then. A control asks
+    // once until its show has run (it keeps that itself).
     void Show(QObject* context, std::function<void()> show);
 
 private:

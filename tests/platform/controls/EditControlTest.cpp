@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "LogBoxTest.h"
+#include "PaintCounter.h"
 #include "platform/controls/LogTextView.h"
 #include "platform/gdi/QtText.h"
 
@@ -120,26 +121,18 @@ TEST_F(EditControlTest, ReplaceSelScrollsTheCaretIntoViewAndLineScrollMovesTheVi
 }
 
 TEST_F(EditControlTest, NothingIsPaintedWhileRedrawIsOffAndTheChangeIsPaintedOnceItIsOn) {
-    class PaintCounter : public QObject {
-    public:
-        bool eventFilter(QObject*, QEvent* e) override {
-            m_count += e->type() == QEvent::Paint;
-            return false;
-        }
-        int m_count = 0;
-    } paints;
     auto* view = dynamic_cast<CLogTextView*>(View());
     ASSERT_NE(view, nullptr);
     QCoreApplication::processEvents();
-    View()->viewport()->installEventFilter(&paints);
+    PaintCounter paints(View()->viewport());
     const long long asked = view->FramesAsked();
     m_edit.SetRedraw(FALSE);
     Append("hidden for now\r\n");
     QCoreApplication::processEvents();
     EXPECT_EQ(view->FramesAsked(), asked) << "a frame asked for while redraw is off";
-    EXPECT_EQ(paints.m_count, 0);
+    EXPECT_EQ(paints.Count(), 0);
     m_edit.SetRedraw(TRUE);
-    EXPECT_TRUE(PumpUntil([&] { return paints.m_count > 0; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return paints.Count() > 0; }, 2000));
 }
 
 TEST_F(EditControlTest, HorizontalRangeCoversALongLine) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LogBoxTest.h"
+#include "PaintCounter.h"
 
 namespace {
 
@@ -261,27 +262,18 @@ TEST_F(LogViewTest, AScreenReaderGetsTheTextAndTheSelection) {
     EXPECT_EQ(e, 9);
     EXPECT_EQ(t->characterCount(), 13);
 }
-// Counts what a window paints: the passes (one per update request the window handles) and
-// the paint events of one widget in it.
+// Counts the paint passes of a window: one per update request it handles.
 class PassCounter : public QObject {
 public:
-    PassCounter(QWidget* window, QWidget* widget) : m_window(window), m_widget(widget) {
-        window->installEventFilter(this);
-        widget->installEventFilter(this);
-    }
+    explicit PassCounter(QWidget* window) { window->installEventFilter(this); }
     int Passes() const { return m_passes; }
-    int Paints() const { return m_paints; }
-    bool eventFilter(QObject* o, QEvent* e) override {
-        m_passes += o == m_window && e->type() == QEvent::UpdateRequest;
-        m_paints += o == m_widget && e->type() == QEvent::Paint;
+    bool eventFilter(QObject*, QEvent* e) override {
+        m_passes += e->type() == QEvent::UpdateRequest;
         return false;
     }
 
 private:
-    QObject* m_window;
-    QObject* m_widget;
     int m_passes = 0;
-    int m_paints = 0;
 };
 
 // A page under a steady peer: every millisecond or so a line for the log and a new text for
@@ -291,7 +283,8 @@ TEST_F(LogViewTest, TheLogAndTheLabelsBesideItPaintInOnePassPerFrame) {
     CWnd* label = m_dlg.GetDlgItem(IDC_T_LABEL);
     ASSERT_NE(label, nullptr);
     PumpPending();
-    PassCounter count(View()->window(), View()->viewport());
+    PassCounter count(View()->window());
+    PaintCounter paints(View()->viewport());
     QElapsedTimer clock;
     clock.start();
     int lines = 0;
@@ -304,8 +297,8 @@ TEST_F(LogViewTest, TheLogAndTheLabelsBesideItPaintInOnePassPerFrame) {
         2000);
     const double frames = static_cast<double>(clock.elapsed()) / 16;
     EXPECT_GT(lines, 100);
-    EXPECT_GT(count.Paints(), 0);
-    EXPECT_LE(count.Paints(), frames + 2) << "the log painted more often than once per frame";
+    EXPECT_GT(paints.Count(), 0);
+    EXPECT_LE(paints.Count(), frames + 2) << "the log painted more often than once per frame";
     EXPECT_LE(count.Passes(), frames + 2) << "the label and the log painted in separate passes";
 }
 
