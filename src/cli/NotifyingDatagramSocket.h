@@ -8,11 +8,21 @@
 class CNotifyingDatagramSocket : public CAsyncSocket {
 public:
     std::function<void()> onReceive;
+    std::function<void(const SentBytes&)> onSent;
+    std::function<void(int nErrorCode)> onSendFailed;
 
 protected:
     void OnReceive(int nErrorCode) override {
         if (onReceive)
             onReceive();
         CAsyncSocket::OnReceive(nErrorCode);
+    }
+    void OnSent(const SentBytes& sent) override {
+        if (onSent)
+            onSent(sent);
+    }
+    void OnSendFailed(int nErrorCode, BOOL) override {
+        if (onSendFailed)
+            onSendFailed(nErrorCode);
     }
 };

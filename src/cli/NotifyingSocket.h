@@ -10,6 +10,8 @@ public:
     std::function<void()> onReceive;
     std::function<void()> onAccept;
     std::function<void(int nErrorCode)> onClose;
+    std::function<void(const SentBytes&)> onSent;
+    std::function<void(int nErrorCode)> onSendFailed;
 
 protected:
     void OnReceive(int nErrorCode) override {
@@ -27,5 +29,13 @@ protected:
             onClose(nErrorCode);
         else
             CSocket::OnClose(nErrorCode);
+    }
+    void OnSent(const SentBytes& sent) override {
+        if (onSent)
+            onSent(sent);
+    }
+    void OnSendFailed(int nErrorCode, BOOL) override {
+        if (onSendFailed)
+            onSendFailed(nErrorCode);
     }
 };

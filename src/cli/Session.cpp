@@ -142,39 +142,57 @@ void CSession::SendingPossible() {
             SendNext(true);
         return;
     }
-    bool manual = true;
-    while (m_sendsLeft != 0 && !m_finished) {
-        if (!SendNext(manual))
-            return;
-        manual = false;
-    }
+    // The sends of a series go one after the other, each once the last is out.
+    SendNext(true);
 }
 
 bool CSession::SendNext(bool manual) {
     if (manual)
         m_stopwatch.Start();
     int error = 0;
-    const int sent = SendOnce(m_sendBytes, error);
+    const unsigned marks = (m_o.everyMs == 0 ? unsigned{kSendMarkReportFailure} : 0u) |
+                           (manual ? unsigned{kSendMarkStartsTimer} : 0u);
+    const bool queued = SendOnce(m_sendBytes, marks, error);
     if (m_o.everyMs > 0)
         m_replies.Sent(NowNs());
     if (m_sendsLeft > 0)
         --m_sendsLeft;
-    if (sent < 0) {
-        // With automatic sending on, the page reports no failure, whatever the send came from.
-        if (m_o.everyMs == 0) {
-            Fail(SendFailureText(), error);
-            return false;
-        }
-    } else {
-        AddTx(sent);
+    // With automatic sending on, the page reports no failure, whatever the send came from.
+    if (!queued && m_o.everyMs == 0) {
+        Fail(SendFailureText(), error);
+        return false;
     }
-    if (m_sendsLeft == 0)
-        SendsDone();
+    AfterSendReport();
     return true;
 }
 
+void CSession::Sent(const SentBytes& sent) {
+    if (sent.first && (sent.marks & kSendMarkStartsTimer) != 0)
+        m_stopwatch.StartAt(sent.timeTicks);
+    AddToCounter(m_tx, sent.count);
+    if (!sent.echo)
+        AfterSendReport();
+}
+
+void CSession::SendFailed(int wsaCode) {
+    if (m_o.everyMs == 0 && !m_finished)
+        Fail(SendFailureText(), wsaCode);
+}
+
+void CSession::AfterSendReport() {
+    if (m_finished || m_sendsDone || QueuedSendCount() > 0)
+        return;
+    if (m_sendsLeft == 0) {
+        SendsDone();
+        return;
+    }
+    if (m_o.everyMs == 0)
+        SendNext(false);
+}
+
 void CSession::Tick() {
-    if (m_finished || !CanSend() || m_sendsLeft == 0)
+    // A tick while the last copy is still queued sends nothing.
+    if (m_finished || !CanSend() || m_sendsLeft == 0 || QueuedSendCount() > 0)
         return;
     SendNext(false);
 }
@@ -185,6 +203,7 @@ bool CSession::KeepsWaiting() const {
 }
 
 void CSession::SendsDone() {
+    m_sendsDone = true;
     if (m_sendTimer)
         m_sendTimer->stop();
     if (KeepsWaiting() || m_finished)
@@ -199,10 +218,6 @@ void CSession::SendsDone() {
 
 int CSession::ReadSize() const {
     return m_o.view == CliView::Hex ? kHexBlock : kReceiveBlock;
-}
-
-void CSession::AddTx(int n) {
-    AddToCounter(m_tx, n);
 }
 
 void CSession::Block(const unsigned char* bytes, int count) {
@@ -251,8 +266,8 @@ void CSession::ShowLines(const unsigned char* bytes, int count) {
     }
 }
 
-void CSession::AfterReceive() {
-    m_stopwatch.Stop();
+void CSession::AfterReceive(long long lastReceiveTicks) {
+    m_stopwatch.StopAt(lastReceiveTicks);
     if (!m_out.Flush()) {
         // The reader of standard output has gone (| head): end quietly.
         Finish(kExitDone);

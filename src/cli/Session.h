@@ -11,6 +11,7 @@
 #include "cli/CliOptions.h"
 #include "cli/ReplyTimes.h"
 #include "common/Stopwatch.h"
+#include "platform/net/AsyncSocket.h"
 
 class QTimer;
 
@@ -39,9 +40,12 @@ protected:
     virtual void CloseSockets() = 0;
     // The state lets the page send (connected, or a peer known).
     virtual bool CanSend() const = 0;
-    // Sends bytes once as the page's SendData does: the bytes sent, or -1 with the reason in
-    // lastError.
-    virtual int SendOnce(const std::vector<unsigned char>& bytes, int& lastError) = 0;
+    // Queues bytes once as the page's SendData does: false with the reason in lastError when
+    // the socket refused them. TX counts them as they go out (Sent).
+    virtual bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks,
+                          int& lastError) = 0;
+    // Bytes queued on the socket and not yet taken by the system.
+    virtual int QueuedSendCount() const = 0;
     // The page's text for a failed send: "SEND WRONG" or "SEND error".
     virtual const char* SendFailureText() const = 0;
 
@@ -49,9 +53,12 @@ protected:
     void SendingPossible();
     // One received block, after its echo: counted, captured, shown.
     void Block(const unsigned char* bytes, int count);
-    // The end of one receive handling: the stop mark, output written, the byte limit.
-    void AfterReceive();
-    void AddTx(int n);
+    // The end of one receive handling: the stop mark (when the last block was read), output
+    // written, the byte limit.
+    void AfterReceive(long long lastReceiveTicks);
+    // The system took bytes of a send or an echo; a queued send failed.
+    void Sent(const SentBytes& sent);
+    void SendFailed(int wsaCode);
     // "Status: %d" and the peer label, on standard error unless --quiet.
     void State(int state, const std::string& peerLabel);
     void Event(const std::string& line);
@@ -69,6 +76,8 @@ protected:
 private:
     void Tick();
     bool SendNext(bool manual);
+    // After each report of a send: the next one of a series goes once the last is out.
+    void AfterSendReport();
     void SendsDone();
     bool KeepsWaiting() const;
     void ShowLines(const unsigned char* bytes, int count);
@@ -83,6 +92,7 @@ private:
     std::vector<unsigned char> m_sendBytes;
     long long m_sendsLeft = 0;
     bool m_sendingStarted = false;
+    bool m_sendsDone = false;
     CReplyTimes m_replies;
     std::vector<unsigned char> m_receive;
     std::vector<char> m_display;

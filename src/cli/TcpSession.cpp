@@ -14,6 +14,10 @@ CTcpSession::CTcpSession(const CliOptions& options) : CSession(options) {
     m_data.onReceive = [this] { OnReceive(); };
     m_data.onClose = [this](int nErrorCode) { OnClose(nErrorCode); };
     m_listen.onAccept = [this] { OnAccept(); };
+    m_data.onSent = [this](const SentBytes& sent) { Sent(sent); };
+    m_data.onSendFailed = [this](int nErrorCode) { SendFailed(nErrorCode); };
+    // The engine echoes each block as it reads it.
+    m_data.SetEcho(options.echo);
 }
 
 CTcpSession::~CTcpSession() {
@@ -94,17 +98,12 @@ void CTcpSession::OnReceive() {
         const int n = m_data.Receive(buffer, readSize, 0);
         if (n < 0)
             break;
-        if (Options().echo) {
-            const int echoed = m_data.Send(buffer, n, 0);
-            if (echoed > 0)
-                AddTx(echoed);
-        }
         Block(buffer, n);
         if (n != readSize)
             break;
     }
     if (!Finished())
-        AfterReceive();
+        AfterReceive(m_data.GetLastReceiveTicks());
 }
 
 void CTcpSession::OnClose(int nErrorCode) {
@@ -124,9 +123,10 @@ void CTcpSession::OnClose(int nErrorCode) {
     OnAccept();
 }
 
-int CTcpSession::SendOnce(const std::vector<unsigned char>& bytes, int& lastError) {
-    const int sent = m_data.Send(bytes.data(), static_cast<int>(bytes.size()), 0);
-    if (sent < 0)
-        lastError = CAsyncSocket::GetLastError();
-    return sent;
+bool CTcpSession::SendOnce(const std::vector<unsigned char>& bytes, unsigned marks,
+                           int& lastError) {
+    if (m_data.SendMarked(bytes.data(), static_cast<int>(bytes.size()), marks) != SOCKET_ERROR)
+        return true;
+    lastError = CAsyncSocket::GetLastError();
+    return false;
 }

@@ -18,6 +18,10 @@ constexpr int kDatagramsPerHandling = 256;
 
 CUdpSession::CUdpSession(const CliOptions& options) : CSession(options) {
     m_socket.onReceive = [this] { OnReceive(); };
+    m_socket.onSent = [this](const SentBytes& sent) { Sent(sent); };
+    m_socket.onSendFailed = [this](int nErrorCode) { SendFailed(nErrorCode); };
+    // The engine echoes each datagram to its sender as it reads it.
+    m_socket.SetEcho(options.echo);
 }
 
 CUdpSession::~CUdpSession() {
@@ -81,45 +85,37 @@ void CUdpSession::OnReceive() {
             m_nState = 2;
             State(m_nState, PeerLabel());
         }
-        if (Options().echo) {
-            const int echoed = m_socket.SendTo(buffer, n, m_nPeerPort, m_peerIp, 0);
-            if (echoed > 0)
-                AddTx(echoed);
-        }
         Block(buffer, n);
         SendingPossible();
     }
     if (!Finished())
-        AfterReceive();
+        AfterReceive(m_socket.GetLastReceiveTicks());
 }
 
-int CUdpSession::SendDatagram(const unsigned char* bytes, int count, int& lastError) {
-    for (;;) {
-        const int sent = m_socket.SendTo(bytes, count, m_nPeerPort, m_peerIp, 0);
-        if (sent >= 0)
-            return sent;
-        lastError = CAsyncSocket::GetLastError();
-        // Sent again rather than dropped; the wait between tries is bounded as a send is.
-        if (lastError != WSAEWOULDBLOCK ||
-            !m_socket.WaitUntilSendable(CSocket::Timeouts().sendStallMs))
-            return -1;
-    }
+bool CUdpSession::SendDatagram(const unsigned char* bytes, int count, unsigned marks,
+                               int& lastError) {
+    if (m_socket.SendToMarked(bytes, count, m_nPeerPort, m_peerIp, marks) != SOCKET_ERROR)
+        return true;
+    lastError = CAsyncSocket::GetLastError();
+    return false;
 }
 
-int CUdpSession::SendOnce(const std::vector<unsigned char>& bytes, int& lastError) {
+bool CUdpSession::SendOnce(const std::vector<unsigned char>& bytes, unsigned marks,
+                           int& lastError) {
     // An empty send text sends nothing; hex digits that give no byte send an empty datagram.
     if (Options().sendText.empty())
-        return 0;
+        return true;
     const int total = static_cast<int>(bytes.size());
-    // Hex sends go as one datagram, text in pieces of at most 60000 bytes.
+    // Hex sends go as one datagram, text in pieces of at most 60000 bytes; only the first
+    // starts the stopwatch.
     const int piece = Options().hexSend ? total : kTextDatagram;
-    int sent = 0;
+    int queued = 0;
     do {
-        const int n = std::min(piece, total - sent);
-        const int r = SendDatagram(bytes.data() + sent, n, lastError);
-        if (r < 0)
-            return -1;
-        sent += r;
-    } while (sent < total);
-    return sent;
+        const int n = std::min(piece, total - queued);
+        if (!SendDatagram(bytes.data() + queued, n, marks, lastError))
+            return false;
+        marks &= ~unsigned{kSendMarkStartsTimer};
+        queued += n;
+    } while (queued < total);
+    return true;
 }

@@ -14,13 +14,15 @@ protected:
     void Open() override;
     void CloseSockets() override;
     bool CanSend() const override { return m_nState == 2; }
-    int SendOnce(const std::vector<unsigned char>& bytes, int& lastError) override;
+    bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks,
+                  int& lastError) override;
+    int QueuedSendCount() const override { return m_socket.GetQueuedSendCount(); }
     const char* SendFailureText() const override { return "SEND error"; }
 
 private:
     void OnReceive();
-    // One datagram, sent again while the system refuses it as would-block.
-    int SendDatagram(const unsigned char* bytes, int count, int& lastError);
+    // Queues one datagram; false with the reason when the socket refused it.
+    bool SendDatagram(const unsigned char* bytes, int count, unsigned marks, int& lastError);
     std::string PeerLabel() const;
 
     CNotifyingDatagramSocket m_socket;

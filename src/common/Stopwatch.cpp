@@ -17,6 +17,20 @@ void CStopwatch::Stop() {
     QueryPerformanceCounter(&m_liStop);
 }
 
+void CStopwatch::StartAt(LONGLONG llTicks) {
+    if (llTicks == 0)
+        Start();
+    else
+        m_liStart.QuadPart = llTicks;
+}
+
+void CStopwatch::StopAt(LONGLONG llTicks) {
+    if (llTicks == 0)
+        Stop();
+    else
+        m_liStop.QuadPart = llTicks;
+}
+
 double CStopwatch::GetElapsedSeconds() const {
     if (!m_bValid || m_liFrequency.QuadPart == 0) {
         return 0.0;

@@ -10,6 +10,10 @@ public:
 
     void Start();
     void Stop();
+    // The marks at a moment already read off the performance counter (the network engine's
+    // time of a send or a read); 0 stands for now.
+    void StartAt(LONGLONG llTicks);
+    void StopAt(LONGLONG llTicks);
 
     // Seconds from the start mark to the stop mark, negative while a start is newer than the
     // stop; 0 when the counter has no frequency. Reading changes nothing.

@@ -20,3 +20,13 @@ void CTcpDataSocket::OnClose(int nErrorCode) {
     m_pPage->OnSocketClose(this);
     CSocket::OnClose(nErrorCode);
 }
+
+void CTcpDataSocket::OnSent(const SentBytes& sent) {
+    if (m_pPage != nullptr)
+        m_pPage->OnSocketSent(sent);
+}
+
+void CTcpDataSocket::OnSendFailed(int, BOOL bReport) {
+    if (m_pPage != nullptr)
+        m_pPage->OnSocketSendFailed(bReport != FALSE);
+}

@@ -18,4 +18,6 @@ protected:
     // With no page set, both are dropped, the base handlers included.
     void OnReceive(int nErrorCode) override;
     void OnClose(int nErrorCode) override;
+    void OnSent(const SentBytes& sent) override;
+    void OnSendFailed(int nErrorCode, BOOL bReport) override;
 };

@@ -134,6 +134,7 @@ void CTcpPage::OnInitialUpdate() {
         LoadSettings();
     UpdateData(FALSE);
     ApplyLogOptions();
+    ApplyEcho();
     RefreshControls();
     if (m_bContinuous)
         SetTimer(kTcpAutoSendTimer, static_cast<UINT>(m_nSendInterval), nullptr);
@@ -292,6 +293,12 @@ void CTcpPage::OnModeChange() {
 
 void CTcpPage::OnOptionClick() {
     UpdateData(TRUE);
+    ApplyEcho();
+}
+
+// The engine echoes as it reads, so the connection socket is told of AutoAck at once.
+void CTcpPage::ApplyEcho() {
+    m_pDataSocket->SetEcho(m_bAutoAck);
 }
 
 void CTcpPage::RefreshControls() {
@@ -322,18 +329,17 @@ void CTcpPage::RefreshControls() {
 
 // --- Sending ---
 
-int CTcpPage::SendData(const CString& text) {
+void CTcpPage::SendData(const CString& text, bool manual) {
     if (text.IsEmpty())
-        return 0;
-    int sent = 0;
+        return;
     const unsigned char* bytes = nullptr;
+    int count = 0;
     if (m_bHexSend) {
         // Two digits make one byte: no more text than the buffer can take.
         const auto length = std::min<std::uint32_t>(static_cast<std::uint32_t>(text.GetLength()),
                                                     2u * kTcpHexSendBufferSize);
-        const int count = HexTextToBytes(text, s_tcpHexSendBuffer, length);
+        count = HexTextToBytes(text, s_tcpHexSendBuffer, length);
         bytes = s_tcpHexSendBuffer;
-        sent = m_pDataSocket->Send(bytes, count, 0);
     } else {
         // A character the encoding has no code for refuses the whole send.
         std::string_view wire;
@@ -341,28 +347,39 @@ int CTcpPage::SendData(const CString& text) {
         if (!SendTextBytes(text, m_record.Options().encoding, m_encodedSend, wire, refusal)) {
             if (!m_bContinuous)
                 AfxMessageBox(refusal);
-            return 0;
+            return;
         }
         bytes = reinterpret_cast<const unsigned char*>(wire.data());
-        sent = m_pDataSocket->Send(bytes, static_cast<int>(wire.size()), 0);
+        count = static_cast<int>(wire.size());
     }
-    if (sent != SOCKET_ERROR) {
-        ShowSent(bytes, sent);
-        return sent;
-    }
-    // What went out before the failure reached the connection all the same.
-    const int wentOut = m_pDataSocket->GetLastSentCount();
-    ShowSent(bytes, wentOut);
-    if (!m_bContinuous)
+    const unsigned marks = (m_bContinuous ? 0u : unsigned{kSendMarkReportFailure}) |
+                           (manual ? unsigned{kSendMarkStartsTimer} : 0u);
+    // Refused whole when the connection's queue is full.
+    if (m_pDataSocket->SendMarked(bytes, count, marks) == SOCKET_ERROR && !m_bContinuous)
         AfxMessageBox("SEND WRONG");
-    return wentOut;
 }
 
 void CTcpPage::OnSend() {
     UpdateData(TRUE);
+    // The click is the start mark until the send's first byte goes out.
     m_stopwatch.Start();
-    AddToCounter(m_nTx, SendData(m_sendData));
+    SendData(m_sendData, true);
+}
+
+// What went out is counted, and shown (echoes are not: each would repeat the received line
+// above it), when the system took it.
+void CTcpPage::OnSocketSent(const SentBytes& sent) {
+    if (sent.first && (sent.marks & kSendMarkStartsTimer) != 0)
+        m_stopwatch.StartAt(sent.timeTicks);
+    if (!sent.echo)
+        ShowSent(sent.data, sent.count);
+    AddToCounter(m_nTx, sent.count);
     ShowCounters();
+}
+
+void CTcpPage::OnSocketSendFailed(bool report) {
+    if (report)
+        AfxMessageBox("SEND WRONG");
 }
 
 void CTcpPage::OnAuto() {
@@ -374,12 +391,12 @@ void CTcpPage::OnAuto() {
 }
 
 void CTcpPage::OnTimer(UINT_PTR nIDEvent) {
-    // Sends the fields as last read: the controls are not read here.
+    // Sends the fields as last read: the controls are not read here. A tick while the last
+    // copy is still queued sends nothing, as ticks coalesce on a busy thread.
     const bool connected = m_nState == 1 || m_nState == 3 || m_nState == 4;
-    if (nIDEvent == kTcpAutoSendTimer && connected && m_bContinuous) {
-        AddToCounter(m_nTx, SendData(m_sendData));
-        ShowCounters();
-    }
+    if (nIDEvent == kTcpAutoSendTimer && connected && m_bContinuous &&
+        m_pDataSocket->GetQueuedSendCount() == 0)
+        SendData(m_sendData, false);
     CPropertyViewPage::OnTimer(nIDEvent);
 }
 
@@ -401,11 +418,6 @@ void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
         if (n == SOCKET_ERROR)
             break;
         m_record.Capture(s_tcpRecvBuffer, n);
-        if (m_bAutoAck) {
-            // A failed echo counts the part of it that went out.
-            pSocket->Send(s_tcpRecvBuffer, n, 0);
-            AddToCounter(m_nTx, pSocket->GetLastSentCount());
-        }
         AddToCounter(m_nRx, n);
         ShowBlock(s_tcpRecvBuffer, n);
         // A full block may have more behind it, unless the budget is spent: then the
@@ -413,7 +425,7 @@ void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
         if (n != kTcpReceiveBlock || Clock::now() >= budgetEnd)
             break;
     }
-    m_stopwatch.Stop();
+    m_stopwatch.StopAt(pSocket->GetLastReceiveTicks());
     ShowElapsedTime();
     ShowCounters();
     // A capture that a write failure stopped is reported once the block is handled.

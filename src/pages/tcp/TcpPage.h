@@ -24,9 +24,16 @@
 //    until some other client arrived.
 //  - A failed Accept leaves the page listening (state 2); it never serves in state 3 without a
 //    peer.
-//  - TX counts what went onto the wire: a send or an echo that fails after part of it went
-//    out adds that part (the failure is still reported), so TX always equals what the peer can
-//    receive.
+//  - Sends never wait on the peer: Send and Auto queue their bytes on the connection, and the
+//    network engine writes them in order as the peer takes them. TX counts bytes when the
+//    system takes them, so it equals what went onto the wire at every moment, also for a send
+//    or an echo that fails part-way. An Auto tick while the last copy is still queued sends
+//    nothing; every copy goes out whole.
+//  - AutoAck echoes each block as the engine reads it, before the page shows it.
+//  - A send fails only for a connection reset or closed with data queued, or a peer that took
+//    nothing for the send bound while data waited; the box shows once per failure.
+//  - The time label runs from when the engine handed a Send's first byte to the system (from
+//    the click for a send that puts no byte out) to when it read the last block shown.
 #include <memory>
 #include <string>
 
@@ -68,8 +75,12 @@ public:
 
     // Sets the controls for the current mode and state.
     void RefreshControls();
-    // The bytes sent: all of them, the part that went out before a failure, or 0.
-    int SendData(const CString& text);
+    void OnSocketSent(const SentBytes& sent);
+    void OnSocketSendFailed(bool report);
+
+    // Queues the text's bytes on the connection (manual: a click on Send); TX counts them as
+    // they go out.
+    void SendData(const CString& text, bool manual);
     void ShowBlock(const unsigned char* block, int length);
     // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
     void ApplyLogOptions();
@@ -119,6 +130,7 @@ private:
     void ShowElapsedTime();
     void ShowSent(const unsigned char* bytes, int count);
     void ShowEvent(const CString& text);
+    void ApplyEcho();
     void PersistedTable(PersistedField (&fields)[kTcpPersistedFieldCount]);
     void LoadSettings();
     void SaveSettings();

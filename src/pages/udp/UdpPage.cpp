@@ -122,6 +122,7 @@ void CUdpPage::OnInitialUpdate() {
         LoadSettings();
     UpdateData(FALSE);
     ApplyLogOptions();
+    ApplyEcho();
     RefreshControls();
     m_stopwatch.Start();
     if (m_bContinuous)
@@ -222,6 +223,12 @@ void CUdpPage::OnModeChange() {
 
 void CUdpPage::OnOptionClick() {
     UpdateData(TRUE);
+    ApplyEcho();
+}
+
+// The engine echoes as it reads, so the socket is told of AutoAck at once.
+void CUdpPage::ApplyEcho() {
+    m_pSocket->SetEcho(m_bAutoAck);
 }
 
 void CUdpPage::RefreshControls() {
@@ -248,46 +255,38 @@ void CUdpPage::RefreshControls() {
 
 // --- Sending ---
 
-int CUdpPage::SendDatagram(const void* pBytes, int nCount) {
-    for (;;) {
-        const int sent = m_pSocket->SendTo(pBytes, nCount, m_nPeerPort, m_peerIp, 0);
-        if (sent != SOCKET_ERROR || WSAGetLastError() != WSAEWOULDBLOCK)
-            return sent;
-        // The datagram is kept, not dropped: it goes again once the socket can take it. A
-        // socket gone meanwhile makes the next try fail for good.
-        m_pSocket->WaitUntilSendable(kUdpSendableWaitMs);
-    }
+// False when the socket refused it (its queue full, or the host not found).
+bool CUdpPage::SendDatagram(const void* pBytes, int nCount, unsigned marks) {
+    return m_pSocket->SendToMarked(pBytes, nCount, m_nPeerPort, m_peerIp, marks) != SOCKET_ERROR;
 }
 
-int CUdpPage::SendTextDatagrams(const char* bytes, int length) {
+// Only the first datagram of a text starts the time label.
+bool CUdpPage::SendTextDatagrams(const char* bytes, int length, unsigned marks) {
     int remaining = length;
-    int total = 0;
     while (remaining > kUdpMaxTextDatagram) {
-        const int sent = SendDatagram(bytes, kUdpMaxTextDatagram);
-        if (sent == SOCKET_ERROR)
-            return SOCKET_ERROR;
-        total += sent;
+        if (!SendDatagram(bytes, kUdpMaxTextDatagram, marks))
+            return false;
+        marks &= ~unsigned{kSendMarkStartsTimer};
         bytes += kUdpMaxTextDatagram;
         remaining -= kUdpMaxTextDatagram;
     }
-    const int sent = SendDatagram(bytes, remaining);
-    return sent == SOCKET_ERROR ? SOCKET_ERROR : total + sent;
+    return SendDatagram(bytes, remaining, marks);
 }
 
-int CUdpPage::SendData(const CString& text) {
+void CUdpPage::SendData(const CString& text, bool manual) {
     if (text.IsEmpty())
-        return 0;
-    int sent = 0;
-    const unsigned char* bytes = nullptr;
+        return;
+    const unsigned marks = (m_bContinuous ? 0u : unsigned{kSendMarkReportFailure}) |
+                           (manual ? unsigned{kSendMarkStartsTimer} : 0u);
+    bool queued = false;
     if (m_bHexSend) {
         if (text.GetLength() > kUdpMaxHexSendChars) {
             AfxMessageBox("SENDdata TOO LONG");
-            return 0;
+            return;
         }
         const int count =
             HexTextToBytes(text, s_udpHexSendBuffer, static_cast<std::uint32_t>(text.GetLength()));
-        bytes = s_udpHexSendBuffer;
-        sent = SendDatagram(bytes, count);
+        queued = SendDatagram(s_udpHexSendBuffer, count, marks);
     } else {
         // A character the encoding has no code for refuses the whole send.
         std::string_view wire;
@@ -295,25 +294,35 @@ int CUdpPage::SendData(const CString& text) {
         if (!SendTextBytes(text, m_record.Options().encoding, m_encodedSend, wire, refusal)) {
             if (!m_bContinuous)
                 AfxMessageBox(refusal);
-            return 0;
+            return;
         }
-        bytes = reinterpret_cast<const unsigned char*>(wire.data());
-        sent = SendTextDatagrams(wire.data(), static_cast<int>(wire.size()));
+        queued = SendTextDatagrams(wire.data(), static_cast<int>(wire.size()), marks);
     }
-    if (sent != SOCKET_ERROR) {
-        ShowSent(bytes, sent);
-        return sent;
-    }
-    if (!m_bContinuous)
+    if (!queued && !m_bContinuous)
         AfxMessageBox("SEND error");
-    return 0;
 }
 
 void CUdpPage::OnSend() {
     UpdateData(TRUE);
+    // The click is the start mark until the send's first datagram goes out.
     m_stopwatch.Start();
-    AddToCounter(m_nTx, SendData(m_sendData));
+    SendData(m_sendData, true);
+}
+
+// A datagram is counted, and shown (echoes are not: each would repeat the received line
+// above it), when the system took it.
+void CUdpPage::OnSocketSent(const SentBytes& sent) {
+    if (sent.first && (sent.marks & kSendMarkStartsTimer) != 0)
+        m_stopwatch.StartAt(sent.timeTicks);
+    if (!sent.echo)
+        ShowSent(sent.data, sent.count);
+    AddToCounter(m_nTx, sent.count);
     ShowCounters();
+}
+
+void CUdpPage::OnSocketSendFailed(bool report) {
+    if (report)
+        AfxMessageBox("SEND error");
 }
 
 void CUdpPage::OnAuto() {
@@ -326,11 +335,11 @@ void CUdpPage::OnAuto() {
 
 void CUdpPage::OnTimer(UINT_PTR nIDEvent) {
     // Sends the fields as last read: the controls are not read here.
+    // A tick while the last copy is still queued sends nothing.
     const bool connected = m_nState == 2;
-    if (nIDEvent == kUdpAutoSendTimer && connected && m_bContinuous) {
-        AddToCounter(m_nTx, SendData(m_sendData));
-        ShowCounters();
-    }
+    if (nIDEvent == kUdpAutoSendTimer && connected && m_bContinuous &&
+        m_pSocket->GetQueuedSendCount() == 0)
+        SendData(m_sendData, false);
     CPropertyViewPage::OnTimer(nIDEvent);
 }
 
@@ -361,18 +370,13 @@ void CUdpPage::OnSocketReceive() {
         if (m_record.Options().events && (previousPort != m_nPeerPort || previousIp != m_peerIp))
             ShowEvent(EventSenderChanged(m_peerIp, m_nPeerPort));
         m_record.Capture(s_udpRecvBuffer, n);
-        if (m_bAutoAck) {
-            const int sent = SendDatagram(s_udpRecvBuffer, n);
-            if (sent != SOCKET_ERROR)
-                AddToCounter(m_nTx, sent);
-        }
         AddToCounter(m_nRx, n);
         ShowBlock(s_udpRecvBuffer, n);
         // Once the budget is spent, what is still waiting brings the next notification.
         if (Clock::now() >= budgetEnd)
             break;
     }
-    m_stopwatch.Stop();
+    m_stopwatch.StopAt(m_pSocket->GetLastReceiveTicks());
     ShowElapsedTime();
     ShowPeer();
     ShowCounters();

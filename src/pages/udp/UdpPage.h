@@ -14,10 +14,12 @@
 //    controls are read back and the file is not read again. It closes the socket of the first
 //    (the state goes back to 0) and stops the timer before it starts it again, so nothing made
 //    by the first is left open.
-//  - A datagram the system refuses as would-block is sent again once the socket can take it,
-//    waiting for that (bounded slices, painting only) instead of spinning; this holds for
-//    echoes and hex sends as well as for text sends, so no datagram is lost or reported
-//    because the send buffer was full for a moment.
+//  - Sends never wait: each datagram is queued on the socket, and the network engine sends it
+//    once the socket can take it, so no datagram is lost or reported because the send buffer
+//    was full for a moment. TX counts a datagram when the system took it; a failed one adds
+//    nothing. AutoAck echoes each datagram as the engine reads it, before the page shows it.
+//  - The time label runs from when the engine handed a Send's first datagram to the system
+//    (from the click for a send that puts nothing out) to when it read the last datagram shown.
 //  - In Bind mode the listening label shows the port the socket was bound to, so a port of 0
 //    shows the port the system chose.
 #include <memory>
@@ -46,8 +48,6 @@ inline constexpr int kUdpMaxSendChars = 60000;
 inline constexpr UINT_PTR kUdpAutoSendTimer = 12241;
 // How long one receive handling goes on reading datagrams.
 inline constexpr int kUdpReceiveBudgetMs = 20;
-// Each wait for a socket that refused a datagram as would-block.
-inline constexpr int kUdpSendableWaitMs = 1000;
 // The page's section of the settings file, and its keys.
 inline constexpr const char* kUdpSettingsSection = "UdpSettings";
 inline constexpr int kUdpPersistedFieldCount = 11;
@@ -66,7 +66,11 @@ public:
     // Sets the controls for the current mode and state.
     void RefreshControls();
     // The bytes sent, or 0 when nothing was sent or the send failed.
-    int SendData(const CString& text);
+    void OnSocketSent(const SentBytes& sent);
+    void OnSocketSendFailed(bool report);
+
+    // Queues the text's datagrams (manual: a click on Send); TX counts them as they go out.
+    void SendData(const CString& text, bool manual);
     void ShowBlock(const unsigned char* block, int length);
     // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
     void ApplyLogOptions();
@@ -111,8 +115,9 @@ protected:
 private:
     // One datagram to the send target, sent again while it is refused as would-block; its
     // count, or SOCKET_ERROR.
-    int SendDatagram(const void* pBytes, int nCount);
-    int SendTextDatagrams(const char* bytes, int length);
+    bool SendDatagram(const void* pBytes, int nCount, unsigned marks);
+    bool SendTextDatagrams(const char* bytes, int length, unsigned marks);
+    void ApplyEcho();
     void ShowSent(const unsigned char* bytes, int count);
     void ShowEvent(const CString& text);
     void ShowCounters();

@@ -20,3 +20,13 @@ void CUdpSocket::OnClose(int nErrorCode) {
     m_pPage->OnSocketClose();
     CAsyncSocket::OnClose(nErrorCode);
 }
+
+void CUdpSocket::OnSent(const SentBytes& sent) {
+    if (m_pPage != nullptr)
+        m_pPage->OnSocketSent(sent);
+}
+
+void CUdpSocket::OnSendFailed(int, BOOL bReport) {
+    if (m_pPage != nullptr)
+        m_pPage->OnSocketSendFailed(bReport != FALSE);
+}

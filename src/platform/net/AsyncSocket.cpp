@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/core/BlockingHold.h"
 #include "platform/net/AsyncSocket.h"
 #include "platform/net/Resolver.h"
 #include "platform/net/SocketChannel.h"
@@ -24,9 +22,6 @@ namespace {
 constexpr long kWindowsFionbio = 0x8004667EL;
 constexpr long kWindowsFionread = 0x4004667FL;
 constexpr unsigned kMaxPort = 65535;
-// The flags Windows Sockets and the system give the same values: MSG_OOB, MSG_PEEK,
-// MSG_DONTROUTE.
-constexpr int kPassedFlags = MSG_OOB | MSG_PEEK | MSG_DONTROUTE;
 
 sockaddr_in MakeAddress(std::uint32_t ipv4, unsigned port) {
     sockaddr_in sin{};
@@ -77,30 +72,15 @@ int BufferFault(const SocketChannel* channel, const void* lpBuf, int nBufLen) {
     return 0;
 }
 
-// After a read, the notification of its kind comes again while data waits.
-void RearmAfterRead(SocketChannel& channel, int nFlags) {
-    if ((nFlags & MSG_OOB) != 0)
-        channel.RearmOob();
-    else
-        channel.RearmRead();
-}
-
-// A send's result: the bytes that went, or the error, with the write notification armed for
-// when a full buffer has room again.
-int SendResult(SocketChannel& channel, ssize_t n) {
-    if (n >= 0)
-        return static_cast<int>(n);
-    const int err = errno;
-    if (err == EAGAIN || err == EWOULDBLOCK)
-        channel.ArmWrite();
-    return FailWithErrno(err);
-}
+static_assert(static_cast<unsigned>(kSendMarkReportFailure) == kEngineSendReportFailure);
+static_assert(static_cast<unsigned>(kSendMarkStartsTimer) == kEngineSendMarksTime);
 
 } // namespace
 
 namespace {
 
-int IoctlOnFd(int fd, bool asynchronous, long cmd, ULONG* argp) {
+int IoctlOnFd(int fd, const SocketChannel* channel, long cmd, ULONG* argp) {
+    const bool asynchronous = channel != nullptr;
     if (argp == nullptr)
         return FailWithCode(WSAEFAULT);
     if (cmd == kWindowsFionbio || cmd == FIONBIO) {
@@ -112,6 +92,11 @@ int IoctlOnFd(int fd, bool asynchronous, long cmd, ULONG* argp) {
             return FailWithErrno(errno);
         flags = *argp != 0 ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
         return ::fcntl(fd, F_SETFL, flags) == 0 ? 0 : FailWithErrno(errno);
+    }
+    if ((cmd == kWindowsFionread || cmd == FIONREAD) && channel != nullptr) {
+        // What the engine has read is what the program can take.
+        *argp = static_cast<ULONG>(channel->WaitingBytes());
+        return 0;
     }
     if (cmd == kWindowsFionread || cmd == FIONREAD) {
         int waiting = 0;
@@ -142,7 +127,7 @@ int listen(SOCKET s, int backlog) {
 int ioctlsocket(SOCKET s, long cmd, ULONG* argp) {
     if (!FitsFd(s))
         return FailWithCode(WSAENOTSOCK);
-    return IoctlOnFd(static_cast<int>(s), SocketChannel::Find(s) != nullptr, cmd, argp);
+    return IoctlOnFd(static_cast<int>(s), SocketChannel::Find(s), cmd, argp);
 }
 
 CAsyncSocket::CAsyncSocket() = default;
@@ -184,6 +169,7 @@ BOOL CAsyncSocket::Create(UINT nSocketPort, int nSocketType, long lEvent,
 
 void CAsyncSocket::Attach(int fd, int nSocketType, long lEvent) {
     m_channel = std::make_unique<SocketChannel>(*this, fd, nSocketType, lEvent);
+    m_channel->SetEcho(m_bEcho);
     m_hSocket = fd;
 }
 
@@ -257,46 +243,56 @@ BOOL CAsyncSocket::Accept(CAsyncSocket& rConnectedSocket, void* lpSockAddr, int*
 int CAsyncSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
     if (const int fault = BufferFault(m_channel.get(), lpBuf, nBufLen))
         return FailWithCode(fault);
-    ssize_t n = ::recv(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen),
-                       (nFlags & kPassedFlags) | MSG_DONTWAIT);
-    const int err = errno;
-    RearmAfterRead(*m_channel, nFlags);
-    if (n < 0)
-        return FailWithErrno(err);
-    return static_cast<int>(n);
+    if ((nFlags & MSG_OOB) != 0)
+        return FailWithCode(WSAEINVAL);
+    const int n = m_channel->Take(lpBuf, nBufLen, (nFlags & MSG_PEEK) != 0, nullptr, nullptr);
+    return n < 0 ? FailWithCode(WSAEWOULDBLOCK) : n;
 }
 
-int CAsyncSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
+int CAsyncSocket::Send(const void* lpBuf, int nBufLen, int) {
+    return SendMarked(lpBuf, nBufLen, kSendMarkReportFailure);
+}
+
+int CAsyncSocket::SendMarked(const void* lpBuf, int nBufLen, unsigned nMarks) {
     if (const int fault = BufferFault(m_channel.get(), lpBuf, nBufLen))
         return FailWithCode(fault);
-    ssize_t n = ::send(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen),
-                       (nFlags & kPassedFlags) | MSG_DONTWAIT | MSG_NOSIGNAL);
-    return SendResult(*m_channel, n);
+    if (!m_channel->IsStream())
+        return FailWithCode(WSAENOTCONN);
+    int error = 0;
+    if (!m_channel->Queue(lpBuf, nBufLen, nMarks, nullptr, &error))
+        return FailWithCode(error);
+    return nBufLen;
 }
 
 int CAsyncSocket::ReceiveFrom(void* lpBuf, int nBufLen, CString& rSocketAddress, UINT& rSocketPort,
                               int nFlags) {
     if (const int fault = BufferFault(m_channel.get(), lpBuf, nBufLen))
         return FailWithCode(fault);
-    sockaddr_in sin{};
-    socklen_t len = sizeof sin;
-    // MSG_TRUNC makes the result the datagram's full length, so a cut one can be refused.
-    int flags = (nFlags & kPassedFlags) | MSG_DONTWAIT | (m_channel->IsStream() ? 0 : MSG_TRUNC);
-    ssize_t n = ::recvfrom(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen), flags,
-                           reinterpret_cast<sockaddr*>(&sin), &len);
-    const int err = errno;
-    RearmAfterRead(*m_channel, nFlags);
+    if ((nFlags & MSG_OOB) != 0)
+        return FailWithCode(WSAEINVAL);
+    EngineAddress from;
+    bool truncated = false;
+    const int n = m_channel->Take(lpBuf, nBufLen, (nFlags & MSG_PEEK) != 0, &from, &truncated);
     if (n < 0)
-        return FailWithErrno(err);
-    if (n > nBufLen)
+        return FailWithCode(WSAEWOULDBLOCK);
+    // A cut datagram is refused, as the system refuses one longer than the buffer.
+    if (truncated)
         return FailWithCode(WSAEMSGSIZE);
-    if (len >= sizeof sin)
+    if (from.length >= sizeof(sockaddr_in)) {
+        sockaddr_in sin{};
+        std::memcpy(&sin, &from.storage, sizeof sin);
         AddressText(sin, rSocketAddress, rSocketPort);
-    return static_cast<int>(n);
+    }
+    return n;
 }
 
 int CAsyncSocket::SendTo(const void* lpBuf, int nBufLen, UINT nHostPort, LPCTSTR lpszHostAddress,
-                         int nFlags) {
+                         int) {
+    return SendToMarked(lpBuf, nBufLen, nHostPort, lpszHostAddress, kSendMarkReportFailure);
+}
+
+int CAsyncSocket::SendToMarked(const void* lpBuf, int nBufLen, UINT nHostPort,
+                               LPCTSTR lpszHostAddress, unsigned nMarks) {
     if (const int fault = BufferFault(m_channel.get(), lpBuf, nBufLen))
         return FailWithCode(fault);
     if (nHostPort > kMaxPort)
@@ -306,11 +302,28 @@ int CAsyncSocket::SendTo(const void* lpBuf, int nBufLen, UINT nHostPort, LPCTSTR
         return FailWithCode(WSAHOST_NOT_FOUND);
     if (!m_channel)
         return FailWithCode(WSAENOTSOCK);
-    sockaddr_in sin = MakeAddress(ipv4, nHostPort);
-    ssize_t n = ::sendto(m_channel->Fd(), lpBuf, static_cast<std::size_t>(nBufLen),
-                         (nFlags & kPassedFlags) | MSG_DONTWAIT | MSG_NOSIGNAL,
-                         reinterpret_cast<const sockaddr*>(&sin), sizeof sin);
-    return SendResult(*m_channel, n);
+    EngineAddress to;
+    const sockaddr_in sin = MakeAddress(ipv4, nHostPort);
+    std::memcpy(&to.storage, &sin, sizeof sin);
+    to.length = sizeof sin;
+    int error = 0;
+    if (!m_channel->Queue(lpBuf, nBufLen, nMarks, &to, &error))
+        return FailWithCode(error);
+    return nBufLen;
+}
+
+void CAsyncSocket::SetEcho(BOOL bEcho) {
+    m_bEcho = bEcho != FALSE;
+    if (m_channel)
+        m_channel->SetEcho(m_bEcho);
+}
+
+int CAsyncSocket::GetQueuedSendCount() const {
+    return m_channel ? static_cast<int>(m_channel->QueuedBytes()) : 0;
+}
+
+long long CAsyncSocket::GetLastReceiveTicks() const {
+    return m_channel ? m_channel->LastReceiveTicks() : 0;
 }
 
 BOOL CAsyncSocket::GetPeerName(CString& rPeerAddress, UINT& rPeerPort) {
@@ -326,15 +339,7 @@ BOOL CAsyncSocket::GetSockName(CString& rSocketAddress, UINT& rSocketPort) {
 BOOL CAsyncSocket::IOCtl(long lCommand, DWORD* lpArgument) {
     if (!m_channel)
         return Failed(WSAENOTSOCK);
-    return IoctlOnFd(m_channel->Fd(), true, lCommand, lpArgument) == 0;
-}
-
-BOOL CAsyncSocket::WaitUntilSendable(int nTimeoutMs) {
-    if (!m_channel)
-        return Failed(WSAENOTSOCK);
-    if (CBlockingHold::WaitFd(m_channel->Fd(), POLLOUT, nTimeoutMs) == 0)
-        return Failed(WSAETIMEDOUT);
-    return TRUE;
+    return IoctlOnFd(m_channel->Fd(), m_channel.get(), lCommand, lpArgument) == 0;
 }
 
 int CAsyncSocket::GetLastError() {
@@ -347,3 +352,5 @@ void CAsyncSocket::OnOutOfBandData(int) {}
 void CAsyncSocket::OnAccept(int) {}
 void CAsyncSocket::OnConnect(int) {}
 void CAsyncSocket::OnClose(int) {}
+void CAsyncSocket::OnSent(const SentBytes&) {}
+void CAsyncSocket::OnSendFailed(int, BOOL) {}

@@ -4,6 +4,11 @@
 // until the program has called Receive/ReceiveFrom or Accept; an orderly close or a reset of
 // a stream is one OnClose; a closed socket sends nothing. A handler may Close() or delete its
 // own socket.
+//
+// Differs from the Windows class library: the network engine, on a thread of its own, does
+// every read and write. Receive and ReceiveFrom take what it has read; Send and SendTo queue
+// the bytes, which go out in order as the peer takes them, and never wait. What the system
+// took is reported with OnSent, a failure of a queued send with OnSendFailed.
 #include <cstdint>
 #include <memory>
 
@@ -12,6 +17,23 @@
 #include "platform/net/WinSock.h"
 
 class SocketChannel;
+
+// Not in the Windows class library: marks a program puts on a send (SendMarked, SendToMarked),
+// handed back in what OnSent and OnSendFailed report of it.
+enum SendMark : unsigned {
+    kSendMarkReportFailure = 1u << 1, // the program shows this send's failure
+    kSendMarkStartsTimer = 1u << 2,   // the program times the reply from when it goes out
+};
+
+// Not in the Windows class library: bytes of a send (or of an echo) the system took.
+struct SentBytes {
+    const unsigned char* data = nullptr;
+    int count = 0;
+    bool echo = false;  // an echo of received data (SetEcho)
+    bool first = false; // the send's first bytes
+    unsigned marks = 0; // the send's SendMark bits
+    long long timeTicks = 0; // when they were taken, on the performance counter
+};
 
 class CAsyncSocket {
 public:
@@ -43,27 +65,42 @@ public:
     virtual BOOL Accept(CAsyncSocket& rConnectedSocket, void* lpSockAddr = nullptr,
                         int* lpSockAddrLen = nullptr);
 
-    // Never waits: with nothing to read it fails at once with WSAEWOULDBLOCK.
+    // Never waits: with nothing to read it fails at once with WSAEWOULDBLOCK. Each call takes
+    // from one block as the engine read it (at most kEngineStreamBlock bytes). MSG_OOB is not
+    // supported.
     virtual int Receive(void* lpBuf, int nBufLen, int nFlags = 0);
-    // Never raises SIGPIPE; a connection the peer has reset makes it fail.
+    // Queues the bytes and returns nBufLen; SOCKET_ERROR with WSAENOTCONN when not connected,
+    // WSAENOBUFS when the queue is full (nothing of it is queued). Never raises SIGPIPE.
     virtual int Send(const void* lpBuf, int nBufLen, int nFlags = 0);
     // One datagram: its length (0 for an empty one) with the sender's dotted address and port,
     // or SOCKET_ERROR with both outputs left as they were.
     int ReceiveFrom(void* lpBuf, int nBufLen, CString& rSocketAddress, UINT& rSocketPort,
                     int nFlags = 0);
-    // One datagram to a dotted address or a host name (no address: the broadcast address).
-    // Differs from the Windows class library: a port above 65535 makes the send fail.
+    // Queues one datagram to a dotted address or a host name (no address: the broadcast
+    // address). Differs from the Windows class library: a port above 65535 makes the send fail.
     int SendTo(const void* lpBuf, int nBufLen, UINT nHostPort, LPCTSTR lpszHostAddress = nullptr,
                int nFlags = 0);
+    // Not in the Windows class library: Send and SendTo with the program's marks.
+    int SendMarked(const void* lpBuf, int nBufLen, unsigned nMarks);
+    int SendToMarked(const void* lpBuf, int nBufLen, UINT nHostPort, LPCTSTR lpszHostAddress,
+                     unsigned nMarks);
+
+    // Not in the Windows class library: while on, the engine sends every received block back
+    // to its sender as it reads it, before the program sees it (reported with OnSent, echo).
+    // The choice stays for the handles the socket gets later.
+    void SetEcho(BOOL bEcho);
+    // Not in the Windows class library: bytes of this socket's sends not yet taken by the
+    // system.
+    int GetQueuedSendCount() const;
+    // Not in the Windows class library: when the engine read the block the last Receive or
+    // ReceiveFrom took from, on the performance counter; 0 before any.
+    long long GetLastReceiveTicks() const;
 
     // Both outputs are left as they were when the query fails.
     BOOL GetPeerName(CString& rPeerAddress, UINT& rPeerPort);
     BOOL GetSockName(CString& rSocketAddress, UINT& rSocketPort);
+    // FIONREAD answers the bytes Receive can take now.
     BOOL IOCtl(long lCommand, DWORD* lpArgument);
-    // Not in the Windows class library: waits, with only painting going on (see CBlockingHold),
-    // until a send would not block, at most nTimeoutMs; FALSE when the time ran out or on no
-    // handle.
-    BOOL WaitUntilSendable(int nTimeoutMs);
 
     static int GetLastError();
 
@@ -74,6 +111,12 @@ protected:
     virtual void OnAccept(int nErrorCode);
     virtual void OnConnect(int nErrorCode);
     virtual void OnClose(int nErrorCode);
+    // Not in the Windows class library: the system took bytes of a queued send or an echo.
+    virtual void OnSent(const SentBytes& sent);
+    // Not in the Windows class library: a queued send failed (the peer reset or closed the
+    // connection, or took nothing for the send bound); what was still queued is dropped.
+    // bReport: the failing send carried kSendMarkReportFailure.
+    virtual void OnSendFailed(int nErrorCode, BOOL bReport);
 
     // Connects to ipv4 (network byte order) and port, both already checked.
     virtual BOOL ConnectHelper(std::uint32_t ipv4, UINT nHostPort);
@@ -86,4 +129,6 @@ private:
     void Attach(int fd, int nSocketType, long lEvent);
 
     std::unique_ptr<SocketChannel> m_channel;
+    // Kept across Close and Create: the echo is the program's choice, not the handle's.
+    bool m_bEcho = false;
 };

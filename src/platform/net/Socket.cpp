@@ -1,20 +1,18 @@
 // System headers first: they declare some names of WinSock.h themselves.
 #include <cerrno>
-#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 
-#include <algorithm>
-#include <chrono>
-#include <optional>
 
 #include "platform/core/BlockingHold.h"
+#include "platform/net/NetEngine.h"
 #include "platform/net/Socket.h"
 #include "platform/net/SocketError.h"
 
 namespace {
+
+static_assert(SocketTimeouts::kDefaultSendStallMs == kEngineSendStallMs);
 
 SocketTimeouts& CurrentTimeouts() {
     static SocketTimeouts timeouts;
@@ -25,51 +23,6 @@ BOOL Failed(int wsaCode) {
     FailWithCode(wsaCode);
     return FALSE;
 }
-
-// Between two tries of a send that would block: short, so a peer that reads a little at a
-// time is seen taking it soon after it does.
-constexpr int kSendRetrySliceMs = 10;
-
-// The bound of a send: a stretch of time in which the peer takes nothing. The system taking
-// more bytes, or the peer acknowledging bytes queued earlier (fewer of them left unsent), is
-// progress and starts the stretch anew.
-class SendStall {
-public:
-    SendStall(int fd, int boundMs) : m_fd(fd), m_bound(boundMs) { Progress(); }
-
-    void Progress() {
-        m_end = Clock::now() + m_bound;
-        m_unacked = Unacknowledged();
-    }
-    // Looks whether the peer has taken queued bytes since the last look.
-    void Look() {
-        const std::optional<int> now = Unacknowledged();
-        if (now && m_unacked && *now < *m_unacked)
-            m_end = Clock::now() + m_bound;
-        m_unacked = now;
-    }
-    bool Expired() const { return Clock::now() >= m_end; }
-    int RemainingMs() const {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(m_end - Clock::now());
-        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-
-    std::optional<int> Unacknowledged() const {
-        int queued = 0;
-        if (::ioctl(m_fd, SIOCOUTQ, &queued) != 0)
-            return std::nullopt;
-        return queued;
-    }
-
-    int m_fd;
-    std::chrono::milliseconds m_bound;
-    Clock::time_point m_end;
-    std::optional<int> m_unacked;
-};
 
 int PendingError(int fd) {
     int err = 0;
@@ -87,6 +40,7 @@ CSocket::~CSocket() = default;
 
 void CSocket::SetTimeoutsForTest(SocketTimeouts timeouts) {
     CurrentTimeouts() = timeouts;
+    NetEngine::Instance().SetStallMsForTest(timeouts.sendStallMs);
 }
 
 SocketTimeouts CSocket::Timeouts() {
@@ -117,42 +71,4 @@ BOOL CSocket::ConnectHelper(std::uint32_t ipv4, UINT nHostPort) {
     }
     OnConnectionMade();
     return TRUE;
-}
-
-int CSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
-    m_nLastSent = 0;
-    if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0))
-        return FailWithCode(WSAEFAULT);
-    const int fd = static_cast<int>(m_hSocket);
-    const char* next = static_cast<const char*>(lpBuf);
-    int left = nBufLen;
-    // One hold for all the waits of the call, so what is held is handed out once it returns.
-    std::optional<CBlockingHold> hold;
-    std::optional<SendStall> stall;
-    while (left > 0) {
-        const int sent = CAsyncSocket::Send(next, left, nFlags);
-        if (sent > 0) {
-            next += sent;
-            left -= sent;
-            m_nLastSent += sent;
-            if (stall)
-                stall->Progress();
-            continue;
-        }
-        if (sent < 0 && WSAGetLastError() != WSAEWOULDBLOCK)
-            return SOCKET_ERROR;
-        if (!stall) {
-            hold.emplace();
-            stall.emplace(fd, CurrentTimeouts().sendStallMs);
-        }
-        if (stall->Expired())
-            return FailWithCode(WSAETIMEDOUT);
-        // Writable or not, the send is tried again after the slice: the system takes bytes
-        // as soon as any room is free, long before it reports the socket writable.
-        WaitWritable(std::min(kSendRetrySliceMs, stall->RemainingMs()));
-        if (m_hSocket != fd)
-            return FailWithCode(WSAENOTSOCK);
-        stall->Look();
-    }
-    return nBufLen;
 }

@@ -1,16 +1,21 @@
 #pragma once
-// CSocket: the blocking socket. Connect and Send wait as blocking calls do; while one waits
-// only painting goes on, and clicks, timer ticks and socket notifications are handled after
-// it returns (see CBlockingHold). Every wait is bounded, so no peer can hold the window.
+// CSocket: the blocking socket. Connect waits as a blocking call does; while it waits only
+// painting goes on, and clicks, timer ticks and socket notifications are handled after it
+// returns (see CBlockingHold). The wait is bounded, so no peer can hold the window.
+//
+// Differs from the Windows class library: Send does not wait. It queues the bytes for the
+// network engine, which writes them as the peer takes them (see CAsyncSocket); a peer that takes
+// nothing for the send bound fails the send with OnSendFailed.
 #include "platform/net/AsyncSocket.h"
 
-// How long the blocking calls wait before they fail with WSAETIMEDOUT.
+// How long the blocking connect waits, and how long a queued send waits for a peer that takes
+// nothing, before they fail with WSAETIMEDOUT.
 struct SocketTimeouts {
     // The Windows stack gives up on an unanswered connection after about 21 seconds.
     static constexpr int kDefaultConnectMs = 21000;
-    // A send to a peer that takes no data for this long fails; any byte it takes starts the
-    // bound anew.
-    static constexpr int kDefaultSendStallMs = 5000;
+    // A peer that takes no data for this long while data waits fails the send; any byte it
+    // takes starts the bound anew.
+    static constexpr int kDefaultSendStallMs = 30000;
 
     int connectMs = kDefaultConnectMs;
     int sendStallMs = kDefaultSendStallMs;
@@ -20,17 +25,6 @@ class CSocket : public CAsyncSocket {
 public:
     CSocket();
     ~CSocket() override;
-
-    // Sends all the bytes, waiting while the connection takes no more: nBufLen, or
-    // SOCKET_ERROR (WSAETIMEDOUT once the peer has taken nothing for the send bound). Progress
-    // is any byte the system takes or the peer acknowledges, however slowly, not only the
-    // socket becoming writable, which Linux reports only once a third of the buffer is free.
-    int Send(const void* lpBuf, int nBufLen, int nFlags = 0) override;
-    // Not in the Windows class library: the bytes the last Send handed to the system, the whole
-    // length when it succeeded and the part that went out when it failed part-way.
-    int GetLastSentCount() const { return m_nLastSent; }
-    // Differs from the Windows class library: Receive does not wait; with nothing to read it fails
-    // at once.
 
     // Lets a test shorten the bounds; SetTimeoutsForTest({}) puts the defaults back.
     static void SetTimeoutsForTest(SocketTimeouts timeouts);
@@ -42,6 +36,4 @@ protected:
 
 private:
     bool WaitWritable(int timeoutMs);
-
-    int m_nLastSent = 0;
 };

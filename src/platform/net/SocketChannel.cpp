@@ -1,47 +1,19 @@
 // System headers first: they declare some names of WinSock.h themselves.
 #include <cerrno>
 #include <poll.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/BlockingHold.h"
 #include "platform/net/AsyncSocket.h"
 #include "platform/net/SocketChannel.h"
 #include "platform/net/SocketError.h"
-
-// Readable once per client that arrives on a listening socket: an edge-triggered epoll set
-// holding only that socket.
-class ArrivalWatch {
-public:
-    explicit ArrivalWatch(int listenFd) : m_fd(::epoll_create1(EPOLL_CLOEXEC)) {
-        epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLET;
-        if (m_fd >= 0 && ::epoll_ctl(m_fd, EPOLL_CTL_ADD, listenFd, &ev) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~ArrivalWatch() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ArrivalWatch(const ArrivalWatch&) = delete;
-    ArrivalWatch& operator=(const ArrivalWatch&) = delete;
-
-    int Fd() const { return m_fd; }
-    // Takes the arrivals seen so far, so the set is readable again only for the next one.
-    void Drain() {
-        epoll_event ev{};
-        while (::epoll_wait(m_fd, &ev, 1, 0) > 0) {
-        }
-    }
-
-private:
-    int m_fd;
-};
 
 namespace {
 
@@ -50,227 +22,315 @@ bool InputWaiting(int fd) {
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
 }
 
-// Which object a handle belongs to, for the free functions that are given only the handle.
-std::unordered_map<SOCKET, SocketChannel*>& Registry() {
+// Which object a handle belongs to, for the free functions that are given only the handle,
+// and which one an engine id belongs to, for what the engine reports.
+std::unordered_map<SOCKET, SocketChannel*>& ByHandle() {
     static std::unordered_map<SOCKET, SocketChannel*> registry;
     return registry;
 }
 
-std::size_t Index(Watch watch) {
-    return static_cast<std::size_t>(watch);
+std::unordered_map<ConnId, SocketChannel*>& ById() {
+    static std::unordered_map<ConnId, SocketChannel*> registry;
+    return registry;
+}
+
+SocketChannel* FindById(ConnId id) {
+    auto it = ById().find(id);
+    return it == ById().end() ? nullptr : it->second;
+}
+
+// The channels with a notification to give, in the order they became due.
+std::vector<ConnId>& DueList() {
+    static std::vector<ConnId> due;
+    return due;
+}
+
+bool s_dispatching = false;
+bool s_dispatchAgain = false;
+const char s_deferKey = 0;
+
+// The event loop hears of the engine's reports through one notifier on its event handle, made
+// on the thread of the first socket.
+QSocketNotifier& EngineNotifier() {
+    static QSocketNotifier* notifier = [] {
+        auto* n = new QSocketNotifier(NetEngine::Instance().EventFd(), QSocketNotifier::Read);
+        QObject::connect(n, &QSocketNotifier::activated, n, [] { SocketChannel::DispatchEvents(); });
+        return n;
+    }();
+    return *notifier;
+}
+
+EngineKind KindOf(int type) {
+    return type == SOCK_STREAM ? EngineKind::Stream : EngineKind::Datagram;
 }
 
 } // namespace
 
 SocketChannel::SocketChannel(CAsyncSocket& owner, int fd, int type, long events)
-    : m_owner(owner), m_fd(fd), m_type(type), m_events(events),
-      m_life(std::make_shared<Life>(Life{this, {}})) {
-    MakeNotifier(Watch::Read, QSocketNotifier::Read, fd);
-    MakeNotifier(Watch::Write, QSocketNotifier::Write, fd);
-    MakeNotifier(Watch::Oob, QSocketNotifier::Exception, fd);
-    Registry()[fd] = this;
+    : m_owner(owner), m_fd(fd), m_type(type), m_events(events) {
+    EngineNotifier();
+    ByHandle()[fd] = this;
     // A bound datagram socket can receive at once; a stream waits to connect or listen.
     if (!IsStream())
-        Enable(Watch::Read, Wants(FD_READ));
+        Enter(EngineKind::Datagram);
 }
 
 SocketChannel::~SocketChannel() {
-    m_life->channel = nullptr;
-    Registry().erase(m_fd);
-    // The notifiers go before the handle, so none of them ever watches a closed descriptor.
-    for (auto& notifier : m_notifiers)
-        notifier.reset();
-    m_arrivals.reset();
-    ::close(m_fd);
+    ByHandle().erase(m_fd);
+    if (m_id != 0) {
+        ById().erase(m_id);
+        // The engine drops what is queued and closes the handle.
+        NetEngine::Instance().Close(m_id);
+    } else {
+        ::close(m_fd);
+    }
 }
 
 SocketChannel* SocketChannel::Find(SOCKET s) {
-    auto it = Registry().find(s);
-    return it == Registry().end() ? nullptr : it->second;
+    auto it = ByHandle().find(s);
+    return it == ByHandle().end() ? nullptr : it->second;
 }
 
-void SocketChannel::MakeNotifier(Watch watch, QSocketNotifier::Type type, int fd) {
-    auto notifier = std::make_unique<QSocketNotifier>(fd, type);
-    notifier->setEnabled(false);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
-                     [this, watch] { Fired(watch); });
-    m_notifiers[Index(watch)] = std::move(notifier);
-}
-
-void SocketChannel::Enable(Watch watch, bool on) {
-    m_notifiers[Index(watch)]->setEnabled(on);
+void SocketChannel::Enter(EngineKind kind) {
+    if (m_id != 0)
+        return;
+    m_id = NetEngine::Instance().Add(m_fd, kind);
+    ById()[m_id] = this;
+    if (m_echo)
+        NetEngine::Instance().SetEcho(m_id, true);
 }
 
 void SocketChannel::StartConnecting() {
     m_phase = Phase::Connecting;
-    Enable(Watch::Write, true);
+    Enter(EngineKind::Connecting);
 }
 
 void SocketChannel::BecomeConnected() {
     m_phase = Phase::Connected;
-    Enable(Watch::Read, Wants(FD_READ | FD_CLOSE));
-    Enable(Watch::Oob, Wants(FD_OOB));
+    Enter(EngineKind::Stream);
     // A new connection can take data: Windows Sockets says so with one FD_WRITE.
-    m_writeArmed = Wants(FD_WRITE);
-    Enable(Watch::Write, m_writeArmed);
+    m_writeDue = Wants(FD_WRITE);
+    MarkDue();
 }
 
 void SocketChannel::BecomeListening() {
     m_phase = Phase::Listening;
-    WatchArrivals();
-    Enable(Watch::Read, Wants(FD_ACCEPT));
+    Enter(EngineKind::Listener);
 }
 
-// Windows Sockets gives no accept notification after one the program left unanswered until
-// it calls Accept, so a server that declines a client would never hear of another one.
-// Watching arrivals instead gives one notification per arriving client, and none while a
-// client merely waits.
-void SocketChannel::WatchArrivals() {
-    auto arrivals = std::make_unique<ArrivalWatch>(m_fd);
-    if (arrivals->Fd() < 0)
-        return; // the accept notification then follows the Windows rule alone
-    m_notifiers[Index(Watch::Read)].reset();
-    m_arrivals = std::move(arrivals);
-    MakeNotifier(Watch::Read, QSocketNotifier::Read, m_arrivals->Fd());
-}
-
-void SocketChannel::RearmRead() {
-    if (m_phase == Phase::Connected || !IsStream())
-        Enable(Watch::Read, true);
-}
-
-void SocketChannel::RearmOob() {
-    if (m_phase == Phase::Connected)
-        Enable(Watch::Oob, Wants(FD_OOB));
-}
-
+// Those already waiting bring no arrival of their own.
 void SocketChannel::RearmAccept() {
-    if (m_phase != Phase::Listening)
-        return;
-    if (!m_arrivals)
-        Enable(Watch::Read, Wants(FD_ACCEPT));
-    else if (InputWaiting(m_fd))
-        DeliverLater(Watch::Read); // those already waiting bring no arrival of their own
-}
-
-void SocketChannel::ArmWrite() {
-    if (!Wants(FD_WRITE) || m_phase == Phase::Connecting)
-        return;
-    m_writeArmed = true;
-    Enable(Watch::Write, true);
-}
-
-// While a blocking call waits, what fired is delivered after it; the delivery then looks
-// again at the socket, since the program may have read or closed it meanwhile.
-void SocketChannel::Fired(Watch watch) {
-    if (watch == Watch::Read && m_arrivals)
-        m_arrivals->Drain();
-    else
-        Enable(watch, false);
-    if (!CBlockingHold::IsActive()) {
-        Deliver(watch);
-        return;
-    }
-    DeliverLater(watch);
-}
-
-// From the event loop, after any hold has ended; one pending delivery per socket and event.
-void SocketChannel::DeliverLater(Watch watch) {
-    std::shared_ptr<Life> life = m_life;
-    CBlockingHold::Defer(&life->keys[Index(watch)], [life, watch] {
-        if (life->channel != nullptr)
-            life->channel->Deliver(watch);
-    });
-}
-
-// Each path ends with the owner's handler: it may close or delete the socket, and with it
-// this channel.
-void SocketChannel::Deliver(Watch watch) {
-    switch (watch) {
-    case Watch::Read:
-        DeliverReadable();
-        return;
-    case Watch::Write:
-        DeliverWritable();
-        return;
-    case Watch::Oob:
-        m_owner.OnOutOfBandData(0);
-        return;
+    if (m_phase == Phase::Listening && InputWaiting(m_fd)) {
+        m_acceptDue = true;
+        MarkDue();
     }
 }
 
-void SocketChannel::DeliverReadable() {
-    switch (m_phase) {
-    case Phase::Listening:
-        DeliverWaiting(FD_ACCEPT);
+void SocketChannel::SetEcho(bool on) {
+    if (on == m_echo)
         return;
-    case Phase::Connected:
-        DeliverStreamReadable();
+    m_echo = on;
+    if (m_id != 0)
+        NetEngine::Instance().SetEcho(m_id, on);
+}
+
+std::size_t SocketChannel::QueuedBytes() const {
+    return m_id == 0 ? 0 : NetEngine::Instance().Queued(m_id);
+}
+
+std::size_t SocketChannel::WaitingBytes() const {
+    std::size_t waiting = 0;
+    for (const EngineEvent& block : m_received)
+        waiting += block.count;
+    return waiting - m_receivedOffset;
+}
+
+bool SocketChannel::Queue(const void* lpBuf, int nBufLen, unsigned flags, const EngineAddress* to,
+                          int* pError) {
+    const bool sendable = m_phase == Phase::Connected || m_phase == Phase::PeerClosed ||
+                          (!IsStream() && m_id != 0);
+    if (!sendable) {
+        *pError = WSAENOTCONN;
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(lpBuf);
+    auto copy = std::make_shared<const std::vector<unsigned char>>(bytes, bytes + nBufLen);
+    if (!NetEngine::Instance().Send(m_id, std::move(copy), flags, to)) {
+        *pError = WSAENOBUFS;
+        return false;
+    }
+    return true;
+}
+
+int SocketChannel::Take(void* lpBuf, int nBufLen, bool peek, EngineAddress* from,
+                        bool* pTruncated) {
+    m_readArmed = true;
+    if (m_received.empty())
+        return -1;
+    EngineEvent& block = m_received.front();
+    const std::size_t left = block.count - m_receivedOffset;
+    const std::size_t n = std::min(left, static_cast<std::size_t>(nBufLen));
+    if (n > 0)
+        std::memcpy(lpBuf, block.bytes->data() + m_receivedOffset, n);
+    if (from != nullptr)
+        *from = block.from;
+    m_lastReceiveTicks = block.timeTicks;
+    if (pTruncated != nullptr)
+        *pTruncated = !IsStream() && left > static_cast<std::size_t>(nBufLen);
+    if (peek)
+        return static_cast<int>(n);
+    // A datagram is taken whole, even when the buffer holds only part of it.
+    m_receivedOffset += IsStream() ? n : left;
+    if (m_receivedOffset >= block.count) {
+        NetEngine::Instance().Consumed(m_id, block.count);
+        m_received.pop_front();
+        m_receivedOffset = 0;
+    }
+    // What is still waiting (or the end behind it) brings the next notification, from the
+    // event loop.
+    if (!m_received.empty() || m_closeDue)
+        MarkDue();
+    return static_cast<int>(n);
+}
+
+void SocketChannel::MarkDue() {
+    if (m_due || m_id == 0)
         return;
-    case Phase::Bound:
-        if (!IsStream())
-            DeliverWaiting(FD_READ);
+    m_due = true;
+    DueList().push_back(m_id);
+    if (!s_dispatching)
+        NetEngine::Instance().WakeOwner();
+}
+
+// --- What the engine reported ---
+
+void SocketChannel::DispatchEvents() {
+    QSocketNotifier& notifier = EngineNotifier();
+    // While a blocking call waits, the reports wait for it; the engine meanwhile pauses
+    // reading what the program does not take.
+    if (CBlockingHold::IsActive()) {
+        notifier.setEnabled(false);
+        CBlockingHold::Defer(&s_deferKey, [] {
+            EngineNotifier().setEnabled(true);
+            DispatchEvents();
+        });
         return;
-    default:
+    }
+    // A handler running a loop of its own (a message box): the outer dispatch looks again.
+    if (s_dispatching) {
+        notifier.setEnabled(false);
+        s_dispatchAgain = true;
+        return;
+    }
+    s_dispatching = true;
+    static std::vector<EngineEvent> batch;
+    NetEngine::Instance().TakeEvents(batch);
+    for (EngineEvent& event : batch) {
+        if (SocketChannel* channel = FindById(event.id))
+            channel->Accept(event);
+    }
+    batch.clear();
+    std::vector<ConnId> due;
+    due.swap(DueList());
+    for (ConnId id : due) {
+        if (SocketChannel* channel = FindById(id))
+            channel->GiveDue();
+    }
+    s_dispatching = false;
+    if (s_dispatchAgain) {
+        s_dispatchAgain = false;
+        notifier.setEnabled(true);
+    }
+    if (!DueList().empty())
+        NetEngine::Instance().WakeOwner();
+}
+
+// Sends' reports go to the program at once, in the order they came; received data and the
+// other notifications once the whole batch is in.
+void SocketChannel::Accept(EngineEvent& event) {
+    switch (event.type) {
+    case EngineEvent::Type::Received:
+        m_received.push_back(std::move(event));
+        MarkDue();
+        return;
+    case EngineEvent::Type::Closed:
+        m_closeDue = true;
+        m_closeCode = event.error;
+        MarkDue();
+        return;
+    case EngineEvent::Type::Arrival:
+        m_acceptDue = true;
+        MarkDue();
+        return;
+    case EngineEvent::Type::Connected:
+        m_connectDue = true;
+        m_connectCode = event.error;
+        if (event.error == 0) {
+            m_phase = Phase::Connected;
+            m_writeDue = Wants(FD_WRITE);
+        } else {
+            m_phase = Phase::Bound;
+        }
+        MarkDue();
+        return;
+    case EngineEvent::Type::Taken:
+        GiveTaken(event);
+        return;
+    case EngineEvent::Type::Failed:
+        m_owner.OnSendFailed(event.error, (event.flags & kEngineSendReportFailure) != 0);
         return;
     }
 }
 
-// A delivery held during a blocking call may come after the program has taken what was
-// waiting; then it is dropped and the notifier watches again.
-void SocketChannel::DeliverWaiting(long event) {
-    if (!InputWaiting(m_fd)) {
-        Enable(Watch::Read, true);
-        return;
-    }
-    if (!Wants(event))
-        return;
-    if (event == FD_ACCEPT)
-        m_owner.OnAccept(0);
-    else
-        m_owner.OnReceive(0);
+void SocketChannel::GiveTaken(const EngineEvent& event) {
+    SentBytes sent;
+    sent.data = event.bytes ? event.bytes->data() + event.offset : nullptr;
+    sent.count = static_cast<int>(event.count);
+    sent.echo = (event.flags & kEngineSendEcho) != 0;
+    sent.first = event.offset == 0;
+    sent.marks = event.flags & ~static_cast<unsigned>(kEngineSendEcho);
+    sent.timeTicks = event.timeTicks;
+    m_owner.OnSent(sent);
 }
 
-// Peeking tells data from the end of the stream without taking anything.
-void SocketChannel::DeliverStreamReadable() {
-    char byte = 0;
-    ssize_t n = ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n > 0) {
-        if (Wants(FD_READ))
+// One notification of each kind that is due, in the order Windows Sockets gives them. Each
+// handler may close or delete the socket, and with it this channel: the id is looked up again
+// after each one.
+void SocketChannel::GiveDue() {
+    m_due = false;
+    const ConnId id = m_id;
+    if (m_connectDue) {
+        m_connectDue = false;
+        if (Wants(FD_CONNECT))
+            m_owner.OnConnect(m_connectCode);
+        if (FindById(id) != this)
+            return;
+    }
+    if (m_writeDue && m_phase == Phase::Connected) {
+        m_writeDue = false;
+        m_owner.OnSend(0);
+        if (FindById(id) != this)
+            return;
+    }
+    if (m_acceptDue && m_phase == Phase::Listening) {
+        m_acceptDue = false;
+        // Given only while a client waits: one accepted meanwhile brings no notification.
+        if (InputWaiting(m_fd) && Wants(FD_ACCEPT))
+            m_owner.OnAccept(0);
+        if (FindById(id) != this)
+            return;
+    }
+    if (!m_received.empty()) {
+        if (m_readArmed && Wants(FD_READ)) {
+            m_readArmed = false;
             m_owner.OnReceive(0);
-        return;
+        }
+        return; // the end of the stream waits for the data before it
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        Enable(Watch::Read, true);
-        return;
+    if (m_closeDue) {
+        m_closeDue = false;
+        m_phase = Phase::PeerClosed;
+        if (Wants(FD_CLOSE))
+            m_owner.OnClose(m_closeCode);
     }
-    int code = n == 0 ? 0 : WsaErrorFromErrno(errno);
-    m_phase = Phase::PeerClosed;
-    Enable(Watch::Oob, false);
-    if (Wants(FD_CLOSE))
-        m_owner.OnClose(code);
-}
-
-void SocketChannel::DeliverWritable() {
-    if (m_phase == Phase::Connecting) {
-        DeliverConnectResult();
-        return;
-    }
-    if (!m_writeArmed)
-        return;
-    m_writeArmed = false;
-    m_owner.OnSend(0);
-}
-
-void SocketChannel::DeliverConnectResult() {
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
-        err = errno;
-    if (err == 0)
-        BecomeConnected();
-    else
-        m_phase = Phase::Bound;
-    if (Wants(FD_CONNECT))
-        m_owner.OnConnect(err == 0 ? 0 : WsaErrorFromErrno(err));
 }

@@ -1,25 +1,23 @@
 #pragma once
-// Platform-internal: the notifier engine under CAsyncSocket, apart from the socket's public
-// API. One channel per open handle; it turns the handle's readiness into the owner's On*
-// notifications.
+// Platform-internal: the owner's side of a socket under CAsyncSocket, apart from the socket's
+// public API. One channel per open handle. Once the handle is connected, listening or a
+// datagram socket, the network engine (NetEngine) owns it and does its reads and writes; the
+// channel keeps what the engine reported and turns it into the owner's On* notifications, on
+// the thread that made the socket, with the rules of asynchronous Windows Sockets.
 #include <sys/socket.h>
 
-#include <QSocketNotifier>
-#include <array>
 #include <cstddef>
-#include <memory>
+#include <deque>
 
+#include "platform/net/NetEngine.h"
 #include "platform/net/WinSock.h"
 
 class CAsyncSocket;
-class ArrivalWatch;
+struct SentBytes;
 
-enum class Watch { Read, Write, Oob };
-constexpr std::size_t kWatchCount = 3;
-
-// A socket handle with its notifiers. Each notifier is switched off when it fires and is
-// switched on again only by the call that Windows Sockets re-enables the event with, which
-// turns the level-triggered readiness of poll into one notification per event.
+// A read or accept notification is given once and not again until the program has called
+// Receive/ReceiveFrom or Accept; the end of a stream is one close notification, given once
+// everything before it has been read.
 class SocketChannel {
 public:
     enum class Phase { Bound, Connecting, Connected, Listening, PeerClosed };
@@ -30,39 +28,39 @@ public:
     SocketChannel& operator=(const SocketChannel&) = delete;
 
     static SocketChannel* Find(SOCKET s);
+    // Takes what the engine reported and gives the notifications it brings. Called from the
+    // event loop when the engine's event handle is readable.
+    static void DispatchEvents();
 
     int Fd() const { return m_fd; }
     long Events() const { return m_events; }
     bool IsStream() const { return m_type == SOCK_STREAM; }
 
+    // A stream's connection being made by the engine (OnConnect follows).
     void StartConnecting();
     void BecomeConnected();
     void BecomeListening();
-    // The calls that re-enable an event, as named in the class comment.
-    void RearmRead();
-    void RearmOob();
     void RearmAccept();
-    void ArmWrite();
+
+    // What Receive and ReceiveFrom read: the next block (or datagram) the engine read, at most
+    // nBufLen bytes of it; -1 with nothing waiting. A datagram longer than nBufLen is taken
+    // and reported as too long (*pTruncated).
+    int Take(void* lpBuf, int nBufLen, bool peek, EngineAddress* from, bool* pTruncated);
+    // Queues bytes for the engine: false (WSAENOTCONN or WSAENOBUFS in *pError) when the
+    // socket is not connected or its queue is full.
+    bool Queue(const void* lpBuf, int nBufLen, unsigned flags, const EngineAddress* to,
+               int* pError);
+    std::size_t QueuedBytes() const;
+    void SetEcho(bool on);
+    long long LastReceiveTicks() const { return m_lastReceiveTicks; }
+    std::size_t WaitingBytes() const;
 
 private:
-    // Deferred deliveries hold this, not the channel: it tells them whether the channel still
-    // exists, and its key addresses stay unique while any delivery is pending.
-    struct Life {
-        SocketChannel* channel;
-        std::array<char, kWatchCount> keys;
-    };
-
-    void MakeNotifier(Watch watch, QSocketNotifier::Type type, int fd);
-    void WatchArrivals();
-    void DeliverLater(Watch watch);
-    void Enable(Watch watch, bool on);
-    void Fired(Watch watch);
-    void Deliver(Watch watch);
-    void DeliverReadable();
-    void DeliverWaiting(long event);
-    void DeliverStreamReadable();
-    void DeliverWritable();
-    void DeliverConnectResult();
+    void Enter(EngineKind kind);
+    void Accept(EngineEvent& event);
+    void MarkDue();
+    void GiveDue();
+    void GiveTaken(const EngineEvent& event);
     bool Wants(long event) const { return (m_events & event) != 0; }
 
     CAsyncSocket& m_owner;
@@ -70,8 +68,20 @@ private:
     int m_type;
     long m_events;
     Phase m_phase = Phase::Bound;
-    bool m_writeArmed = false;
-    std::shared_ptr<Life> m_life;
-    std::unique_ptr<ArrivalWatch> m_arrivals;
-    std::array<std::unique_ptr<QSocketNotifier>, kWatchCount> m_notifiers;
+    ConnId m_id = 0; // 0 while the engine does not hold the handle
+    bool m_echo = false;
+
+    // What the engine read and the program has not yet taken.
+    std::deque<EngineEvent> m_received;
+    std::size_t m_receivedOffset = 0;
+    long long m_lastReceiveTicks = 0;
+    // The notifications that may be given, and those that wait to be.
+    bool m_readArmed = true;
+    bool m_closeDue = false;
+    int m_closeCode = 0;
+    bool m_acceptDue = false;
+    bool m_writeDue = false;
+    bool m_connectDue = false;
+    int m_connectCode = 0;
+    bool m_due = false;
 };

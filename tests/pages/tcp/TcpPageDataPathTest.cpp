@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 // SendData itself: the box's limit of 60000 bytes is the data exchange's.
 TEST_F(TcpDataPathTest, TheLongestSendTextGoesWhole) {
     CString text(PatternBytes(60000));
-    EXPECT_EQ(m_page->SendData(text), 60000);
+    m_page->SendData(text, true);
+    EXPECT_TRUE(PumpUntil([&] { return m_page->m_nTx == 60000; }));
     EXPECT_TRUE(ReadCount(m_peer.Get(), 60000) == text.Str());
     // As hex digits the longest text converts to 30000 bytes.
     SetCheck(IDC_HEX_SEND, true);
@@ -78,7 +79,8 @@ TEST_F(TcpDataPathTest, TheLongestSendTextGoesWhole) {
     for (int i = 0; i < 30000; ++i)
         hex += "5A";
     CString hexText(hex);
-    EXPECT_EQ(m_page->SendData(hexText), 30000);
+    m_page->SendData(hexText, true);
+    EXPECT_TRUE(PumpUntil([&] { return m_page->m_nTx == 90000; }));
     EXPECT_TRUE(ReadCount(m_peer.Get(), 30000) == std::string(30000, 'Z'));
 }
 
@@ -104,7 +106,8 @@ TEST_F(TcpDataPathTest, AHexTextLongerThanTheBufferTakesIsConvertedOnlyAsFarAsIt
     // Not reachable through the box (60000 characters); SendData is given it directly.
     SetCheck(IDC_HEX_SEND, true);
     CString text(std::string(2 * 204800 + 10, '7'));
-    EXPECT_EQ(m_page->SendData(text), 204800);
+    m_page->SendData(text, true);
+    EXPECT_TRUE(PumpUntil([&] { return m_page->m_nTx == 204800; }));
     EXPECT_TRUE(ReadCount(m_peer.Get(), 204800) == std::string(204800, '\x77'));
 }
 

@@ -98,7 +98,8 @@ TEST_P(UdpSplitTest, TextIsSentInDatagramsOfAtMost60000Bytes) {
     SetBufferSizes(peer.Fd(), kPeerBuffer, kPeerBuffer);
     StartSendDirect(peer.Port());
     const std::string text = udptest::Pattern(c.length);
-    EXPECT_EQ(Page().SendData(CString(text)), static_cast<int>(c.length));
+    Page().SendData(CString(text), true);
+    EXPECT_TRUE(PumpUntil([&] { return Page().m_nTx == static_cast<int>(c.length); }));
     std::string received;
     for (std::size_t size : c.datagrams) {
         auto datagram = peer.Receive();
@@ -192,7 +193,8 @@ TEST_P(UdpHexLengthTest, HexTextsOver409600CharactersAreRefused) {
     StartSendDirect(peer.Port());
     std::string text(c.length, ' ');
     text.replace(0, 2, "41");
-    EXPECT_EQ(Page().SendData(CString(text)), c.sent);
+    Page().SendData(CString(text), true);
+    EXPECT_TRUE(PumpUntil([&] { return Page().m_nTx == c.sent; }));
     EXPECT_EQ(m_boxes.Texts(), c.boxes);
     EXPECT_EQ(Readable(peer.Fd()), c.sent > 0);
 }

@@ -1,0 +1,619 @@
+// System headers first: they declare some names of WinSock.h themselves.
+#include <cerrno>
+#include <linux/sockios.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+#include "platform/core/PerformanceCounter.h"
+#include "platform/net/NetEngine.h"
+#include "platform/net/SocketError.h"
+#include "platform/net/WinSock.h"
+
+namespace {
+
+// epoll's data of the wakeup handle; connections have ids from 1 up, never reused.
+constexpr ConnId kWakeId = 0;
+// Turn budgets, so that one busy socket cannot keep the others waiting.
+constexpr int kStreamReadsPerTurn = 8;
+constexpr int kDatagramReadsPerTurn = 64;
+constexpr int kWritesPerTurn = 32;
+constexpr int kEventsPerWait = 64;
+// How often queued streams are looked at for a stalled peer.
+constexpr int kStallCheckMs = 100;
+
+long long NowTicks() {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+long long TicksPerMs() {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return std::max<long long>(frequency.QuadPart / 1000, 1);
+}
+
+void Signal(int fd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+}
+
+void Drain(int fd) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(fd, &count, sizeof count);
+}
+
+bool WouldBlock(int err) {
+    return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
+}
+
+// Bytes the kernel holds for the peer and the peer has not acknowledged; -1 if unknown.
+int Unacknowledged(int fd) {
+    int queued = 0;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+} // namespace
+
+struct NetEngine::Command {
+    enum class Type { Add, Send, SetEcho, Consumed, Close };
+    Type type = Type::Add;
+    ConnId id = 0;
+    int fd = -1;
+    EngineKind kind = EngineKind::Stream;
+    EngineBytes bytes;
+    unsigned flags = 0;
+    EngineAddress to;
+    std::size_t count = 0;
+    bool on = false;
+};
+
+struct NetEngine::Conn {
+    struct Out {
+        EngineBytes bytes;
+        std::size_t offset = 0;
+        unsigned flags = 0;
+        EngineAddress to;
+    };
+
+    ConnId id = 0;
+    int fd = -1;
+    EngineKind kind = EngineKind::Stream;
+    bool echo = false;
+    std::deque<Out> out;
+    std::size_t outBytes = 0;
+    std::size_t unconsumed = 0;
+    bool windowPaused = false;
+    bool echoPaused = false;
+    bool ended = false; // the stream's end (or a reset) was read
+    int sendError = 0;  // a failed send took the socket's error; the end read after reports it
+    std::uint32_t mask = 0;
+    long long lastProgress = 0;
+    int lastUnacknowledged = -1;
+
+    bool IsStream() const { return kind == EngineKind::Stream; }
+    std::uint32_t Wanted() const {
+        if (kind == EngineKind::Listener)
+            return EPOLLIN | EPOLLET;
+        if (kind == EngineKind::Connecting)
+            return ended ? 0u : static_cast<std::uint32_t>(EPOLLOUT);
+        std::uint32_t wanted = 0;
+        if (!ended && !windowPaused && !echoPaused)
+            wanted |= EPOLLIN;
+        if (!out.empty())
+            wanted |= EPOLLOUT;
+        return wanted;
+    }
+    // The marks are looked at after every read, write and consumption.
+    void UpdatePauses() {
+        if (unconsumed >= kEngineWindowHighBytes)
+            windowPaused = true;
+        else if (unconsumed < kEngineWindowLowBytes)
+            windowPaused = false;
+        if (echo && outBytes >= kEngineEchoHighBytes)
+            echoPaused = true;
+        else if (!echo || outBytes < kEngineEchoLowBytes)
+            echoPaused = false;
+    }
+    bool ReadPaused() const { return windowPaused || echoPaused; }
+};
+
+NetEngine::NetEngine()
+    : m_epoll(::epoll_create1(EPOLL_CLOEXEC)), m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_eventFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_scratch(kEngineStreamBlock) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kWakeId;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &ev);
+}
+
+NetEngine::~NetEngine() {
+    if (m_thread.joinable()) {
+        m_stop = true;
+        Signal(m_wakeFd);
+        m_thread.join();
+    }
+    for (auto& [id, conn] : m_conns)
+        ::close(conn->fd);
+    // Handles given to the engine but never taken into it.
+    for (Command& command : m_inbox) {
+        if (command.type == Command::Type::Add)
+            ::close(command.fd);
+    }
+    ::close(m_epoll);
+    ::close(m_wakeFd);
+    ::close(m_eventFd);
+}
+
+NetEngine& NetEngine::Instance() {
+    static NetEngine engine;
+    static std::once_flag started;
+    std::call_once(started, [] { engine.Start(); });
+    return engine;
+}
+
+void NetEngine::Start() {
+    m_thread = std::thread([this] { Loop(); });
+}
+
+void NetEngine::Loop() {
+    while (!m_stop)
+        Turn(-1);
+}
+
+// --- Commands, from the owner's thread ---
+
+void NetEngine::Post(Command command) {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        wake = m_inbox.empty();
+        m_inbox.push_back(std::move(command));
+    }
+    if (wake)
+        Signal(m_wakeFd);
+}
+
+ConnId NetEngine::Add(int fd, EngineKind kind) {
+    Command command;
+    command.type = Command::Type::Add;
+    command.id = m_nextId++;
+    command.fd = fd;
+    command.kind = kind;
+    const ConnId id = command.id;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queued[id] = 0;
+    }
+    Post(std::move(command));
+    return id;
+}
+
+bool NetEngine::Send(ConnId id, EngineBytes bytes, unsigned flags, const EngineAddress* to) {
+    const std::size_t size = bytes ? bytes->size() : 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_queued.find(id);
+        if (it == m_queued.end() || it->second + size > kEngineSendQueueLimit)
+            return false;
+        it->second += size;
+    }
+    Command command;
+    command.type = Command::Type::Send;
+    command.id = id;
+    command.bytes = std::move(bytes);
+    command.flags = flags;
+    if (to != nullptr)
+        command.to = *to;
+    Post(std::move(command));
+    return true;
+}
+
+void NetEngine::SetEcho(ConnId id, bool on) {
+    Command command;
+    command.type = Command::Type::SetEcho;
+    command.id = id;
+    command.on = on;
+    Post(std::move(command));
+}
+
+void NetEngine::Consumed(ConnId id, std::size_t bytes) {
+    Command command;
+    command.type = Command::Type::Consumed;
+    command.id = id;
+    command.count = bytes;
+    Post(std::move(command));
+}
+
+void NetEngine::Close(ConnId id) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queued.erase(id);
+    }
+    Command command;
+    command.type = Command::Type::Close;
+    command.id = id;
+    Post(std::move(command));
+}
+
+std::size_t NetEngine::Queued(ConnId id) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_queued.find(id);
+    return it == m_queued.end() ? 0 : it->second;
+}
+
+void NetEngine::TakeEvents(std::vector<EngineEvent>& out) {
+    out.clear();
+    Drain(m_eventFd);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    out.swap(m_outbox);
+    for (auto it = out.begin(); it != out.end();) {
+        auto queued = m_queued.find(it->id);
+        // A connection closed since the event was made: it is not reported.
+        if (queued == m_queued.end()) {
+            it = out.erase(it);
+            continue;
+        }
+        if ((it->type == EngineEvent::Type::Taken && (it->flags & kEngineSendEcho) == 0) ||
+            it->type == EngineEvent::Type::Failed)
+            queued->second -= std::min(queued->second, it->count);
+        ++it;
+    }
+}
+
+void NetEngine::WakeOwner() {
+    Signal(m_eventFd);
+}
+
+void NetEngine::SetStallMsForTest(int ms) {
+    m_stallMs = ms;
+}
+
+// --- The loop, on the engine's thread ---
+
+int NetEngine::WaitMs(int timeoutMs) const {
+    for (const auto& [id, conn] : m_conns) {
+        if (conn->IsStream() && !conn->out.empty()) {
+            const int check = std::min(kStallCheckMs, std::max(m_stallMs.load() / 4, 1));
+            return timeoutMs < 0 ? check : std::min(timeoutMs, check);
+        }
+    }
+    return timeoutMs;
+}
+
+void NetEngine::Turn(int timeoutMs) {
+    epoll_event ready[kEventsPerWait];
+    const int n = ::epoll_wait(m_epoll, ready, kEventsPerWait, WaitMs(timeoutMs));
+    // The wakeup is drained before the inbox is taken: a command posted after the take found
+    // the inbox empty and signalled, and that signal must wake the next wait.
+    for (int i = 0; i < n; ++i) {
+        if (ready[i].data.u64 == kWakeId)
+            Drain(m_wakeFd);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_handling.swap(m_inbox);
+    }
+    for (Command& command : m_handling)
+        Handle(command);
+    m_handling.clear();
+    for (int i = 0; i < n; ++i) {
+        if (ready[i].data.u64 != kWakeId)
+            HandleReady(ready[i].data.u64, ready[i].events);
+    }
+    CheckStalls(NowTicks());
+    for (auto& [id, conn] : m_conns)
+        ApplyMask(*conn);
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        wake = m_outbox.empty() && !m_events.empty();
+        if (m_outbox.empty())
+            m_outbox.swap(m_events);
+        else
+            m_outbox.insert(m_outbox.end(), std::make_move_iterator(m_events.begin()),
+                            std::make_move_iterator(m_events.end()));
+    }
+    m_events.clear();
+    if (wake)
+        Signal(m_eventFd);
+}
+
+void NetEngine::Handle(Command& command) {
+    if (command.type == Command::Type::Add) {
+        auto conn = std::make_unique<Conn>();
+        conn->id = command.id;
+        conn->fd = command.fd;
+        conn->kind = command.kind;
+        epoll_event ev{};
+        ev.events = conn->Wanted();
+        ev.data.u64 = conn->id;
+        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, conn->fd, &ev);
+        conn->mask = ev.events;
+        m_conns[conn->id] = std::move(conn);
+        return;
+    }
+    auto it = m_conns.find(command.id);
+    if (it == m_conns.end())
+        return;
+    Conn& c = *it->second;
+    switch (command.type) {
+    case Command::Type::Send: {
+        const std::size_t size = command.bytes ? command.bytes->size() : 0;
+        const bool wasEmpty = c.out.empty();
+        c.out.push_back(Conn::Out{std::move(command.bytes), 0, command.flags, command.to});
+        c.outBytes += size;
+        if (wasEmpty) {
+            c.lastProgress = NowTicks();
+            c.lastUnacknowledged = -1;
+            Flush(c);
+        }
+        break;
+    }
+    case Command::Type::SetEcho:
+        c.echo = command.on;
+        break;
+    case Command::Type::Consumed:
+        c.unconsumed -= std::min(c.unconsumed, command.count);
+        break;
+    case Command::Type::Close:
+        CloseConn(c.id);
+        return;
+    case Command::Type::Add:
+        break;
+    }
+    c.UpdatePauses();
+}
+
+void NetEngine::CloseConn(ConnId id) {
+    auto it = m_conns.find(id);
+    if (it == m_conns.end())
+        return;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->second->fd, nullptr);
+    ::close(it->second->fd);
+    m_conns.erase(it);
+}
+
+void NetEngine::HandleReady(ConnId id, std::uint32_t events) {
+    auto it = m_conns.find(id);
+    if (it == m_conns.end())
+        return; // closed earlier in this turn
+    Conn& c = *it->second;
+    if (c.kind == EngineKind::Connecting) {
+        // A refused connection stays ready (hung up); it was reported once.
+        if (!c.ended)
+            FinishConnect(c);
+        return;
+    }
+    if (c.kind == EngineKind::Listener) {
+        EngineEvent event;
+        event.type = EngineEvent::Type::Arrival;
+        event.id = id;
+        Emit(std::move(event));
+        return;
+    }
+    if ((events & EPOLLOUT) != 0 || ((events & (EPOLLERR | EPOLLHUP)) != 0 && !c.out.empty()))
+        Flush(c);
+    if ((events & (EPOLLIN | EPOLLERR | EPOLLHUP)) != 0 && !c.ended && !c.ReadPaused()) {
+        if (c.IsStream())
+            ReadStream(c);
+        else
+            ReadDatagrams(c);
+    }
+    c.UpdatePauses();
+}
+
+void NetEngine::FinishConnect(Conn& c) {
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+        err = errno;
+    EngineEvent event;
+    event.type = EngineEvent::Type::Connected;
+    event.id = c.id;
+    event.error = err == 0 ? 0 : WsaErrorFromErrno(err);
+    Emit(std::move(event));
+    if (err == 0)
+        c.kind = EngineKind::Stream;
+    else
+        c.ended = true;
+}
+
+// A received block is echoed as it is read, before the owner sees it; the echo shares its
+// bytes with the block reported.
+void NetEngine::ReadStream(Conn& c) {
+    for (int i = 0; i < kStreamReadsPerTurn && !c.ReadPaused(); ++i) {
+        const ssize_t n = ::recv(c.fd, m_scratch.data(), kEngineStreamBlock, MSG_DONTWAIT);
+        if (n < 0 && WouldBlock(errno))
+            return;
+        if (n <= 0) {
+            EngineEvent event;
+            event.type = EngineEvent::Type::Closed;
+            event.id = c.id;
+            event.error = n == 0 ? c.sendError : WsaErrorFromErrno(errno);
+            c.ended = true;
+            Emit(std::move(event));
+            return;
+        }
+        auto block = std::make_shared<const std::vector<unsigned char>>(
+            m_scratch.begin(), m_scratch.begin() + n);
+        EngineEvent event;
+        event.type = EngineEvent::Type::Received;
+        event.id = c.id;
+        event.bytes = block;
+        event.count = static_cast<std::size_t>(n);
+        event.timeTicks = NowTicks();
+        Emit(std::move(event));
+        c.unconsumed += static_cast<std::size_t>(n);
+        if (c.echo) {
+            const bool wasEmpty = c.out.empty();
+            c.out.push_back(Conn::Out{block, 0, kEngineSendEcho, {}});
+            c.outBytes += static_cast<std::size_t>(n);
+            if (wasEmpty) {
+                c.lastProgress = NowTicks();
+                c.lastUnacknowledged = -1;
+            }
+            Flush(c);
+        }
+        c.UpdatePauses();
+        if (static_cast<std::size_t>(n) != kEngineStreamBlock)
+            return;
+    }
+}
+
+void NetEngine::ReadDatagrams(Conn& c) {
+    for (int i = 0; i < kDatagramReadsPerTurn && !c.ReadPaused(); ++i) {
+        EngineEvent event;
+        event.from.length = sizeof event.from.storage;
+        const ssize_t n = ::recvfrom(c.fd, m_scratch.data(), m_scratch.size(),
+                                     MSG_DONTWAIT | MSG_TRUNC,
+                                     reinterpret_cast<sockaddr*>(&event.from.storage),
+                                     &event.from.length);
+        if (n < 0)
+            return; // nothing waiting, or an error a datagram socket carries no further
+        const std::size_t size = std::min(static_cast<std::size_t>(n), m_scratch.size());
+        auto block = std::make_shared<const std::vector<unsigned char>>(
+            m_scratch.begin(), m_scratch.begin() + static_cast<std::ptrdiff_t>(size));
+        event.type = EngineEvent::Type::Received;
+        event.id = c.id;
+        event.bytes = block;
+        event.count = size;
+        event.timeTicks = NowTicks();
+        const EngineAddress from = event.from;
+        Emit(std::move(event));
+        c.unconsumed += size;
+        if (c.echo) {
+            c.out.push_back(Conn::Out{block, 0, kEngineSendEcho, from});
+            c.outBytes += size;
+            Flush(c);
+        }
+        c.UpdatePauses();
+    }
+}
+
+// Writes from the head of the queue what the kernel takes. A stream's error fails the whole
+// queue; a datagram's fails that datagram alone.
+void NetEngine::Flush(Conn& c) {
+    if (c.kind == EngineKind::Connecting)
+        return; // sends wait for the connection
+    for (int i = 0; i < kWritesPerTurn && !c.out.empty(); ++i) {
+        Conn::Out& head = c.out.front();
+        const unsigned char* data = head.bytes ? head.bytes->data() : nullptr;
+        const std::size_t size = head.bytes ? head.bytes->size() : 0;
+        const std::size_t left = size - head.offset;
+        ssize_t n = 0;
+        if (c.IsStream()) {
+            n = left == 0 ? 0
+                          : ::send(c.fd, data + head.offset, left, MSG_DONTWAIT | MSG_NOSIGNAL);
+        } else {
+            n = ::sendto(c.fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL,
+                         reinterpret_cast<const sockaddr*>(&head.to.storage), head.to.length);
+        }
+        const long long now = NowTicks();
+        if (n < 0) {
+            const int err = errno;
+            if (WouldBlock(err))
+                return;
+            if (c.IsStream()) {
+                c.sendError = WsaErrorFromErrno(err);
+                Fail(c, c.sendError, head.flags);
+                return;
+            }
+            EngineEvent event;
+            event.type = EngineEvent::Type::Failed;
+            event.id = c.id;
+            event.flags = head.flags;
+            event.count = (head.flags & kEngineSendEcho) != 0 ? 0 : size;
+            event.error = WsaErrorFromErrno(err);
+            Emit(std::move(event));
+            c.outBytes -= size;
+            c.out.pop_front();
+            continue;
+        }
+        const std::size_t taken = c.IsStream() ? static_cast<std::size_t>(n) : size;
+        if (taken > 0 || size == 0) {
+            EngineEvent event;
+            event.type = EngineEvent::Type::Taken;
+            event.id = c.id;
+            event.bytes = head.bytes;
+            event.offset = head.offset;
+            event.count = taken;
+            event.flags = head.flags;
+            event.timeTicks = now;
+            Emit(std::move(event));
+        }
+        head.offset += taken;
+        c.outBytes -= taken;
+        c.lastProgress = now;
+        if (head.offset >= size)
+            c.out.pop_front();
+    }
+}
+
+void NetEngine::Fail(Conn& c, int error, unsigned flags) {
+    std::size_t dropped = 0;
+    for (const Conn::Out& out : c.out) {
+        if ((out.flags & kEngineSendEcho) == 0)
+            dropped += (out.bytes ? out.bytes->size() : 0) - out.offset;
+    }
+    c.out.clear();
+    c.outBytes = 0;
+    EngineEvent event;
+    event.type = EngineEvent::Type::Failed;
+    event.id = c.id;
+    event.flags = flags;
+    event.count = dropped;
+    event.error = error;
+    Emit(std::move(event));
+}
+
+// A stream peer that takes nothing for the bound fails the send. Progress is any byte the
+// kernel takes, or the peer acknowledging bytes the kernel holds, however slowly.
+void NetEngine::CheckStalls(long long nowTicks) {
+    const long long bound = static_cast<long long>(m_stallMs.load()) * TicksPerMs();
+    for (auto& [id, conn] : m_conns) {
+        Conn& c = *conn;
+        if (!c.IsStream() || c.out.empty())
+            continue;
+        const int unacked = Unacknowledged(c.fd);
+        if (unacked >= 0 && c.lastUnacknowledged >= 0 && unacked < c.lastUnacknowledged)
+            c.lastProgress = nowTicks;
+        c.lastUnacknowledged = unacked;
+        if (nowTicks - c.lastProgress >= bound)
+            Fail(c, WSAETIMEDOUT, c.out.front().flags);
+    }
+}
+
+void NetEngine::ApplyMask(Conn& c) {
+    const std::uint32_t wanted = c.Wanted();
+    if (wanted == c.mask)
+        return;
+    epoll_event ev{};
+    // A hang-up or an error is reported whatever the mask asks; with nothing wanted it is
+    // reported once (edge-triggered), not on every wait until the owner closes the handle.
+    ev.events = wanted != 0 ? wanted : static_cast<std::uint32_t>(EPOLLET);
+    ev.data.u64 = c.id;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, c.fd, &ev);
+    c.mask = wanted;
+}
+
+// Consecutive takes of one send make one report. An empty send is a report of its own: the
+// owner may send one buffer again and again.
+void NetEngine::Emit(EngineEvent event) {
+    if (event.type == EngineEvent::Type::Taken && event.count > 0 && !m_events.empty()) {
+        EngineEvent& last = m_events.back();
+        if (last.type == EngineEvent::Type::Taken && last.id == event.id &&
+            last.bytes == event.bytes && last.offset + last.count == event.offset) {
+            last.count += event.count;
+            return;
+        }
+    }
+    m_events.push_back(std::move(event));
+}

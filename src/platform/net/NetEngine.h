@@ -1,0 +1,163 @@
+#pragma once
+// Platform-internal: the network engine. One epoll loop owns every socket handed to it and does
+// all of their reads, writes and echoes, so that no send waits on a peer and no reply waits on
+// whoever shows the data. It runs on a thread of its own (Start), or on the caller's thread one
+// turn at a time (Turn); either way the owner talks to it only through commands (Add, Send,
+// SetEcho, Consumed, Close) and reads what it did with TakeEvents once EventFd is readable.
+//
+// What crosses between the two sides is owned data only: ids, counts, and byte buffers that
+// neither side changes once made. No pointer into the engine ever reaches the owner.
+//
+// The rules it keeps:
+//  - Sends of one connection go out in the order they were given, each whole, as the kernel
+//    takes them; every byte the kernel takes is reported (Taken), when it is taken.
+//  - A failure (a reset, a closed connection, or a stream peer that took nothing for the
+//    stall bound while data waited) is reported once (Failed) and drops what was queued.
+//  - Received blocks are reported in order (Received); reading a connection pauses while the
+//    owner has more than kEngineWindowHighBytes of it unconsumed (see Consumed), and while an
+//    echo queue is above kEngineEchoHighBytes, until they fall below the low marks.
+//  - Events for a connection the owner has closed are never reported.
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+using ConnId = std::uint64_t;
+using EngineBytes = std::shared_ptr<const std::vector<unsigned char>>;
+
+// Reading pauses above the high mark of bytes the owner has not consumed, and resumes below
+// the low one; the owner's queue of a connection stays bounded however far it falls behind.
+inline constexpr std::size_t kEngineWindowHighBytes = 8u << 20;
+inline constexpr std::size_t kEngineWindowLowBytes = 2u << 20;
+// An echo that cannot go whole pauses reading above this many queued bytes, until the queue
+// drains below the low mark, so the peer's own sends back up as TCP intends.
+inline constexpr std::size_t kEngineEchoHighBytes = 1u << 20;
+inline constexpr std::size_t kEngineEchoLowBytes = 256u << 10;
+// Most bytes queued for sending on one connection; a send beyond it is refused whole.
+inline constexpr std::size_t kEngineSendQueueLimit = 16u << 20;
+// A stream peer that takes nothing for this long while data waits fails the send.
+inline constexpr int kEngineSendStallMs = 30000;
+// The largest read of a stream; a read of exactly this size is followed by another.
+inline constexpr std::size_t kEngineStreamBlock = 204800;
+
+// A Connecting stream reports Connected once its connection is made or refused, and is a Stream
+// from then on.
+enum class EngineKind { Stream, Datagram, Listener, Connecting };
+
+// The owner's marks on a send, handed back with what the engine reports of it.
+enum EngineSendFlag : unsigned {
+    kEngineSendEcho = 1u << 0,          // an echo the engine made itself
+    kEngineSendReportFailure = 1u << 1, // the owner shows a failure of this send
+    kEngineSendMarksTime = 1u << 2,     // the owner starts its stopwatch when it goes out
+};
+
+// A datagram's address (either family), as the system gives it.
+struct EngineAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+
+struct EngineEvent {
+    enum class Type {
+        Received, // bytes (and from, for a datagram) read at timeTicks
+        Taken,    // count bytes of a send, from offset, taken by the kernel; timeTicks of the first
+        Failed,   // error: the send with flags failed; what was queued is dropped
+        Closed,   // error: the peer closed (0) or reset the stream; no more Received
+        Arrival,  // a client arrived on a listener
+        Connected, // error: a Connecting stream's connection was made (0) or failed
+    };
+    Type type = Type::Received;
+    ConnId id = 0;
+    EngineBytes bytes;
+    EngineAddress from;
+    std::size_t offset = 0;
+    std::size_t count = 0;
+    unsigned flags = 0;
+    int error = 0;
+    // On the performance counter (QueryPerformanceCounter).
+    long long timeTicks = 0;
+};
+
+class NetEngine {
+public:
+    NetEngine();
+    ~NetEngine(); // stops the thread, closes every handle it holds
+    NetEngine(const NetEngine&) = delete;
+    NetEngine& operator=(const NetEngine&) = delete;
+
+    // The engine of the program, started on its own thread at first use.
+    static NetEngine& Instance();
+
+    // Runs the loop on a thread of its own until destruction.
+    void Start();
+    // One turn on the caller's thread: waits at most timeoutMs (-1: until something happens)
+    // for sockets or commands, and handles them. Only when not started.
+    void Turn(int timeoutMs);
+
+    // Commands, from the owner's thread. Add takes ownership of a non-blocking handle.
+    ConnId Add(int fd, EngineKind kind);
+    // Queues a send; a datagram goes to `to`. Refused (false, nothing queued) past the limit.
+    bool Send(ConnId id, EngineBytes bytes, unsigned flags, const EngineAddress* to = nullptr);
+    void SetEcho(ConnId id, bool on);
+    // The owner has taken bytes of what was Received; reading may resume.
+    void Consumed(ConnId id, std::size_t bytes);
+    // Drops what is queued and closes the handle at once.
+    void Close(ConnId id);
+
+    // Readable while events wait; TakeEvents empties it.
+    int EventFd() const { return m_eventFd; }
+    void TakeEvents(std::vector<EngineEvent>& out);
+    // Makes EventFd readable, so that the owner looks again without an event from the engine.
+    void WakeOwner();
+    // Bytes of a connection queued for sending and not yet taken by the kernel (an empty send
+    // counts one), as the owner sees them: added by Send, removed as Taken or Failed events
+    // are taken. A Failed event's count is what it dropped, in the same measure.
+    std::size_t Queued(ConnId id) const;
+
+    // Test seam: the stall bound of sends from now on.
+    void SetStallMsForTest(int ms);
+
+private:
+    struct Conn;
+    struct Command;
+
+    void Post(Command command);
+    void Loop();
+    void Handle(Command& command);
+    void HandleReady(ConnId id, std::uint32_t events);
+    void FinishConnect(Conn& c);
+    void ReadStream(Conn& c);
+    void ReadDatagrams(Conn& c);
+    void Flush(Conn& c);
+    void Fail(Conn& c, int error, unsigned flags);
+    void CheckStalls(long long nowTicks);
+    void ApplyMask(Conn& c);
+    void Emit(EngineEvent event);
+    void CloseConn(ConnId id);
+    int WaitMs(int timeoutMs) const;
+
+    int m_epoll = -1;
+    int m_wakeFd = -1;  // owner → engine: commands wait
+    int m_eventFd = -1; // engine → owner: events wait
+    std::atomic<ConnId> m_nextId{1};
+    std::atomic<int> m_stallMs{kEngineSendStallMs};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+
+    mutable std::mutex m_mutex; // guards the inbox, the outbox and m_queued
+    std::vector<Command> m_inbox;
+    std::vector<EngineEvent> m_outbox;
+    std::unordered_map<ConnId, std::size_t> m_queued;
+
+    // The engine's own state, touched only on its thread.
+    std::unordered_map<ConnId, std::unique_ptr<Conn>> m_conns;
+    std::vector<Command> m_handling;
+    std::vector<EngineEvent> m_events; // made in this turn, published at its end
+    std::vector<unsigned char> m_scratch;
+};
