@@ -2,6 +2,7 @@
 # benchmarks.
 BUILD         ?= build
 ASAN_BUILD    ?= build-asan
+TSAN_BUILD    ?= build-tsan
 BENCH_BUILD   ?= build-bench
 RELEASE_BUILD ?= build-release
 PREFIX        ?= /usr/local
@@ -11,8 +12,8 @@ CMAKE_GEN     := -G Ninja
 # A run that finds no test fails: a build directory with the tests off cannot pass for tested.
 CTEST         := ctest --output-on-failure --no-tests=error -j $(CTEST_JOBS)
 
-.PHONY: deps deps-test deps-bench build run test check test-plain test-asan release install \
-        package bench clean
+.PHONY: deps deps-test deps-bench build run test check test-plain test-asan test-tsan release \
+        install package bench clean
 
 deps:
 	./scripts/deps.sh build
@@ -33,7 +34,7 @@ build: deps
 run: build
 	cd "$(CURDIR)" && ./$(BUILD)/src/app/tarvex
 
-test: deps-test check test-plain test-asan
+test: deps-test check test-plain test-asan test-tsan
 
 # The rules the build keeps: the include order of the layers and folders, every source in a
 # source list, and the formatting.
@@ -51,6 +52,13 @@ test-asan:
 	  -DTARVEX_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(CTEST) --timeout 600
+
+# The network engine and its tests alone, under ThreadSanitizer: the system's Qt is not built
+# for it, and the engine has no Qt.
+test-tsan:
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cd $(TSAN_BUILD) && $(CTEST) --timeout 300
 
 # Installing and packaging use a build directory of their own, so they never change what
 # `make test` builds and runs.
@@ -71,4 +79,4 @@ bench: deps-bench
 	@for b in $$(find $(BENCH_BUILD)/bench -type f -name "bench_*" -perm -u+x | sort); do echo "== $$b"; $$b || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD)

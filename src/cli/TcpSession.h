@@ -13,8 +13,7 @@ protected:
     void Open() override;
     void CloseSockets() override;
     bool CanSend() const override { return m_nState == 1 || m_nState == 3; }
-    bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks,
-                  int& lastError) override;
+    bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks, int& lastError) override;
     int QueuedSendCount() const override { return m_data.GetQueuedSendCount(); }
     const char* SendFailureText() const override { return "SEND WRONG"; }
 

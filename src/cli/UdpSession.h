@@ -14,8 +14,7 @@ protected:
     void Open() override;
     void CloseSockets() override;
     bool CanSend() const override { return m_nState == 2; }
-    bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks,
-                  int& lastError) override;
+    bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks, int& lastError) override;
     int QueuedSendCount() const override { return m_socket.GetQueuedSendCount(); }
     const char* SendFailureText() const override { return "SEND error"; }
 

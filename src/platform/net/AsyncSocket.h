@@ -29,9 +29,9 @@ enum SendMark : unsigned {
 struct SentBytes {
     const unsigned char* data = nullptr;
     int count = 0;
-    bool echo = false;  // an echo of received data (SetEcho)
-    bool first = false; // the send's first bytes
-    unsigned marks = 0; // the send's SendMark bits
+    bool echo = false;       // an echo of received data (SetEcho)
+    bool first = false;      // the send's first bytes
+    unsigned marks = 0;      // the send's SendMark bits
     long long timeTicks = 0; // when they were taken, on the performance counter
 };
 

@@ -139,6 +139,7 @@ NetEngine::~NetEngine() {
         m_stop = true;
         Signal(m_wakeFd);
         m_thread.join();
+        m_commandsHandled.notify_all();
     }
     for (auto& [id, conn] : m_conns)
         ::close(conn->fd);
@@ -170,15 +171,18 @@ void NetEngine::Loop() {
 
 // --- Commands, from the owner's thread ---
 
-void NetEngine::Post(Command command) {
+std::uint64_t NetEngine::Post(Command command) {
     bool wake = false;
+    std::uint64_t seq = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         wake = m_inbox.empty();
         m_inbox.push_back(std::move(command));
+        seq = ++m_postedSeq;
     }
     if (wake)
         Signal(m_wakeFd);
+    return seq;
 }
 
 ConnId NetEngine::Add(int fd, EngineKind kind) {
@@ -240,7 +244,13 @@ void NetEngine::Close(ConnId id) {
     Command command;
     command.type = Command::Type::Close;
     command.id = id;
-    Post(std::move(command));
+    const std::uint64_t seq = Post(std::move(command));
+    // A port is free again when Close returns, as after closing a handle: the engine never
+    // blocks, so this wait is as short as its turn.
+    if (!m_thread.joinable() || std::this_thread::get_id() == m_thread.get_id())
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_commandsHandled.wait(lock, [&] { return m_handledSeq >= seq || m_stop; });
 }
 
 std::size_t NetEngine::Queued(ConnId id) const {
@@ -297,12 +307,21 @@ void NetEngine::Turn(int timeoutMs) {
         if (ready[i].data.u64 == kWakeId)
             Drain(m_wakeFd);
     }
+    std::uint64_t taken = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_handling.swap(m_inbox);
+        taken = m_postedSeq;
     }
     for (Command& command : m_handling)
         Handle(command);
+    if (!m_handling.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_handledSeq = taken;
+        }
+        m_commandsHandled.notify_all();
+    }
     m_handling.clear();
     for (int i = 0; i < n; ++i) {
         if (ready[i].data.u64 != kWakeId)
@@ -442,8 +461,8 @@ void NetEngine::ReadStream(Conn& c) {
             Emit(std::move(event));
             return;
         }
-        auto block = std::make_shared<const std::vector<unsigned char>>(
-            m_scratch.begin(), m_scratch.begin() + n);
+        auto block = std::make_shared<const std::vector<unsigned char>>(m_scratch.begin(),
+                                                                        m_scratch.begin() + n);
         EngineEvent event;
         event.type = EngineEvent::Type::Received;
         event.id = c.id;
@@ -472,10 +491,9 @@ void NetEngine::ReadDatagrams(Conn& c) {
     for (int i = 0; i < kDatagramReadsPerTurn && !c.ReadPaused(); ++i) {
         EngineEvent event;
         event.from.length = sizeof event.from.storage;
-        const ssize_t n = ::recvfrom(c.fd, m_scratch.data(), m_scratch.size(),
-                                     MSG_DONTWAIT | MSG_TRUNC,
-                                     reinterpret_cast<sockaddr*>(&event.from.storage),
-                                     &event.from.length);
+        const ssize_t n =
+            ::recvfrom(c.fd, m_scratch.data(), m_scratch.size(), MSG_DONTWAIT | MSG_TRUNC,
+                       reinterpret_cast<sockaddr*>(&event.from.storage), &event.from.length);
         if (n < 0)
             return; // nothing waiting, or an error a datagram socket carries no further
         const std::size_t size = std::min(static_cast<std::size_t>(n), m_scratch.size());
@@ -510,8 +528,7 @@ void NetEngine::Flush(Conn& c) {
         const std::size_t left = size - head.offset;
         ssize_t n = 0;
         if (c.IsStream()) {
-            n = left == 0 ? 0
-                          : ::send(c.fd, data + head.offset, left, MSG_DONTWAIT | MSG_NOSIGNAL);
+            n = left == 0 ? 0 : ::send(c.fd, data + head.offset, left, MSG_DONTWAIT | MSG_NOSIGNAL);
         } else {
             n = ::sendto(c.fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL,
                          reinterpret_cast<const sockaddr*>(&head.to.storage), head.to.length);

@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -107,7 +108,8 @@ public:
     void SetEcho(ConnId id, bool on);
     // The owner has taken bytes of what was Received; reading may resume.
     void Consumed(ConnId id, std::size_t bytes);
-    // Drops what is queued and closes the handle at once.
+    // Drops what is queued and closes the handle at once: when it returns, the handle is
+    // closed (its port free again) if the engine runs on its own thread, or at the next turn.
     void Close(ConnId id);
 
     // Readable while events wait; TakeEvents empties it.
@@ -127,7 +129,7 @@ private:
     struct Conn;
     struct Command;
 
-    void Post(Command command);
+    std::uint64_t Post(Command command);
     void Loop();
     void Handle(Command& command);
     void HandleReady(ConnId id, std::uint32_t events);
@@ -150,7 +152,10 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 
-    mutable std::mutex m_mutex; // guards the inbox, the outbox and m_queued
+    mutable std::mutex m_mutex; // guards the inbox, the outbox, m_queued and the sequence
+    std::condition_variable m_commandsHandled;
+    std::uint64_t m_postedSeq = 0;  // commands posted so far
+    std::uint64_t m_handledSeq = 0; // of them, those the engine has handled
     std::vector<Command> m_inbox;
     std::vector<EngineEvent> m_outbox;
     std::unordered_map<ConnId, std::size_t> m_queued;

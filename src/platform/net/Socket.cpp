@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-
 #include "platform/core/BlockingHold.h"
 #include "platform/net/NetEngine.h"
 #include "platform/net/Socket.h"

@@ -54,7 +54,8 @@ const char s_deferKey = 0;
 QSocketNotifier& EngineNotifier() {
     static QSocketNotifier* notifier = [] {
         auto* n = new QSocketNotifier(NetEngine::Instance().EventFd(), QSocketNotifier::Read);
-        QObject::connect(n, &QSocketNotifier::activated, n, [] { SocketChannel::DispatchEvents(); });
+        QObject::connect(n, &QSocketNotifier::activated, n,
+                         [] { SocketChannel::DispatchEvents(); });
         return n;
     }();
     return *notifier;
@@ -147,8 +148,8 @@ std::size_t SocketChannel::WaitingBytes() const {
 
 bool SocketChannel::Queue(const void* lpBuf, int nBufLen, unsigned flags, const EngineAddress* to,
                           int* pError) {
-    const bool sendable = m_phase == Phase::Connected || m_phase == Phase::PeerClosed ||
-                          (!IsStream() && m_id != 0);
+    const bool sendable =
+        m_phase == Phase::Connected || m_phase == Phase::PeerClosed || (!IsStream() && m_id != 0);
     if (!sendable) {
         *pError = WSAENOTCONN;
         return false;
