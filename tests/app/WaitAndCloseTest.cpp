@@ -1,9 +1,10 @@
-// The whole program while a blocking send waits: what the user asks for through the window
-// system then (closing the window, a new document) is carried out once the wait is over,
-// never inside it, and a close saves the settings as any close does.
+// The whole program while its sends wait for a slow peer, or one that takes nothing: what the
+// user asks for through the window system then (closing the window, a new document) is done at
+// once, long before any send bound, and a close saves the settings as any close does.
 #include <cstdlib>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,20 +13,22 @@
 #include "PacedPeer.h"
 #include "WindowSystemInput.h"
 #include "pages/tcp/TcpPage.h"
-#include "platform/core/BlockingHold.h"
 #include "platform/net/Socket.h"
 #include "res/resource.h"
 
 namespace {
 
-constexpr int kSendBoundMs = 500;
+// Far longer than the program may take to act on a request.
+constexpr int kActMs = 5000;
 
 enum class Ask { QueuedClose, DeliveredClose, NewDocument };
+// Auto at 100 ms with a 10000-character text; one Send of 60000; the echo of a flood.
+enum class Load { Auto, Send, AutoAck };
 
 struct WaitCase {
     const char* name;
     Ask ask;
-    bool autoSend; // Auto at 100 ms with a 10000-character text, else one Send of 60000
+    Load load;
     PeerPace pace; // what the peer does
 };
 
@@ -44,12 +47,11 @@ std::string Pattern(std::size_t size) {
     return s;
 }
 
-TEST_P(AppWaitTest, WhatTheUserAsksDuringAWaitIsDoneAfterIt) {
+TEST_P(AppWaitTest, WhatTheUserAsksWhileSendsWaitIsDoneAtOnce) {
     if (std::getenv("QT_NO_GLIB") == nullptr) {
         ASSERT_TRUE(RunsOnGlibDispatcher()) << EventDispatcherName();
     }
     const WaitCase& c = GetParam();
-    CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, kSendBoundMs});
     Start();
     CTcpPage* tcp = View()->m_pTcpPage.get();
     LoopbackListener listener;
@@ -60,19 +62,26 @@ TEST_P(AppWaitTest, WhatTheUserAsksDuringAWaitIsDoneAfterIt) {
     ASSERT_TRUE(accepted.Valid());
     ASSERT_EQ(tcp->m_nState, 1);
     SetBufferSizes(static_cast<int>(tcp->m_pDataSocket->m_hSocket), 4096, 4096);
-    tcp->SetDlgItemText(IDC_SEND_DATA, Pattern(c.autoSend ? 10000 : 60000).c_str());
+    tcp->SetDlgItemText(IDC_SEND_DATA, Pattern(c.load == Load::Auto ? 10000 : 60000).c_str());
+    if (c.load == Load::AutoAck)
+        ClickControl(tcp, IDC_AUTOACK);
     PacedPeer peer(std::move(accepted), c.pace);
 
-    // The request comes through the window system while a send waits; the send itself is a
-    // click as well, or the timer of automatic sending.
+    // The request comes through the window system while data waits for the peer; the send
+    // itself is a click as well, or the timer of automatic sending, or the peer's flood.
     QWidget* frame = Frame()->m_hWnd;
     bool askedDuringAWait = false;
+    QElapsedTimer sinceAsked;
     QTimer ask;
     ask.setInterval(5);
     QObject::connect(&ask, &QTimer::timeout, [&] {
-        if (!CBlockingHold::IsActive())
+        // An echo waits once more was read than both ends' small buffers hold.
+        const bool waiting = c.load == Load::AutoAck ? tcp->m_nRx > tcp->m_nTx + 65536
+                                                     : tcp->m_pDataSocket->GetQueuedSendCount() > 0;
+        if (!waiting)
             return;
         askedDuringAWait = true;
+        sinceAsked.start();
         ask.stop();
         switch (c.ask) {
         case Ask::QueuedClose:
@@ -87,12 +96,14 @@ TEST_P(AppWaitTest, WhatTheUserAsksDuringAWaitIsDoneAfterIt) {
         }
     });
     ask.start();
-    QueueClick(tcp->GetDlgItem(c.autoSend ? IDC_AUTO : IDC_SEND)->m_hWnd);
+    if (c.load != Load::AutoAck)
+        QueueClick(tcp->GetDlgItem(c.load == Load::Auto ? IDC_AUTO : IDC_SEND)->m_hWnd);
 
     if (c.ask != Ask::NewDocument) {
-        EXPECT_TRUE(RunLoopUntil([&] { return m_app->m_pMainWnd == nullptr; }, 15000))
+        EXPECT_TRUE(RunLoopUntil([&] { return m_app->m_pMainWnd == nullptr; }, 30000))
             << "the program did not end";
         EXPECT_TRUE(askedDuringAWait);
+        EXPECT_LT(sinceAsked.elapsed(), kActMs) << "the close waited for the peer";
         peer.Stop();
         if (m_app->m_pMainWnd != nullptr)
             return;
@@ -101,27 +112,30 @@ TEST_P(AppWaitTest, WhatTheUserAsksDuringAWaitIsDoneAfterIt) {
         const std::string config = ConfigFile();
         EXPECT_NE(config.find("m_nPort = " + std::to_string(listener.Port())), std::string::npos)
             << config;
-        EXPECT_NE(config.find(c.autoSend ? "m_bContinuous = 1" : "m_bContinuous = 0"),
+        EXPECT_NE(config.find(c.load == Load::Auto ? "m_bContinuous = 1" : "m_bContinuous = 0"),
                   std::string::npos)
             << config;
         return;
     }
-    EXPECT_TRUE(RunLoopUntil([&] { return askedDuringAWait && tcp->m_nState == 0; }, 15000))
+    EXPECT_TRUE(RunLoopUntil([&] { return askedDuringAWait && tcp->m_nState == 0; }, 30000))
         << "the new document did not come";
+    EXPECT_LT(sinceAsked.elapsed(), kActMs) << "the new document waited for the peer";
     peer.Stop();
     CloseAndEnd();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Asks, AppWaitTest,
-    ::testing::Values(WaitCase{"QueuedCloseDuringALongSendToASlowReader", Ask::QueuedClose, false,
-                               PeerPace{2000, 100}},
-                      WaitCase{"DeliveredCloseDuringALongSendToASlowReader", Ask::DeliveredClose,
-                               false, PeerPace{2000, 100}},
-                      WaitCase{
-                          "CloseWhileAutoSendsToAPeerThatNeverReads", Ask::QueuedClose, true, {}},
-                      WaitCase{"NewDocumentDuringALongSendToASlowReader", Ask::NewDocument, false,
-                               PeerPace{2000, 100}}),
+    ::testing::Values(
+        WaitCase{"QueuedCloseDuringALongSendToASlowReader", Ask::QueuedClose, Load::Send,
+                 PeerPace{2000, 100}},
+        WaitCase{"DeliveredCloseDuringALongSendToASlowReader", Ask::DeliveredClose, Load::Send,
+                 PeerPace{2000, 100}},
+        WaitCase{"CloseWhileAutoSendsToAPeerThatNeverReads", Ask::QueuedClose, Load::Auto, {}},
+        WaitCase{"CloseWhileEchoingAFloodThePeerNeverReads", Ask::QueuedClose, Load::AutoAck,
+                 PeerPace{0, 50, true}},
+        WaitCase{"NewDocumentDuringALongSendToASlowReader", Ask::NewDocument, Load::Send,
+                 PeerPace{2000, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

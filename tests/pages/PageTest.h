@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Pump.h"
 #include "UiFixture.h"
 #include "res/RegisterResources.h"
 #include "res/resource.h"
@@ -41,8 +42,19 @@ protected:
     }
     TPage& Page() { return *m_page; }
 
-    // Controls, by id. SetText changes a control without any data exchange.
-    void Click(int id) { ClickControl(m_page.get(), id); }
+    // Controls, by id. SetText changes a control without any data exchange. A click on Send
+    // queues the bytes, which the page counts and shows once the system has taken them: the
+    // click waits for that (a peer that keeps up takes them at once), at most kSendWaitMs.
+    static constexpr int kSendWaitMs = 1000;
+    void Click(int id) {
+        ClickControl(m_page.get(), id);
+        if (id == IDC_SEND)
+            WaitSent(kSendWaitMs);
+    }
+    // Until nothing of the page's sends is queued.
+    bool WaitSent(int timeoutMs = 5000) {
+        return PumpUntil([this] { return QueuedOf(*m_page) == 0; }, timeoutMs);
+    }
     void SetText(int id, const std::string& text) { m_page->SetDlgItemText(id, text.c_str()); }
     std::string Text(int id) { return WindowText(m_page.get(), id).Str(); }
     bool Enabled(int id) { return m_page->GetDlgItem(id)->IsWindowEnabled() != FALSE; }

@@ -364,6 +364,7 @@ void CTcpPage::OnSend() {
     // The click is the start mark until the send's first byte goes out.
     m_stopwatch.Start();
     SendData(m_sendData, true);
+    ShowCounters();
 }
 
 // What went out is counted, and shown (echoes are not: each would repeat the received line
@@ -395,8 +396,10 @@ void CTcpPage::OnTimer(UINT_PTR nIDEvent) {
     // copy is still queued sends nothing, as ticks coalesce on a busy thread.
     const bool connected = m_nState == 1 || m_nState == 3 || m_nState == 4;
     if (nIDEvent == kTcpAutoSendTimer && connected && m_bContinuous &&
-        m_pDataSocket->GetQueuedSendCount() == 0)
+        m_pDataSocket->GetQueuedSendCount() == 0) {
         SendData(m_sendData, false);
+        ShowCounters();
+    }
     CPropertyViewPage::OnTimer(nIDEvent);
 }
 

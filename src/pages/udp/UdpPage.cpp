@@ -307,6 +307,7 @@ void CUdpPage::OnSend() {
     // The click is the start mark until the send's first datagram goes out.
     m_stopwatch.Start();
     SendData(m_sendData, true);
+    ShowCounters();
 }
 
 // A datagram is counted, and shown (echoes are not: each would repeat the received line
@@ -338,8 +339,10 @@ void CUdpPage::OnTimer(UINT_PTR nIDEvent) {
     // A tick while the last copy is still queued sends nothing.
     const bool connected = m_nState == 2;
     if (nIDEvent == kUdpAutoSendTimer && connected && m_bContinuous &&
-        m_pSocket->GetQueuedSendCount() == 0)
+        m_pSocket->GetQueuedSendCount() == 0) {
         SendData(m_sendData, false);
+        ShowCounters();
+    }
     CPropertyViewPage::OnTimer(nIDEvent);
 }
 

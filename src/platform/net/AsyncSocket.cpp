@@ -93,16 +93,13 @@ int IoctlOnFd(int fd, const SocketChannel* channel, long cmd, ULONG* argp) {
         flags = *argp != 0 ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
         return ::fcntl(fd, F_SETFL, flags) == 0 ? 0 : FailWithErrno(errno);
     }
-    if ((cmd == kWindowsFionread || cmd == FIONREAD) && channel != nullptr) {
-        // What the engine has read is what the program can take.
-        *argp = static_cast<ULONG>(channel->WaitingBytes());
-        return 0;
-    }
     if (cmd == kWindowsFionread || cmd == FIONREAD) {
+        // What waits for the program: in the system, and what the engine has read of it.
         int waiting = 0;
         if (::ioctl(fd, FIONREAD, &waiting) != 0)
             return FailWithErrno(errno);
-        *argp = static_cast<ULONG>(waiting);
+        *argp = static_cast<ULONG>(waiting) +
+                static_cast<ULONG>(channel != nullptr ? channel->WaitingBytes() : 0);
         return 0;
     }
     return FailWithCode(WSAEINVAL);
@@ -320,6 +317,10 @@ void CAsyncSocket::SetEcho(BOOL bEcho) {
 
 int CAsyncSocket::GetQueuedSendCount() const {
     return m_channel ? static_cast<int>(m_channel->QueuedBytes()) : 0;
+}
+
+BOOL CAsyncSocket::HasPeerEnded() const {
+    return m_channel && m_channel->PeerEnded() ? TRUE : FALSE;
 }
 
 long long CAsyncSocket::GetLastReceiveTicks() const {

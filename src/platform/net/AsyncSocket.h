@@ -65,9 +65,9 @@ public:
     virtual BOOL Accept(CAsyncSocket& rConnectedSocket, void* lpSockAddr = nullptr,
                         int* lpSockAddrLen = nullptr);
 
-    // Never waits: with nothing to read it fails at once with WSAEWOULDBLOCK. Each call takes
-    // from one block as the engine read it (at most kEngineStreamBlock bytes). MSG_OOB is not
-    // supported.
+    // Never waits: with nothing to read it fails at once with WSAEWOULDBLOCK; after a stream's
+    // orderly end it gives 0. A call takes what the engine has read, in order, up to nBufLen.
+    // MSG_OOB is not supported.
     virtual int Receive(void* lpBuf, int nBufLen, int nFlags = 0);
     // Queues the bytes and returns nBufLen; SOCKET_ERROR with WSAENOTCONN when not connected,
     // WSAENOBUFS when the queue is full (nothing of it is queued). Never raises SIGPIPE.
@@ -95,11 +95,14 @@ public:
     // Not in the Windows class library: when the engine read the block the last Receive or
     // ReceiveFrom took from, on the performance counter; 0 before any.
     long long GetLastReceiveTicks() const;
+    // Not in the Windows class library: whether the engine has read a stream's orderly end;
+    // once what came before it is taken, Receive gives 0, even before OnClose is given.
+    BOOL HasPeerEnded() const;
 
     // Both outputs are left as they were when the query fails.
     BOOL GetPeerName(CString& rPeerAddress, UINT& rPeerPort);
     BOOL GetSockName(CString& rSocketAddress, UINT& rSocketPort);
-    // FIONREAD answers the bytes Receive can take now.
+    // FIONREAD answers the bytes waiting for the program: in the system and read by the engine.
     BOOL IOCtl(long lCommand, DWORD* lpArgument);
 
     static int GetLastError();

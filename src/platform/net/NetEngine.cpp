@@ -50,6 +50,12 @@ void Drain(int fd) {
     [[maybe_unused]] const ssize_t n = ::read(fd, &count, sizeof count);
 }
 
+// What a send counts in the owner's queue: its bytes, and one for an empty send (an empty
+// datagram), so that it too is seen waiting until it has gone.
+std::size_t QueuedUnits(std::size_t bytes) {
+    return std::max<std::size_t>(bytes, 1);
+}
+
 bool WouldBlock(int err) {
     return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
 }
@@ -194,20 +200,20 @@ ConnId NetEngine::Add(int fd, EngineKind kind) {
     const ConnId id = command.id;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queued[id] = 0;
+        m_views[id] = OwnerView{};
     }
     Post(std::move(command));
     return id;
 }
 
 bool NetEngine::Send(ConnId id, EngineBytes bytes, unsigned flags, const EngineAddress* to) {
-    const std::size_t size = bytes ? bytes->size() : 0;
+    const std::size_t size = QueuedUnits(bytes ? bytes->size() : 0);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_queued.find(id);
-        if (it == m_queued.end() || it->second + size > kEngineSendQueueLimit)
+        auto it = m_views.find(id);
+        if (it == m_views.end() || it->second.queued + size > kEngineSendQueueLimit)
             return false;
-        it->second += size;
+        it->second.queued += size;
     }
     Command command;
     command.type = Command::Type::Send;
@@ -229,6 +235,12 @@ void NetEngine::SetEcho(ConnId id, bool on) {
 }
 
 void NetEngine::Consumed(ConnId id, std::size_t bytes) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_views.find(id);
+        if (it != m_views.end())
+            it->second.unconsumed -= std::min(it->second.unconsumed, bytes);
+    }
     Command command;
     command.type = Command::Type::Consumed;
     command.id = id;
@@ -239,7 +251,7 @@ void NetEngine::Consumed(ConnId id, std::size_t bytes) {
 void NetEngine::Close(ConnId id) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queued.erase(id);
+        m_views.erase(id);
     }
     Command command;
     command.type = Command::Type::Close;
@@ -255,8 +267,20 @@ void NetEngine::Close(ConnId id) {
 
 std::size_t NetEngine::Queued(ConnId id) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_queued.find(id);
-    return it == m_queued.end() ? 0 : it->second;
+    auto it = m_views.find(id);
+    return it == m_views.end() ? 0 : it->second.queued;
+}
+
+std::size_t NetEngine::Unconsumed(ConnId id) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_views.find(id);
+    return it == m_views.end() ? 0 : it->second.unconsumed;
+}
+
+bool NetEngine::EndRead(ConnId id) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_views.find(id);
+    return it != m_views.end() && it->second.ended;
 }
 
 void NetEngine::TakeEvents(std::vector<EngineEvent>& out) {
@@ -265,15 +289,18 @@ void NetEngine::TakeEvents(std::vector<EngineEvent>& out) {
     std::lock_guard<std::mutex> lock(m_mutex);
     out.swap(m_outbox);
     for (auto it = out.begin(); it != out.end();) {
-        auto queued = m_queued.find(it->id);
+        auto queued = m_views.find(it->id);
         // A connection closed since the event was made: it is not reported.
-        if (queued == m_queued.end()) {
+        if (queued == m_views.end()) {
             it = out.erase(it);
             continue;
         }
-        if ((it->type == EngineEvent::Type::Taken && (it->flags & kEngineSendEcho) == 0) ||
-            it->type == EngineEvent::Type::Failed)
-            queued->second -= std::min(queued->second, it->count);
+        std::size_t done = 0;
+        if (it->type == EngineEvent::Type::Taken && (it->flags & kEngineSendEcho) == 0)
+            done = it->bytes && it->bytes->empty() ? QueuedUnits(0) : it->count;
+        else if (it->type == EngineEvent::Type::Failed)
+            done = it->count;
+        queued->second.queued -= std::min(queued->second.queued, done);
         ++it;
     }
 }
@@ -334,6 +361,15 @@ void NetEngine::Turn(int timeoutMs) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         wake = m_outbox.empty() && !m_events.empty();
+        for (const EngineEvent& event : m_events) {
+            auto it = m_views.find(event.id);
+            if (it == m_views.end())
+                continue;
+            if (event.type == EngineEvent::Type::Received)
+                it->second.unconsumed += event.count;
+            else if (event.type == EngineEvent::Type::Closed && event.error == 0)
+                it->second.ended = true;
+        }
         if (m_outbox.empty())
             m_outbox.swap(m_events);
         else
@@ -547,7 +583,7 @@ void NetEngine::Flush(Conn& c) {
             event.type = EngineEvent::Type::Failed;
             event.id = c.id;
             event.flags = head.flags;
-            event.count = (head.flags & kEngineSendEcho) != 0 ? 0 : size;
+            event.count = (head.flags & kEngineSendEcho) != 0 ? 0 : QueuedUnits(size);
             event.error = WsaErrorFromErrno(err);
             Emit(std::move(event));
             c.outBytes -= size;
@@ -578,7 +614,7 @@ void NetEngine::Fail(Conn& c, int error, unsigned flags) {
     std::size_t dropped = 0;
     for (const Conn::Out& out : c.out) {
         if ((out.flags & kEngineSendEcho) == 0)
-            dropped += (out.bytes ? out.bytes->size() : 0) - out.offset;
+            dropped += QueuedUnits((out.bytes ? out.bytes->size() : 0) - out.offset);
     }
     c.out.clear();
     c.outBytes = 0;

@@ -121,6 +121,12 @@ public:
     // counts one), as the owner sees them: added by Send, removed as Taken or Failed events
     // are taken. A Failed event's count is what it dropped, in the same measure.
     std::size_t Queued(ConnId id) const;
+    // Bytes the engine has read of a connection that the owner has not yet consumed, whether
+    // or not it has taken the events that carry them.
+    std::size_t Unconsumed(ConnId id) const;
+    // Whether the engine has read the peer's orderly close of a stream. Every byte before it
+    // was published first: once Unconsumed is 0, nothing is left before the end.
+    bool EndRead(ConnId id) const;
 
     // Test seam: the stall bound of sends from now on.
     void SetStallMsForTest(int ms);
@@ -152,13 +158,19 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 
-    mutable std::mutex m_mutex; // guards the inbox, the outbox, m_queued and the sequence
+    mutable std::mutex m_mutex; // guards the inbox, the outbox, m_views and the sequence
     std::condition_variable m_commandsHandled;
     std::uint64_t m_postedSeq = 0;  // commands posted so far
     std::uint64_t m_handledSeq = 0; // of them, those the engine has handled
     std::vector<Command> m_inbox;
     std::vector<EngineEvent> m_outbox;
-    std::unordered_map<ConnId, std::size_t> m_queued;
+    // What the owner sees of each open connection.
+    struct OwnerView {
+        std::size_t queued = 0;     // see Queued
+        std::size_t unconsumed = 0; // see Unconsumed
+        bool ended = false;         // see EndRead
+    };
+    std::unordered_map<ConnId, OwnerView> m_views;
 
     // The engine's own state, touched only on its thread.
     std::unordered_map<ConnId, std::unique_ptr<Conn>> m_conns;

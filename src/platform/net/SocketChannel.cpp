@@ -140,10 +140,11 @@ std::size_t SocketChannel::QueuedBytes() const {
 }
 
 std::size_t SocketChannel::WaitingBytes() const {
-    std::size_t waiting = 0;
-    for (const EngineEvent& block : m_received)
-        waiting += block.count;
-    return waiting - m_receivedOffset;
+    return m_id == 0 ? 0 : NetEngine::Instance().Unconsumed(m_id);
+}
+
+bool SocketChannel::PeerEnded() const {
+    return m_endRead || (m_id != 0 && NetEngine::Instance().EndRead(m_id));
 }
 
 bool SocketChannel::Queue(const void* lpBuf, int nBufLen, unsigned flags, const EngineAddress* to,
@@ -152,6 +153,11 @@ bool SocketChannel::Queue(const void* lpBuf, int nBufLen, unsigned flags, const 
         m_phase == Phase::Connected || m_phase == Phase::PeerClosed || (!IsStream() && m_id != 0);
     if (!sendable) {
         *pError = WSAENOTCONN;
+        return false;
+    }
+    // A stream the peer reset takes nothing more, as the system's send says.
+    if (IsStream() && m_closeCode != 0 && (m_closeDue || m_phase == Phase::PeerClosed)) {
+        *pError = m_closeCode;
         return false;
     }
     const auto* bytes = static_cast<const unsigned char*>(lpBuf);
@@ -163,35 +169,69 @@ bool SocketChannel::Queue(const void* lpBuf, int nBufLen, unsigned flags, const 
     return true;
 }
 
+// A stream's reads take from the blocks in order as from the system's buffer: as much as
+// waits, up to nBufLen, across the blocks the engine read. A datagram is taken whole, even
+// when the buffer holds only part of it.
 int SocketChannel::Take(void* lpBuf, int nBufLen, bool peek, EngineAddress* from,
                         bool* pTruncated) {
     m_readArmed = true;
-    if (m_received.empty())
-        return -1;
-    EngineEvent& block = m_received.front();
-    const std::size_t left = block.count - m_receivedOffset;
-    const std::size_t n = std::min(left, static_cast<std::size_t>(nBufLen));
-    if (n > 0)
-        std::memcpy(lpBuf, block.bytes->data() + m_receivedOffset, n);
-    if (from != nullptr)
-        *from = block.from;
-    m_lastReceiveTicks = block.timeTicks;
-    if (pTruncated != nullptr)
-        *pTruncated = !IsStream() && left > static_cast<std::size_t>(nBufLen);
-    if (peek)
-        return static_cast<int>(n);
-    // A datagram is taken whole, even when the buffer holds only part of it.
-    m_receivedOffset += IsStream() ? n : left;
-    if (m_receivedOffset >= block.count) {
-        NetEngine::Instance().Consumed(m_id, block.count);
+    // After the end of a stream, a read gives 0 bytes, as from the system; the end counts
+    // once the engine has read it, though its notification may not have come yet.
+    if (m_received.empty()) {
+        if (IsStream() && !m_endRead && m_id != 0)
+            m_endRead = NetEngine::Instance().EndRead(m_id) && WaitingBytes() == 0;
+        return IsStream() && m_endRead ? 0 : -1;
+    }
+    auto* out = static_cast<unsigned char*>(lpBuf);
+    const std::size_t room = static_cast<std::size_t>(nBufLen);
+    std::size_t taken = 0;
+    std::size_t offset = m_receivedOffset;
+    for (std::size_t i = 0; i < m_received.size(); ++i) {
+        const EngineEvent& block = m_received[i];
+        const std::size_t left = block.count - offset;
+        const std::size_t n = std::min(left, room - taken);
+        if (n > 0)
+            std::memcpy(out + taken, block.bytes->data() + offset, n);
+        taken += n;
+        m_lastReceiveTicks = block.timeTicks;
+        if (from != nullptr)
+            *from = block.from;
+        if (pTruncated != nullptr)
+            *pTruncated = !IsStream() && left > room;
+        if (!IsStream() || taken == room)
+            break;
+        offset = 0;
+    }
+    if (!peek)
+        Consume(IsStream() ? taken : 0);
+    return static_cast<int>(taken);
+}
+
+// Frees the first bytes of a stream's blocks, or the first datagram, and tells the engine, so
+// that it may read again.
+void SocketChannel::Consume(std::size_t streamBytes) {
+    std::size_t freed = 0;
+    if (!IsStream()) {
+        freed = m_received.front().count;
+        m_received.pop_front();
+    }
+    while (streamBytes > 0) {
+        const std::size_t left = m_received.front().count - m_receivedOffset;
+        if (streamBytes < left) {
+            m_receivedOffset += streamBytes;
+            break;
+        }
+        streamBytes -= left;
+        freed += m_received.front().count;
         m_received.pop_front();
         m_receivedOffset = 0;
     }
+    if (freed > 0)
+        NetEngine::Instance().Consumed(m_id, freed);
     // What is still waiting (or the end behind it) brings the next notification, from the
     // event loop.
     if (!m_received.empty() || m_closeDue)
         MarkDue();
-    return static_cast<int>(n);
 }
 
 void SocketChannel::MarkDue() {
@@ -257,6 +297,7 @@ void SocketChannel::Accept(EngineEvent& event) {
     case EngineEvent::Type::Closed:
         m_closeDue = true;
         m_closeCode = event.error;
+        m_endRead = event.error == 0;
         MarkDue();
         return;
     case EngineEvent::Type::Arrival:

@@ -42,9 +42,9 @@ public:
     void BecomeListening();
     void RearmAccept();
 
-    // What Receive and ReceiveFrom read: the next block (or datagram) the engine read, at most
-    // nBufLen bytes of it; -1 with nothing waiting. A datagram longer than nBufLen is taken
-    // and reported as too long (*pTruncated).
+    // What Receive and ReceiveFrom read: of a stream, what the engine read, in order, at most
+    // nBufLen bytes; the next datagram, at most nBufLen bytes of it. -1 with nothing waiting.
+    // A datagram longer than nBufLen is taken and reported as too long (*pTruncated).
     int Take(void* lpBuf, int nBufLen, bool peek, EngineAddress* from, bool* pTruncated);
     // Queues bytes for the engine: false (WSAENOTCONN or WSAENOBUFS in *pError) when the
     // socket is not connected or its queue is full.
@@ -53,11 +53,15 @@ public:
     std::size_t QueuedBytes() const;
     void SetEcho(bool on);
     long long LastReceiveTicks() const { return m_lastReceiveTicks; }
+    // Bytes the engine has read that the program has not yet taken.
     std::size_t WaitingBytes() const;
+    // Whether the peer's orderly close has been read (data before it may still wait).
+    bool PeerEnded() const;
 
 private:
     void Enter(EngineKind kind);
     void Accept(EngineEvent& event);
+    void Consume(std::size_t bytes);
     void MarkDue();
     void GiveDue();
     void GiveTaken(const EngineEvent& event);
@@ -78,6 +82,7 @@ private:
     // The notifications that may be given, and those that wait to be.
     bool m_readArmed = true;
     bool m_closeDue = false;
+    bool m_endRead = false; // the peer's orderly close was read
     int m_closeCode = 0;
     bool m_acceptDue = false;
     bool m_writeDue = false;

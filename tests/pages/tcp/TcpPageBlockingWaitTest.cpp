@@ -1,6 +1,6 @@
-// The TCP page's blocking calls and the user: input that comes through the window system while
-// a send waits is handled once the call returns, whatever the peer does, and a send is cut off
-// only by a peer that takes nothing; TX counts what went onto the wire.
+// The TCP page and the user under load: input that comes through the window system is handled
+// at once whatever the peer does, and a send is cut off only by a peer that takes nothing; TX
+// counts what went onto the wire.
 #include <arpa/inet.h>
 
 #include <chrono>
@@ -27,27 +27,6 @@ constexpr int kSendBoundMs = 500;
 // Ample for "the send bound plus a second" on a loaded machine.
 constexpr int kHandledWithinMs = kSendBoundMs + 4000;
 
-// Queues one click through the window system as soon as a blocking call waits.
-class ClickDuringAWait {
-public:
-    explicit ClickDuringAWait(QWidget* target) {
-        m_poll.setInterval(5);
-        QObject::connect(&m_poll, &QTimer::timeout, [this, target] {
-            if (!CBlockingHold::IsActive())
-                return;
-            QueueClick(target);
-            m_poll.stop();
-            m_queued = true;
-        });
-        m_poll.start();
-    }
-    bool Queued() const { return m_queued; }
-
-private:
-    QTimer m_poll;
-    bool m_queued = false;
-};
-
 void ExpectTheProgramsDispatcher() {
     if (std::getenv("QT_NO_GLIB") == nullptr) {
         ASSERT_TRUE(RunsOnGlibDispatcher()) << EventDispatcherName();
@@ -59,13 +38,15 @@ struct StarvationCase {
     bool autoSend;  // Auto at 100 ms with a 10000-character text
     bool autoAck;   // echo every block
     PeerPace pace;  // what the peer does
-    int clickedBox; // the check box clicked during a wait
+    int clickedBox; // the check box clicked under the load
 };
 
-class TcpWaitInputTest : public TcpPageTest,
+class TcpLoadInputTest : public TcpPageTest,
                          public ::testing::WithParamInterface<StarvationCase> {};
 
-TEST_P(TcpWaitInputTest, AClickDuringAWaitIsHandledOnceTheWaitEnds) {
+// Nothing the peer does holds the window: a click that comes through the window system while
+// sends back up or a flood is echoed is handled at once.
+TEST_P(TcpLoadInputTest, AClickUnderLoadIsHandledAtOnce) {
     ExpectTheProgramsDispatcher();
     const StarvationCase& c = GetParam();
     CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, kSendBoundMs});
@@ -87,16 +68,18 @@ TEST_P(TcpWaitInputTest, AClickDuringAWaitIsHandledOnceTheWaitEnds) {
     auto current = [&] {
         return c.clickedBox == IDC_AUTO ? m_page->m_bContinuous : m_page->m_bHexView;
     };
-
-    ClickDuringAWait click(m_page->GetDlgItem(c.clickedBox)->m_hWnd);
-    ASSERT_TRUE(RunLoopUntil([&] { return click.Queued(); }, 10000)) << "no call ever waited";
+    // The load is on: sends wait in the queue, or the flood is being read.
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return QueuedOf(*m_page) > 0 || m_page->m_nRx > 1000000; }, 10000))
+        << "no load";
+    QueueClick(m_page->GetDlgItem(c.clickedBox)->m_hWnd);
     EXPECT_TRUE(RunLoopUntil([&] { return current() != before; }, kHandledWithinMs))
         << "the click was not handled";
     peer.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Peers, TcpWaitInputTest,
+    Peers, TcpLoadInputTest,
     ::testing::Values(StarvationCase{"AutoToAPeerThatNeverReads", true, false, {}, IDC_AUTO},
                       StarvationCase{"AutoAckToAFloodNeverRead", false, true, PeerPace{0, 50, true},
                                      IDC_HEX_VIEW},

@@ -315,10 +315,10 @@ TEST_F(TcpConnectionTest, ConnectsToAHostName) {
     ExpectLooks(1, listener.Port());
 }
 
+// A peer that reads slowly is never failed; one that takes nothing for half a minute is.
 TEST_F(TcpConnectionTest, ConnectGivesUpAfterAboutTwentyOneSecondsByDefault) {
     EXPECT_EQ(CSocket::Timeouts().connectMs, 21000);
-    EXPECT_GT(CSocket::Timeouts().sendStallMs, 0);
-    EXPECT_LE(CSocket::Timeouts().sendStallMs, 10000);
+    EXPECT_EQ(CSocket::Timeouts().sendStallMs, 30000);
 }
 
 // --- A second client while one is served ---

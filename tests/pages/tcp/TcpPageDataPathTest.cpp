@@ -5,6 +5,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <poll.h>
+
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QString>
@@ -209,6 +212,10 @@ TEST_F(TcpDataPathTest, AFullBlockAndMoreAreReadInOneHandling) {
 TEST_F(TcpDataPathTest, AFullBlockThenAnOrderlyCloseShowsAnEmptyLineAndEndsTheConnection) {
     PutWaiting(m_peer.Get(), PatternBytes(204800));
     ::shutdown(m_peer.Get(), SHUT_WR);
+    // The end waits behind the block, as it would in the system's buffer.
+    QDeadlineTimer deadline(5000);
+    while (!m_page->m_pDataSocket->HasPeerEnded() && !deadline.hasExpired())
+        ::poll(nullptr, 0, 1);
     EXPECT_TRUE(PumpUntil([&] { return m_page->m_nState == 0; }));
     EXPECT_EQ(m_page->m_nRx, 204800);
     // The follow-up read gave 0 bytes: an empty block, shown as an empty line.
@@ -453,8 +460,8 @@ TEST_P(TcpFailedSendTest, FailsWithSendWrongUnlessAutoIsOnAndCountsWhatWentOut) 
         EXPECT_EQ(ReadWaiting(peer.Get()), "") << "more reached the peer than TX counts";
     }
     EXPECT_EQ(Text(IDC_RXTX), "RX:0, TX:" + std::to_string(m_page->m_nTx));
-    // The state is left to the close notification.
-    EXPECT_EQ(m_page->m_nState, 1);
+    // The state is left to the close notification: a reset one ends the connection.
+    EXPECT_EQ(m_page->m_nState, c.breakage == Breakage::PeerReset ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -131,8 +131,9 @@ UniqueFd TcpPageTest::ClientArrives(std::uint16_t port) {
 }
 
 std::size_t TcpPageTest::WaitingOnPage() {
-    int waiting = 0;
-    if (::ioctl(static_cast<int>(m_page->m_pDataSocket->m_hSocket), FIONREAD, &waiting) != 0)
+    // What the page can read: in the system and what the engine has read for it.
+    ULONG waiting = 0;
+    if (ioctlsocket(m_page->m_pDataSocket->m_hSocket, FIONREAD, &waiting) != 0)
         return 0;
     return static_cast<std::size_t>(waiting);
 }
@@ -140,10 +141,17 @@ std::size_t TcpPageTest::WaitingOnPage() {
 void TcpPageTest::PutWaiting(int peerFd, const std::string& bytes) {
     const std::size_t before = WaitingOnPage();
     ASSERT_TRUE(SendWithoutPumping(peerFd, bytes));
+    // Waiting means read by the engine: nothing of it is left in the system's buffer.
+    const int fd = static_cast<int>(m_page->m_pDataSocket->m_hSocket);
+    auto inSystem = [fd] {
+        int n = 0;
+        return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+    };
     QDeadlineTimer deadline(5000);
-    while (WaitingOnPage() < before + bytes.size() && !deadline.hasExpired())
+    while ((WaitingOnPage() < before + bytes.size() || inSystem() != 0) && !deadline.hasExpired())
         ::poll(nullptr, 0, 1);
     ASSERT_EQ(WaitingOnPage(), before + bytes.size());
+    ASSERT_EQ(inSystem(), 0);
 }
 
 void TcpPageTest::Deliver(int peerFd, const std::string& bytes) {

@@ -25,6 +25,11 @@ struct ExpectedLooks {
 };
 const ExpectedLooks& ExpectedLooksFor(int mode, int state);
 
+// Bytes of the page's sends not yet taken by the system.
+inline int QueuedOf(CTcpPage& page) {
+    return page.m_pDataSocket ? page.m_pDataSocket->GetQueuedSendCount() : 0;
+}
+
 class TcpPageTest : public PageTest<CTcpPage, IDD_TCP_PAGE> {
 protected:
     void SetUp() override;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TcpPageFixture.h"
+#include "WindowSystemInput.h"
 #include "platform/core/BlockingHold.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/net/Socket.h"
@@ -77,8 +78,7 @@ TEST_F(TcpResponsivenessTest, AClickDuringABlockedConnectIsHandledAfterItReturns
     SetMessageBoxHandler({});
 }
 
-TEST_F(TcpResponsivenessTest, DataThatArrivesDuringABlockedSendIsReadAfterIt) {
-    CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, 3000});
+TEST_F(TcpResponsivenessTest, DataThatArrivesWhileASendWaitsForThePeerIsReadAtOnce) {
     OpenPage();
     LoopbackListener listener;
     SetBufferSizes(listener.Fd(), 4096, 4096);
@@ -88,60 +88,28 @@ TEST_F(TcpResponsivenessTest, DataThatArrivesDuringABlockedSendIsReadAfterIt) {
     SetText(IDC_SEND_DATA, text);
     Click(IDC_HEX_VIEW); // text view
 
-    // The peer sends while the page's send waits; later it drains the connection.
-    bool blockedWhenDataCame = false;
-    bool blockedLater = false;
-    int rxLater = -1;
-    std::string received;
-    QTimer drainer;
-    QObject::connect(&drainer, &QTimer::timeout, [&] { received += ReadWaiting(peer.Get()); });
-    QTimer::singleShot(30, m_page->m_hWnd, [&] {
-        blockedWhenDataCame = CBlockingHold::IsActive();
-        SendWithoutPumping(peer.Get(), "hi");
-    });
-    QTimer::singleShot(150, m_page->m_hWnd, [&] {
-        blockedLater = CBlockingHold::IsActive();
-        rxLater = m_page->m_nRx;
-        drainer.start(5);
-    });
-    Click(IDC_SEND);
-    drainer.stop();
-    EXPECT_TRUE(blockedWhenDataCame);
-    EXPECT_TRUE(blockedLater) << "the send did not wait; the test proved nothing";
-    EXPECT_EQ(rxLater, 0) << "a notification was handled during the send";
-    EXPECT_EQ(m_page->m_nTx, 30000);
-    EXPECT_TRUE(m_boxes.Texts().empty());
-    // After the send: the held notification is delivered and the data read.
+    // The click queues the text; the peer reads nothing yet, so most of it waits.
+    ClickControl(m_page.get(), IDC_SEND);
+    ASSERT_GT(QueuedOf(*m_page), 0) << "the send did not wait; the test proved nothing";
+    SendWithoutPumping(peer.Get(), "hi");
     EXPECT_TRUE(PumpUntil([&] { return m_page->m_nRx == 2; }));
+    EXPECT_GT(QueuedOf(*m_page), 0) << "the reception waited for the send";
     EXPECT_EQ(LogText(), "hi\r\n");
-    received += ReadCount(peer.Get(), text.size() - received.size());
-    EXPECT_EQ(received.size(), text.size());
+    EXPECT_LT(m_page->m_nTx, 30000);
+
+    // The peer drains the connection: every byte arrives, in order, and is counted.
+    std::string received;
+    EXPECT_TRUE(PumpUntil([&] {
+        received += ReadWaiting(peer.Get());
+        return received.size() >= text.size() && m_page->m_nTx == 30000;
+    }));
     EXPECT_TRUE(received == text);
+    EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
-// Records RX when a posted click reaches the widget, before the widget handles it.
-class ClickWatcher : public QObject {
-public:
-    ClickWatcher(QWidget* target, const int& rx) : m_rx(rx) { target->installEventFilter(this); }
-    int RxAtClick() const { return m_rxAtClick; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease && m_rxAtClick < 0)
-            m_rxAtClick = m_rx;
-        return false;
-    }
-
-private:
-    const int& m_rx;
-    int m_rxAtClick = -1;
-};
-
-// Each full block costs more than the receive budget here: its echo stalls until the send
-// bound, since the peer never reads. The receive handling then ends after one block, and a
-// click that came meanwhile is handled before the next one.
-TEST_F(TcpResponsivenessTest, AReceiveHandlingEndsWhenItsTimeBudgetIsSpent) {
-    CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, 3 * kTcpReceiveBudgetMs});
+// The peer floods the page and reads nothing back: the echo waits in the engine, and a click
+// is handled at once. Once the peer reads, every echoed byte arrives, in order.
+TEST_F(TcpResponsivenessTest, AnEchoThePeerDoesNotReadNeverHoldsAClick) {
     OpenPage();
     LoopbackListener listener;
     SetBufferSizes(listener.Fd(), 4096, 4096);
@@ -150,27 +118,25 @@ TEST_F(TcpResponsivenessTest, AReceiveHandlingEndsWhenItsTimeBudgetIsSpent) {
     Click(IDC_AUTOACK);
     Click(IDC_NO_VIEW);
     constexpr int kTotal = 3 * 204800 + 100;
-    PutWaiting(peer.Get(), PatternBytes(kTotal));
+    const std::string flood = PatternBytes(kTotal);
+    ASSERT_TRUE(SendWithoutPumping(peer.Get(), flood));
+    EXPECT_TRUE(PumpUntil([&] { return m_page->m_nRx == kTotal; }));
+    ASSERT_LT(m_page->m_nTx, kTotal) << "the echo did not wait; the test proved nothing";
 
-    QWidget* hexView = m_page->GetDlgItem(IDC_HEX_VIEW)->m_hWnd;
-    ClickWatcher watcher(hexView, m_page->m_nRx);
-    // The click comes while the first block's echo waits.
-    bool clickedDuringHandling = false;
-    QTimer::singleShot(kTcpReceiveBudgetMs / 2, hexView, [&] {
-        clickedDuringHandling = CBlockingHold::IsActive();
-        PostClick(hexView);
-    });
-    EXPECT_TRUE(PumpUntil([&] { return m_page->m_nRx == kTotal && watcher.RxAtClick() >= 0; }));
-    EXPECT_TRUE(clickedDuringHandling);
-    const int rxAtClick = watcher.RxAtClick();
-    EXPECT_TRUE(rxAtClick > 0 && rxAtClick < kTotal)
-        << "the click came at RX " << rxAtClick << " of " << kTotal
-        << ": it waited for the backlog";
-    EXPECT_EQ(m_page->m_bHexView, 0);
-    // Nothing lost: every block counted once; no echo went through whole.
-    EXPECT_EQ(m_page->m_nRx, kTotal);
-    EXPECT_EQ(Text(IDC_RXTX),
-              "RX:" + std::to_string(kTotal) + ", TX:" + std::to_string(m_page->m_nTx));
+    QueueClick(m_page->GetDlgItem(IDC_HEX_VIEW)->m_hWnd);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(PumpUntil([&] { return m_page->m_bHexView == 0; }, 1000));
+    EXPECT_LT(timer.elapsed(), 200) << "the click waited for the echo";
+
+    std::string echoed;
+    EXPECT_TRUE(PumpUntil([&] {
+        echoed += ReadWaiting(peer.Get());
+        return echoed.size() >= flood.size() && m_page->m_nTx == kTotal;
+    }));
+    EXPECT_TRUE(echoed == flood);
+    EXPECT_EQ(Text(IDC_RXTX), "RX:" + std::to_string(kTotal) + ", TX:" + std::to_string(kTotal));
+    EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
 // A peer that sends as fast as loopback carries, from a thread of its own, for a bounded

@@ -22,6 +22,11 @@ bool Readable(int fd);
 
 } // namespace udptest
 
+// Bytes of the page's sends not yet taken by the system.
+inline int QueuedOf(CUdpPage& page) {
+    return page.m_pSocket ? page.m_pSocket->GetQueuedSendCount() : 0;
+}
+
 class UdpPageTest : public PageTest<CUdpPage, IDD_UDP_PAGE> {
 protected:
     void TearDown() override;

@@ -295,8 +295,10 @@ TEST_P(UdpTickTest, SendsOnlyInStateTwoWithAutoOn) {
     Page().m_sendData = "tick";
     SetText(IDC_SEND_DATA, "not read");
     Page().SendMessage(WM_TIMER, c.timer);
+    WaitSent();
     EXPECT_EQ(Readable(peer.Fd()), c.sends);
     if (c.sends) {
+        EXPECT_TRUE(PumpUntil([&] { return Text(IDC_RXTX) == "RX:0, TX:4"; }));
         auto datagram = peer.Receive();
         ASSERT_TRUE(datagram);
         EXPECT_EQ(datagram->bytes, "tick");

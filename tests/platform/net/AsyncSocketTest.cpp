@@ -9,6 +9,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdint>
@@ -246,21 +247,20 @@ INSTANTIATE_TEST_SUITE_P(Endings, AsyncSocketPeerEnds,
                                            PeerEnding{"Reset", true, WSAECONNRESET}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AsyncSocketReceive, UrgentDataIsOneOutOfBandNotificationUntilItIsRead) {
+// Urgent data is not supported: the urgent byte is left out of the stream, brings no
+// notification, and the stream goes on.
+TEST(AsyncSocketReceive, UrgentDataIsLeftOutOfTheStream) {
     AcceptedPair pair;
     ASSERT_EQ(::send(pair.client.Get(), "!", 1, MSG_OOB), 1);
-    ASSERT_TRUE(PumpUntil([&] { return pair.conn.Count(Ev::Oob) == 1; }));
-    EXPECT_LT(WakeupsDuring(200), kIdleWakeups);
-    EXPECT_EQ(pair.conn.Count(Ev::Oob), 1);
-    char urgent = 0;
-    EXPECT_EQ(pair.conn.Receive(&urgent, 1, MSG_OOB), 1);
-    EXPECT_EQ(urgent, '!');
-    EXPECT_LT(WakeupsDuring(200), kIdleWakeups);
-    EXPECT_EQ(pair.conn.Count(Ev::Receive), 0) << "the urgent byte is not in the stream";
-
-    // The stream goes on as before.
     ASSERT_TRUE(SendAll(pair.client.Get(), "after"));
-    EXPECT_TRUE(PumpUntil([&] { return pair.conn.Count(Ev::Receive) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return pair.conn.Count(Ev::Receive) == 1; }));
+    char buf[16] = {};
+    EXPECT_EQ(pair.conn.Receive(buf, sizeof buf), 5);
+    EXPECT_EQ(std::string(buf, 5), "after");
+    EXPECT_EQ(pair.conn.Receive(buf, 1, MSG_OOB), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    EXPECT_LT(WakeupsDuring(200), kIdleWakeups);
+    EXPECT_EQ(pair.conn.Count(Ev::Oob), 0);
 }
 
 TEST(AsyncSocketReceive, DataBeforeAnOrderlyCloseComesFirstThenTheClose) {
@@ -352,28 +352,29 @@ TEST_F(SigpipeIsFatal, SendOnAConnectionThePeerResetFailsWithoutSigpipe) {
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
 }
 
-TEST(AsyncSocketSend, FullBufferIsWouldBlockThenOneWriteNotificationWhenItDrains) {
+// A send never waits and never fails for a full buffer: what the peer does not take yet is
+// queued, goes out in order as it reads, and brings no further write notification.
+TEST(AsyncSocketSend, FullBufferQueuesTheRestWithoutAnotherWriteNotification) {
     AcceptedPair pair;
-    SetBufferSizes(static_cast<int>(pair.conn.m_hSocket), 4096, 4096);
-    SetBufferSizes(pair.client.Get(), 4096, 4096);
     ASSERT_TRUE(PumpUntil([&] { return pair.conn.Count(Ev::Send) == 1; }));
 
-    std::string chunk(4096, 'q');
-    std::size_t sent = 0;
-    int result = 0;
-    for (int i = 0; i < 10000 && result != SOCKET_ERROR; ++i) {
-        result = pair.conn.Send(chunk.data(), static_cast<int>(chunk.size()));
-        if (result > 0)
-            sent += static_cast<std::size_t>(result);
-    }
-    ASSERT_EQ(result, SOCKET_ERROR);
-    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-    EXPECT_FALSE(pair.conn.WaitUntilSendable(50));
+    // More than the system's buffers of both ends hold while the peer reads nothing.
+    constexpr int kChunk = 64 * 1024;
+    std::string data(16u << 20, 'q');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>('a' + i % 19);
+    for (std::size_t at = 0; at < data.size(); at += kChunk)
+        ASSERT_EQ(pair.conn.Send(data.data() + at, kChunk), kChunk);
+    EXPECT_GT(pair.conn.GetQueuedSendCount(), 0);
 
-    std::string got = ReadCount(pair.client.Get(), sent);
-    EXPECT_EQ(got.size(), sent);
-    EXPECT_TRUE(pair.conn.WaitUntilSendable(5000));
-    EXPECT_TRUE(PumpUntil([&] { return pair.conn.Count(Ev::Send) == 2; }));
+    std::string got;
+    EXPECT_TRUE(PumpUntil([&] {
+        got += ReadWaiting(pair.client.Get());
+        return got.size() >= data.size();
+    }));
+    EXPECT_TRUE(got == data) << got.size() << " of " << data.size();
+    EXPECT_TRUE(PumpUntil([&] { return pair.conn.GetQueuedSendCount() == 0; }));
+    EXPECT_EQ(pair.conn.Count(Ev::Send), 1);
 }
 
 namespace {
@@ -539,19 +540,25 @@ void HoldUntilNotified(int fd, const std::function<void()>& beforeTheHoldEnds) {
     beforeTheHoldEnds();
 }
 
-TEST_F(AsyncSocketDatagram, HeldNotificationIsDroppedWhenTheProgramReadMeanwhile) {
-    ASSERT_TRUE(peer.SendTo(port, "early"));
-    HoldUntilNotified(static_cast<int>(socket.m_hSocket), [&] {
-        char buf[16];
-        CString address;
-        UINT from = 0;
-        EXPECT_EQ(socket.ReceiveFrom(buf, sizeof buf, address, from), 5);
-    });
-    WakeupsDuring(100);
-    EXPECT_EQ(socket.Count(Ev::Receive), 0);
-
-    ASSERT_TRUE(peer.SendTo(port, "later"));
+TEST_F(AsyncSocketDatagram, DatagramThatCameDuringAHoldIsGivenOnceAfterIt) {
+    {
+        CBlockingHold hold;
+        ASSERT_TRUE(peer.SendTo(port, "early"));
+        QDeadlineTimer deadline(5000);
+        ULONG waiting = 0;
+        while (waiting == 0 && !deadline.hasExpired() &&
+               ioctlsocket(socket.m_hSocket, FIONREAD, &waiting) == 0)
+            PumpPending();
+        EXPECT_EQ(waiting, 5u);
+        EXPECT_EQ(socket.Count(Ev::Receive), 0) << "given during the hold";
+    }
     EXPECT_TRUE(PumpUntil([&] { return socket.Count(Ev::Receive) == 1; }));
+    char buf[16];
+    CString address;
+    UINT from = 0;
+    EXPECT_EQ(socket.ReceiveFrom(buf, sizeof buf, address, from), 5);
+    WakeupsDuring(100);
+    EXPECT_EQ(socket.Count(Ev::Receive), 1);
 }
 
 TEST_F(AsyncSocketDatagram, HeldNotificationOfASocketClosedMeanwhileIsDropped) {

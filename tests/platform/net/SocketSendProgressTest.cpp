@@ -1,10 +1,12 @@
-// A blocking send and a peer that reads slowly: any byte the peer takes is progress, so a
-// steady reader never makes a send fail, however large; a send that fails part-way tells how
-// much of it went out, and exactly that much reaches the peer.
+// Queued sends and a peer that reads slowly or not at all: a send never waits, any byte the peer
+// takes is progress, so a steady reader never makes a send fail, however large; a peer that
+// takes nothing for the bound fails the send once, and what the reports counted as taken is
+// exactly what reaches the peer.
 #include <sys/socket.h>
 
 #include <string>
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "LoopbackPeer.h"
@@ -20,6 +22,25 @@ std::string Pattern(std::size_t size) {
         s[i] = static_cast<char>('a' + i % 23);
     return s;
 }
+
+// Adds up what the reports say.
+class CountingSocket : public CSocket {
+public:
+    long long taken = 0;
+    int firsts = 0;
+    std::vector<int> failures;
+    std::vector<bool> reported;
+
+protected:
+    void OnSent(const SentBytes& sent) override {
+        taken += sent.count;
+        firsts += sent.first ? 1 : 0;
+    }
+    void OnSendFailed(int nErrorCode, BOOL bReport) override {
+        failures.push_back(nErrorCode);
+        reported.push_back(bReport != FALSE);
+    }
+};
 
 class SocketSendProgress : public ::testing::Test {
 protected:
@@ -37,7 +58,7 @@ protected:
     }
 
     LoopbackListener m_listener;
-    CSocket m_socket;
+    CountingSocket m_socket;
 };
 
 struct SteadyReaderCase {
@@ -58,10 +79,17 @@ TEST_P(SocketSendToASteadyReader, SucceedsWhateverItsSize) {
     CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, 300});
     PacedPeer peer(Connect(c.sendBytes, c.peerReceiveBytes), c.pace);
     const std::string data = Pattern(c.bytes);
+    QElapsedTimer timer;
+    timer.start();
     EXPECT_EQ(m_socket.Send(data.data(), static_cast<int>(data.size())),
-              static_cast<int>(data.size()))
-        << "failed after the peer had read " << peer.Received();
-    EXPECT_EQ(m_socket.GetLastSentCount(), static_cast<int>(data.size()));
+              static_cast<int>(data.size()));
+    EXPECT_LT(timer.elapsed(), 100) << "the send waited for the peer";
+    EXPECT_TRUE(
+        PumpUntil([&] { return m_socket.taken == static_cast<long long>(data.size()); }, 60000))
+        << "the peer had read " << peer.Received();
+    EXPECT_TRUE(m_socket.failures.empty());
+    EXPECT_EQ(m_socket.firsts, 1);
+    EXPECT_EQ(m_socket.GetQueuedSendCount(), 0);
     peer.Stop();
 }
 
@@ -75,19 +103,41 @@ INSTANTIATE_TEST_SUITE_P(
                          PeerPace{64 * 1024, 50}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SocketSendProgress, ASendCutOffPartWayCountsWhatWentOutAndThatIsWhatThePeerGets) {
+TEST_F(SocketSendProgress, APeerThatTakesNothingFailsTheSendsOnceAndTakenIsWhatItGets) {
     CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, 200});
     UniqueFd peer = Connect(16 * 1024, 16 * 1024);
     const std::string data = Pattern(4u << 20);
-    EXPECT_EQ(m_socket.Send(data.data(), static_cast<int>(data.size())), SOCKET_ERROR);
-    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
-    const int sent = m_socket.GetLastSentCount();
-    EXPECT_GT(sent, 0);
-    EXPECT_LT(sent, static_cast<int>(data.size()));
-    const std::string got = ReadCount(peer.Get(), static_cast<std::size_t>(sent));
-    EXPECT_EQ(got.size(), static_cast<std::size_t>(sent));
+    // Two sends queued behind each other; the first is shown, the second is not.
+    ASSERT_EQ(
+        m_socket.SendMarked(data.data(), static_cast<int>(data.size()), kSendMarkReportFailure),
+        static_cast<int>(data.size()));
+    ASSERT_EQ(m_socket.SendMarked(data.data(), static_cast<int>(data.size()), 0),
+              static_cast<int>(data.size()));
+    EXPECT_TRUE(PumpUntil([&] { return !m_socket.failures.empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return m_socket.GetQueuedSendCount() == 0; }));
+    EXPECT_EQ(m_socket.failures, std::vector<int>{WSAETIMEDOUT});
+    EXPECT_EQ(m_socket.reported, std::vector<bool>{true});
+    EXPECT_GT(m_socket.taken, 0);
+    EXPECT_LT(m_socket.taken, static_cast<long long>(data.size()));
+    const auto sent = static_cast<std::size_t>(m_socket.taken);
+    const std::string got = ReadCount(peer.Get(), sent);
+    EXPECT_EQ(got.size(), sent);
     EXPECT_TRUE(got == data.substr(0, got.size()));
     EXPECT_EQ(ReadWaiting(peer.Get()), "") << "more reached the peer than was counted";
+}
+
+// Beyond the queue's bound a send is refused whole; what was queued before goes on.
+TEST_F(SocketSendProgress, ASendBeyondTheQueueBoundIsRefusedAndNothingOfItQueued) {
+    UniqueFd peer = Connect(16 * 1024, 16 * 1024);
+    const std::string data = Pattern(6u << 20);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(m_socket.Send(data.data(), static_cast<int>(data.size())),
+                  static_cast<int>(data.size()));
+    const int queued = m_socket.GetQueuedSendCount();
+    EXPECT_EQ(m_socket.Send(data.data(), static_cast<int>(data.size())), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOBUFS);
+    EXPECT_LE(m_socket.GetQueuedSendCount(), queued);
+    EXPECT_TRUE(m_socket.failures.empty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -266,14 +267,6 @@ TEST_F(SocketTest, SendDeliversEveryByteWhileThePeerDrainsDuringTheWait) {
     EXPECT_TRUE(received == data) << "received " << received.size() << " bytes";
 }
 
-TEST_F(SocketTest, SendToAPeerThatTakesNothingGivesUpAtTheBound) {
-    CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, 200});
-    ConnectedPair pair(4096);
-    const std::string data = Pattern(8 * 1024 * 1024);
-    EXPECT_EQ(pair.socket.Send(data.data(), static_cast<int>(data.size())), SOCKET_ERROR);
-    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
-}
-
 TEST_F(SocketTest, SendOfNothingGivesZero) {
     ConnectedPair pair;
     EXPECT_EQ(pair.socket.Send("", 0), 0);
@@ -285,8 +278,12 @@ TEST_F(SocketTest, SendOnAResetConnectionFailsAtOnceWithoutSigpipe) {
     CloseWithReset(pair.peer);
     const std::string data = Pattern(1024 * 1024);
     int result = 0;
-    for (int i = 0; i < 10 && result != SOCKET_ERROR; ++i)
+    // The sends are queued until the engine has seen the reset; then they fail at once.
+    QDeadlineTimer deadline(5000);
+    while (result != SOCKET_ERROR && !deadline.hasExpired()) {
         result = pair.socket.Send(data.data(), static_cast<int>(data.size()));
+        PumpPending();
+    }
     EXPECT_EQ(result, SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
 }
