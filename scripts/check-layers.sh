@@ -3,8 +3,8 @@
 #  - Inside src/platform a folder includes only itself and the folders it is built on.
 #  - A program layer includes only itself and the layers below it; no Qt header and no socket
 #    header above the platform; platform-internal headers stay inside the platform. The
-#    command-line program is the exception for the system and Qt Core: it runs its own event
-#    loop and links Qt Core itself, so a Qt Gui or Widgets header does not compile there.
+#    command-line program is the exception for the system's socket headers: it runs its own
+#    event loop. It has no Qt at all.
 #  - The hex codec, the stopwatch and the page settings need no windows (the codec not even
 #    the platform), so that a program without windows can link them.
 #  - Every .cpp under src/, tests/ and bench/ is named in a CMakeLists.txt of its directory
@@ -85,7 +85,7 @@ check_file() {
     while IFS= read -r line; do
         include=${line#*:}
         include=${include#*\#include }
-        if [[ $include == \<Q* && $unit != platform/* && $unit != cli ]]; then
+        if [[ $include == \<Q* && $unit != platform/* ]]; then
             fail "$file:${line%%:*}: Qt header $include above the platform"
             continue
         fi

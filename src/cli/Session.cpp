@@ -2,14 +2,13 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "cli/EventLoop.h"
 #include "cli/HoldInterrupt.h"
 #include "cli/SocketReason.h"
 #include "common/BlockText.h"
@@ -112,19 +111,12 @@ bool CSession::Prepare() {
 }
 
 void CSession::Start() {
-    if (m_o.forSeconds > 0) {
-        m_endTimer = std::make_unique<QTimer>();
-        m_endTimer->setSingleShot(true);
-        QObject::connect(m_endTimer.get(), &QTimer::timeout, [this] { Finish(kExitDone); });
-        m_endTimer->start(static_cast<int>(std::min(m_o.forSeconds * 1000.0, 2.0e9)));
-    }
+    if (m_o.forSeconds > 0)
+        m_endTimer.Start(static_cast<int>(std::min(m_o.forSeconds * 1000.0, 2.0e9)), false,
+                         [this] { Finish(kExitDone); });
     // As the page's Auto: the timer runs from the start and sends only when the state allows.
-    if (m_o.everyMs > 0 && m_sendsLeft != 0) {
-        m_sendTimer = std::make_unique<QTimer>();
-        m_sendTimer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(m_sendTimer.get(), &QTimer::timeout, [this] { Tick(); });
-        m_sendTimer->start(m_o.everyMs);
-    }
+    if (m_o.everyMs > 0 && m_sendsLeft != 0)
+        m_sendTimer.Start(m_o.everyMs, true, [this] { Tick(); });
     Open();
 }
 
@@ -204,8 +196,7 @@ bool CSession::KeepsWaiting() const {
 
 void CSession::SendsDone() {
     m_sendsDone = true;
-    if (m_sendTimer)
-        m_sendTimer->stop();
+    m_sendTimer.Stop();
     if (KeepsWaiting() || m_finished)
         return;
     if (m_o.everyMs <= 0) {
@@ -213,7 +204,7 @@ void CSession::SendsDone() {
         return;
     }
     // The last periodic send gets one interval for its answer, as every other send had.
-    QTimer::singleShot(m_o.everyMs, [this] { Finish(kExitDone); });
+    m_lastAnswerTimer.Start(m_o.everyMs, false, [this] { Finish(kExitDone); });
 }
 
 int CSession::ReadSize() const {
@@ -322,10 +313,9 @@ void CSession::Finish(int exitCode) {
         return;
     m_finished = true;
     m_exitCode = exitCode;
-    if (m_sendTimer)
-        m_sendTimer->stop();
-    if (m_endTimer)
-        m_endTimer->stop();
+    m_sendTimer.Stop();
+    m_endTimer.Stop();
+    m_lastAnswerTimer.Stop();
     CloseSockets();
     m_out.Flush();
     if (m_capture)
@@ -333,5 +323,5 @@ void CSession::Finish(int exitCode) {
     m_replies.End();
     if (m_o.stats)
         PrintStats();
-    QCoreApplication::exit(exitCode);
+    CEventLoop::Instance().Exit(exitCode);
 }

@@ -9,11 +9,10 @@
 
 #include "cli/ByteSink.h"
 #include "cli/CliOptions.h"
+#include "cli/LoopTimer.h"
 #include "cli/ReplyTimes.h"
 #include "common/Stopwatch.h"
 #include "platform/net/AsyncSocket.h"
-
-class QTimer;
 
 // Exit statuses of a run.
 enum CliExit { kExitDone = 0, kExitNetwork = 1, kExitUsage = 2 };
@@ -101,8 +100,9 @@ private:
     std::string m_decoded;
     CByteSink m_out;
     std::unique_ptr<CByteSink> m_capture;
-    std::unique_ptr<QTimer> m_sendTimer;
-    std::unique_ptr<QTimer> m_endTimer;
+    CLoopTimer m_sendTimer;
+    CLoopTimer m_endTimer;
+    CLoopTimer m_lastAnswerTimer; // the last periodic send's interval for its answer
     bool m_finished = false;
     int m_exitCode = kExitDone;
 };

@@ -4,8 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QSocketNotifier>
 #include <cerrno>
+
+#include "cli/EventLoop.h"
 
 namespace {
 
@@ -24,10 +25,9 @@ CSignalPipe::CSignalPipe(std::function<void()> onSignal) : m_onSignal(std::move(
     ::signal(SIGPIPE, SIG_IGN);
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+    CEventLoop::Instance().Watch(g_pipe[0], [this] {
         // The pipe is left full: the run ends, and any later wait ends at once too.
-        m_notifier->setEnabled(false);
+        CEventLoop::Instance().Pause(g_pipe[0], true);
         m_onSignal();
     });
     struct sigaction sa {};

@@ -1,11 +1,8 @@
 #pragma once
 // SIGINT and SIGTERM as an event of the event loop: the handler only writes a byte to a pipe,
-// whose read end a notifier watches. SIGPIPE is ignored, so that a reader that has gone shows
+// whose read end the loop watches. SIGPIPE is ignored, so that a reader that has gone shows
 // as a failed write instead of killing the program.
 #include <functional>
-#include <memory>
-
-class QSocketNotifier;
 
 class CSignalPipe {
 public:
@@ -19,5 +16,4 @@ public:
 
 private:
     std::function<void()> m_onSignal;
-    std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -4,8 +4,6 @@
 // call waits run from the event loop after the outermost wait, in the order they came.
 #include <poll.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "cli/EventLoop.h"
 #include "cli/HoldInterrupt.h"
 #include "platform/core/BlockingHold.h"
 
@@ -49,12 +48,7 @@ void RunOrHold(DeferredCall call) {
 }
 
 void Post(DeferredCall call) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr)
-        return;
-    QMetaObject::invokeMethod(
-        app, [call = std::move(call)]() mutable { RunOrHold(std::move(call)); },
-        Qt::QueuedConnection);
+    CEventLoop::Instance().Post([call = std::move(call)]() mutable { RunOrHold(std::move(call)); });
 }
 
 } // namespace

@@ -1,18 +1,19 @@
 // tarvex-cli: what the pages of Tarvex do, from a terminal and in scripts.
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "cli/CliOptions.h"
+#include "cli/EventLoop.h"
 #include "cli/HoldInterrupt.h"
 #include "cli/SignalPipe.h"
 #include "cli/TcpSession.h"
 #include "cli/TestResolver.h"
 #include "cli/UdpSession.h"
+#include "platform/net/EngineTurn.h"
 
 #ifndef TARVEX_VERSION
 #define TARVEX_VERSION "0"
@@ -45,11 +46,9 @@ int main(int argc, char** argv) {
         break;
     }
 
-    // Qt's own event dispatcher, not the glib one: a program without windows has no glib
-    // main loop to share, and the plain poll loop answers a socket sooner. A user's own
-    // choice of QT_NO_GLIB stands.
-    ::setenv("QT_NO_GLIB", "1", 0);
-    QCoreApplication app(argc, argv);
+    // The network engine turns on this thread, in the program's own loop: a program without
+    // windows has nothing that could keep a reply waiting.
+    TurnEngineOnCallerThread();
     InstallTestResolverFromEnvironment();
     std::unique_ptr<CSession> session = MakeSession(options);
     if (!session->Prepare())
@@ -58,6 +57,6 @@ int main(int argc, char** argv) {
     SetHoldInterruptFd(signalPipe.ReadFd());
     session->Start();
     if (!session->Finished())
-        QCoreApplication::exec();
+        CEventLoop::Instance().Run();
     return session->ExitCode();
 }

@@ -133,11 +133,10 @@ TEST(CliUsage, HelpAndVersionOfBothProgramsGoToStandardOutput) {
     EXPECT_NE(help.Out().find("--encoding utf-8|gbk|latin1"), std::string::npos);
 }
 
-TEST(CliUsage, TheProgramLinksNoWindowLibrary) {
+TEST(CliUsage, TheProgramLinksNoQtAndNoWindowLibrary) {
     CliProcess ldd("/usr/bin/ldd", {CliPath()});
     ASSERT_EQ(ldd.WaitExit(), 0) << ldd.Err();
-    EXPECT_NE(ldd.Out().find("libQt6Core"), std::string::npos) << ldd.Out();
-    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libX11", "libxcb", "libGL"})
+    for (const char* library : {"libQt6", "libX11", "libxcb", "libGL"})
         EXPECT_EQ(ldd.Out().find(library), std::string::npos) << library << " in\n" << ldd.Out();
 }
 

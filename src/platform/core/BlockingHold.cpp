@@ -1,15 +1,18 @@
 #include "platform/core/BlockingHold.h"
+#include "platform/core/LoopWatch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <memory>
 #include <poll.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -277,4 +280,31 @@ int CBlockingHold::WaitFd(int fd, short pollEvents, int timeoutMs) {
         if (deadline.hasExpired())
             return 0;
     }
+}
+
+// --- The handles the event loop watches ---
+
+namespace {
+
+std::unordered_map<int, QSocketNotifier*>& Watches() {
+    static std::unordered_map<int, QSocketNotifier*> watches;
+    return watches;
+}
+
+} // namespace
+
+// The notifiers are made on the thread of the first socket and kept for the program's life.
+void WatchReadable(int fd, void (*onReadable)()) {
+    if (Watches().count(fd) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [onReadable] { onReadable(); });
+    Watches()[fd] = notifier;
+}
+
+void PauseWatch(int fd, bool paused) {
+    auto it = Watches().find(fd);
+    if (it != Watches().end())
+        it->second->setEnabled(!paused);
 }

@@ -159,11 +159,26 @@ NetEngine::~NetEngine() {
     ::close(m_eventFd);
 }
 
+namespace {
+std::atomic<bool> s_callerTurns{false};
+} // namespace
+
 NetEngine& NetEngine::Instance() {
     static NetEngine engine;
     static std::once_flag started;
-    std::call_once(started, [] { engine.Start(); });
+    std::call_once(started, [] {
+        if (!s_callerTurns)
+            engine.Start();
+    });
     return engine;
+}
+
+void NetEngine::TurnedByCaller() {
+    s_callerTurns = true;
+}
+
+int NetEngine::TurnWaitMs(int timeoutMs) const {
+    return WaitMs(timeoutMs);
 }
 
 void NetEngine::Start() {

@@ -92,14 +92,23 @@ public:
     NetEngine(const NetEngine&) = delete;
     NetEngine& operator=(const NetEngine&) = delete;
 
-    // The engine of the program, started on its own thread at first use.
+    // The engine of the program, started on its own thread at first use, unless the program
+    // said before that it turns the engine itself.
     static NetEngine& Instance();
+    // For a program whose one thread runs its own loop around Turn: Instance() starts no
+    // thread. Called before the first Instance().
+    static void TurnedByCaller();
 
     // Runs the loop on a thread of its own until destruction.
     void Start();
     // One turn on the caller's thread: waits at most timeoutMs (-1: until something happens)
     // for sockets or commands, and handles them. Only when not started.
     void Turn(int timeoutMs);
+    // For a caller's loop: readable when a turn has something to do, and the longest the
+    // loop may wait before the next turn (at most timeoutMs; -1: no bound) so that stalled
+    // sends are still looked at.
+    int PollFd() const { return m_epoll; }
+    int TurnWaitMs(int timeoutMs) const;
 
     // Commands, from the owner's thread. Add takes ownership of a non-blocking handle.
     ConnId Add(int fd, EngineKind kind);

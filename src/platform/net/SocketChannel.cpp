@@ -4,13 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QSocketNotifier>
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/BlockingHold.h"
+#include "platform/core/LoopWatch.h"
 #include "platform/net/AsyncSocket.h"
 #include "platform/net/SocketChannel.h"
 #include "platform/net/SocketError.h"
@@ -49,16 +49,13 @@ bool s_dispatching = false;
 bool s_dispatchAgain = false;
 const char s_deferKey = 0;
 
-// The event loop hears of the engine's reports through one notifier on its event handle, made
-// on the thread of the first socket.
-QSocketNotifier& EngineNotifier() {
-    static QSocketNotifier* notifier = [] {
-        auto* n = new QSocketNotifier(NetEngine::Instance().EventFd(), QSocketNotifier::Read);
-        QObject::connect(n, &QSocketNotifier::activated, n,
-                         [] { SocketChannel::DispatchEvents(); });
-        return n;
+// The event loop hears of the engine's reports from the first socket on.
+void WatchEngine() {
+    static const bool watched = [] {
+        WatchReadable(NetEngine::Instance().EventFd(), [] { SocketChannel::DispatchEvents(); });
+        return true;
     }();
-    return *notifier;
+    (void)watched;
 }
 
 EngineKind KindOf(int type) {
@@ -69,7 +66,7 @@ EngineKind KindOf(int type) {
 
 SocketChannel::SocketChannel(CAsyncSocket& owner, int fd, int type, long events)
     : m_owner(owner), m_fd(fd), m_type(type), m_events(events) {
-    EngineNotifier();
+    WatchEngine();
     ByHandle()[fd] = this;
     // A bound datagram socket can receive at once; a stream waits to connect or listen.
     if (!IsStream())
@@ -246,20 +243,19 @@ void SocketChannel::MarkDue() {
 // --- What the engine reported ---
 
 void SocketChannel::DispatchEvents() {
-    QSocketNotifier& notifier = EngineNotifier();
     // While a blocking call waits, the reports wait for it; the engine meanwhile pauses
     // reading what the program does not take.
     if (CBlockingHold::IsActive()) {
-        notifier.setEnabled(false);
+        PauseWatch(NetEngine::Instance().EventFd(), true);
         CBlockingHold::Defer(&s_deferKey, [] {
-            EngineNotifier().setEnabled(true);
+            PauseWatch(NetEngine::Instance().EventFd(), false);
             DispatchEvents();
         });
         return;
     }
     // A handler running a loop of its own (a message box): the outer dispatch looks again.
     if (s_dispatching) {
-        notifier.setEnabled(false);
+        PauseWatch(NetEngine::Instance().EventFd(), true);
         s_dispatchAgain = true;
         return;
     }
@@ -280,7 +276,7 @@ void SocketChannel::DispatchEvents() {
     s_dispatching = false;
     if (s_dispatchAgain) {
         s_dispatchAgain = false;
-        notifier.setEnabled(true);
+        PauseWatch(NetEngine::Instance().EventFd(), false);
     }
     if (!DueList().empty())
         NetEngine::Instance().WakeOwner();
