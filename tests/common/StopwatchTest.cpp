@@ -1,3 +1,4 @@
+#include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@ public:
     void SetTicks(LONGLONG llTicks) { m_llTicks = llTicks; }
 
 private:
-    LONGLONG m_llTicks = 0;
+    std::atomic<LONGLONG> m_llTicks{0};
 };
 
 // Takes the counter away for the life of a test.

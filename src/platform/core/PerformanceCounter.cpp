@@ -6,10 +6,11 @@ namespace {
 
 constexpr LONGLONG kNanosecondsPerSecond = 1000000000;
 
+// Read on every thread that asks for the time.
 struct CounterSource {
-    bool bAvailable = true;
-    const LONGLONG* pFakeTicks = nullptr;
-    LONGLONG llFakeFrequency = 0;
+    std::atomic<bool> bAvailable{true};
+    std::atomic<const std::atomic<LONGLONG>*> pFakeTicks{nullptr};
+    std::atomic<LONGLONG> llFakeFrequency{0};
 };
 
 CounterSource& Source() {
@@ -26,7 +27,7 @@ BOOL Answer(LARGE_INTEGER* pOut, BOOL bOk, LONGLONG llValue) {
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency) {
     const CounterSource& src = Source();
-    if (src.pFakeTicks) {
+    if (src.pFakeTicks.load() != nullptr) {
         return Answer(lpFrequency, src.bAvailable, src.llFakeFrequency);
     }
     return Answer(lpFrequency, src.bAvailable, kNanosecondsPerSecond);
@@ -37,8 +38,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
     if (!src.bAvailable) {
         return Answer(lpPerformanceCount, FALSE, 0);
     }
-    if (src.pFakeTicks) {
-        return Answer(lpPerformanceCount, TRUE, *src.pFakeTicks);
+    if (const std::atomic<LONGLONG>* fake = src.pFakeTicks.load()) {
+        return Answer(lpPerformanceCount, TRUE, fake->load());
     }
     timespec ts{};
     if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) {
@@ -52,7 +53,7 @@ void SetPerformanceCounterAvailableForTest(bool bAvailable) {
     Source().bAvailable = bAvailable;
 }
 
-void SetPerformanceCounterSourceForTest(const LONGLONG* pTicks, LONGLONG llFrequency) {
-    Source().pFakeTicks = pTicks;
+void SetPerformanceCounterSourceForTest(const std::atomic<LONGLONG>* pTicks, LONGLONG llFrequency) {
     Source().llFakeFrequency = llFrequency;
+    Source().pFakeTicks = pTicks;
 }

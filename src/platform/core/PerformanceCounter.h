@@ -1,6 +1,8 @@
 #pragma once
 // The high-resolution performance counter, on the monotonic clock: ticks are nanoseconds since
 // the clock's origin (some fixed point before the program started, often the boot).
+#include <atomic>
+
 #include "platform/core/WinTypes.h"
 
 // Ticks per second: always 1000000000 here, where Windows reports its timer's own rate;
@@ -12,6 +14,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
 
 // Test seams, not in the class library. The first takes the counter away, as on a machine
 // without one. The second drives it by hand: while pTicks is set, the counter reads *pTicks
-// and the frequency is llFrequency (which may be 0); nullptr goes back to the clock.
+// and the frequency is llFrequency (which may be 0); nullptr goes back to the clock. The
+// network engine's thread reads the counter too: *pTicks must outlive every socket.
 void SetPerformanceCounterAvailableForTest(bool bAvailable);
-void SetPerformanceCounterSourceForTest(const LONGLONG* pTicks, LONGLONG llFrequency);
+void SetPerformanceCounterSourceForTest(const std::atomic<LONGLONG>* pTicks, LONGLONG llFrequency);

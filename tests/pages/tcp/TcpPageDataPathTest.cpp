@@ -257,8 +257,11 @@ TEST_F(TcpDataPathTest, AnEchoOfAFullBlockGoesBackWhole) {
         10000));
     EXPECT_EQ(echoed.size(), data.size());
     EXPECT_TRUE(echoed == data);
-    EXPECT_EQ(m_page->m_nRx, static_cast<int>(data.size()));
-    EXPECT_EQ(m_page->m_nTx, static_cast<int>(data.size()));
+    // The engine echoes each block before the page has read it.
+    EXPECT_TRUE(PumpUntil([&] {
+        return m_page->m_nRx == static_cast<int>(data.size()) &&
+               m_page->m_nTx == static_cast<int>(data.size());
+    }));
     EXPECT_EQ(LogText(), "");
 }
 

@@ -192,7 +192,9 @@ TEST_F(UdpPageTest, EmptyDatagramIsEchoedAsAnEmptyDatagram) {
 }
 
 TEST_F(UdpPageTest, TimeLabelShowsMillisecondsSinceTheLatestSendOrTheInitialUpdate) {
-    LONGLONG ticks = 1'000'000'000;
+    // The engine's thread reads the counter as well, until the fixture puts the clock back.
+    static std::atomic<LONGLONG> ticks;
+    ticks = 1'000'000'000;
     SetPerformanceCounterSourceForTest(&ticks, 1'000'000'000);
     OpenPage(); // start mark
     StartBind();
