@@ -31,6 +31,14 @@ sockaddr_in MakeAddress(std::uint32_t ipv4, unsigned port) {
     return sin;
 }
 
+EngineAddress AddressOf(std::uint32_t ipv4, unsigned port) {
+    EngineAddress to;
+    const sockaddr_in sin = MakeAddress(ipv4, port);
+    std::memcpy(&to.storage, &sin, sizeof sin);
+    to.length = sizeof sin;
+    return to;
+}
+
 bool AddressText(const sockaddr_in& sin, CString& address, UINT& port) {
     if (sin.sin_family != AF_INET)
         return false;
@@ -294,16 +302,29 @@ int CAsyncSocket::SendToMarked(const void* lpBuf, int nBufLen, UINT nHostPort,
         return FailWithCode(fault);
     if (nHostPort > kMaxPort)
         return FailWithCode(WSAEINVAL);
-    std::uint32_t ipv4 = htonl(INADDR_BROADCAST);
-    if (lpszHostAddress != nullptr && !ResolveIpv4(lpszHostAddress, ipv4))
-        return FailWithCode(WSAHOST_NOT_FOUND);
     if (!m_channel)
         return FailWithCode(WSAENOTSOCK);
-    EngineAddress to;
-    const sockaddr_in sin = MakeAddress(ipv4, nHostPort);
-    std::memcpy(&to.storage, &sin, sizeof sin);
-    to.length = sizeof sin;
+    std::uint32_t ipv4 = htonl(INADDR_BROADCAST);
     int error = 0;
+    const std::string host = lpszHostAddress != nullptr ? lpszHostAddress : "";
+    if (lpszHostAddress != nullptr && !ParseDottedIpv4(host, ipv4)) {
+        if (host.empty())
+            return FailWithCode(WSAHOST_NOT_FOUND);
+        // A name is looked up off this thread; a failed lookup comes back as OnSendFailed.
+        ResolverFunction resolver = NameResolver();
+        auto resolve = [resolver, host, nHostPort](EngineAddress& to) {
+            std::uint32_t address = 0;
+            if (!resolver(host, address))
+                return false;
+            to = AddressOf(address, nHostPort);
+            return true;
+        };
+        if (!m_channel->QueueToName(lpBuf, nBufLen, nMarks, host + ":" + std::to_string(nHostPort),
+                                    std::move(resolve), NameResolveTimeoutMs(), &error))
+            return FailWithCode(error);
+        return nBufLen;
+    }
+    const EngineAddress to = AddressOf(ipv4, nHostPort);
     if (!m_channel->Queue(lpBuf, nBufLen, nMarks, &to, &error))
         return FailWithCode(error);
     return nBufLen;

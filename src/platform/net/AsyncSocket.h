@@ -77,7 +77,9 @@ public:
     int ReceiveFrom(void* lpBuf, int nBufLen, CString& rSocketAddress, UINT& rSocketPort,
                     int nFlags = 0);
     // Queues one datagram to a dotted address or a host name (no address: the broadcast
-    // address). Differs from the Windows class library: a port above 65535 makes the send fail.
+    // address). Differs from the Windows class library: a port above 65535 makes the send fail;
+    // a name is looked up without waiting for it, and one not found is reported with
+    // OnSendFailed (WSAHOST_NOT_FOUND), once for the sends to it queued together.
     int SendTo(const void* lpBuf, int nBufLen, UINT nHostPort, LPCTSTR lpszHostAddress = nullptr,
                int nFlags = 0);
     // Not in the Windows class library: Send and SendTo with the program's marks.

@@ -1,5 +1,6 @@
 // System headers first: they declare some names of WinSock.h themselves.
 #include <cerrno>
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -79,6 +80,20 @@ struct NetEngine::Command {
     EngineAddress to;
     std::size_t count = 0;
     bool on = false;
+    // A datagram to a name: the lookup, and the key consecutive sends share it by.
+    std::string nameKey;
+    EngineResolve resolve;
+    int timeoutMs = 0;
+};
+
+// A datagram destination being looked up, on a thread of its own, which writes the answer
+// and then sets done.
+struct NetEngine::PendingName {
+    std::string key;
+    long long deadline = 0;
+    std::atomic<bool> done{false};
+    bool found = false;
+    EngineAddress to;
 };
 
 struct NetEngine::Conn {
@@ -87,6 +102,7 @@ struct NetEngine::Conn {
         std::size_t offset = 0;
         unsigned flags = 0;
         EngineAddress to;
+        std::shared_ptr<PendingName> name; // set until the destination is known
     };
 
     ConnId id = 0;
@@ -113,7 +129,7 @@ struct NetEngine::Conn {
         std::uint32_t wanted = 0;
         if (!ended && !windowPaused && !echoPaused)
             wanted |= EPOLLIN;
-        if (!out.empty())
+        if (!out.empty() && !AwaitsName())
             wanted |= EPOLLOUT;
         return wanted;
     }
@@ -129,6 +145,8 @@ struct NetEngine::Conn {
             echoPaused = false;
     }
     bool ReadPaused() const { return windowPaused || echoPaused; }
+    // The head send waits for its destination's lookup: writability does not matter.
+    bool AwaitsName() const { return !out.empty() && out.front().name != nullptr; }
 };
 
 NetEngine::NetEngine()
@@ -241,6 +259,28 @@ bool NetEngine::Send(ConnId id, EngineBytes bytes, unsigned flags, const EngineA
     return true;
 }
 
+bool NetEngine::SendToName(ConnId id, EngineBytes bytes, unsigned flags, std::string key,
+                           EngineResolve resolve, int timeoutMs) {
+    const std::size_t size = QueuedUnits(bytes ? bytes->size() : 0);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_views.find(id);
+        if (it == m_views.end() || it->second.queued + size > kEngineSendQueueLimit)
+            return false;
+        it->second.queued += size;
+    }
+    Command command;
+    command.type = Command::Type::Send;
+    command.id = id;
+    command.bytes = std::move(bytes);
+    command.flags = flags;
+    command.nameKey = std::move(key);
+    command.resolve = std::move(resolve);
+    command.timeoutMs = timeoutMs;
+    Post(std::move(command));
+    return true;
+}
+
 void NetEngine::SetEcho(ConnId id, bool on) {
     Command command;
     command.type = Command::Type::SetEcho;
@@ -332,7 +372,8 @@ void NetEngine::SetStallMsForTest(int ms) {
 
 int NetEngine::WaitMs(int timeoutMs) const {
     for (const auto& [id, conn] : m_conns) {
-        if (conn->IsStream() && !conn->out.empty()) {
+        // A stalled stream, or a lookup's deadline, is looked at now and then.
+        if ((conn->IsStream() && !conn->out.empty()) || conn->AwaitsName()) {
             const int check = std::min(kStallCheckMs, std::max(m_stallMs.load() / 4, 1));
             return timeoutMs < 0 ? check : std::min(timeoutMs, check);
         }
@@ -370,8 +411,11 @@ void NetEngine::Turn(int timeoutMs) {
             HandleReady(ready[i].data.u64, ready[i].events);
     }
     CheckStalls(NowTicks());
-    for (auto& [id, conn] : m_conns)
+    for (auto& [id, conn] : m_conns) {
+        if (conn->AwaitsName())
+            Flush(*conn);
         ApplyMask(*conn);
+    }
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -418,7 +462,21 @@ void NetEngine::Handle(Command& command) {
     case Command::Type::Send: {
         const std::size_t size = command.bytes ? command.bytes->size() : 0;
         const bool wasEmpty = c.out.empty();
-        c.out.push_back(Conn::Out{std::move(command.bytes), 0, command.flags, command.to});
+        std::shared_ptr<PendingName> name;
+        if (command.resolve) {
+            // Behind a send to the same name still being looked up: its lookup serves both.
+            if (!c.out.empty() && c.out.back().name && c.out.back().name->key == command.nameKey) {
+                name = c.out.back().name;
+            } else {
+                name = std::make_shared<PendingName>();
+                name->key = command.nameKey;
+                name->deadline =
+                    NowTicks() + static_cast<long long>(command.timeoutMs) * TicksPerMs();
+                StartLookup(name, std::move(command.resolve));
+            }
+        }
+        c.out.push_back(
+            Conn::Out{std::move(command.bytes), 0, command.flags, command.to, std::move(name)});
         c.outBytes += size;
         if (wasEmpty) {
             c.lastProgress = NowTicks();
@@ -573,6 +631,10 @@ void NetEngine::Flush(Conn& c) {
     if (c.kind == EngineKind::Connecting)
         return; // sends wait for the connection
     for (int i = 0; i < kWritesPerTurn && !c.out.empty(); ++i) {
+        if (c.AwaitsName() && !AwaitName(c, NowTicks()))
+            return;
+        if (c.out.empty())
+            return;
         Conn::Out& head = c.out.front();
         const unsigned char* data = head.bytes ? head.bytes->data() : nullptr;
         const std::size_t size = head.bytes ? head.bytes->size() : 0;
@@ -623,6 +685,58 @@ void NetEngine::Flush(Conn& c) {
         if (head.offset >= size)
             c.out.pop_front();
     }
+}
+
+// The head send's lookup: false while it goes on. Its answer goes to every send that shares
+// it; a name not found (or not answered in time) fails them all with one report.
+bool NetEngine::AwaitName(Conn& c, long long nowTicks) {
+    const std::shared_ptr<PendingName> name = c.out.front().name;
+    const bool done = name->done.load(std::memory_order_acquire);
+    if (!done && nowTicks < name->deadline)
+        return false;
+    const bool found = done && name->found;
+    std::size_t dropped = 0;
+    const unsigned flags = c.out.front().flags;
+    for (auto it = c.out.begin(); it != c.out.end() && it->name == name;) {
+        if (found) {
+            it->to = name->to;
+            it->name.reset();
+            ++it;
+            continue;
+        }
+        const std::size_t size = it->bytes ? it->bytes->size() : 0;
+        if ((it->flags & kEngineSendEcho) == 0)
+            dropped += QueuedUnits(size);
+        c.outBytes -= size;
+        it = c.out.erase(it);
+    }
+    if (!found) {
+        EngineEvent event;
+        event.type = EngineEvent::Type::Failed;
+        event.id = c.id;
+        event.flags = flags;
+        event.count = dropped;
+        event.error = WSAHOST_NOT_FOUND;
+        Emit(std::move(event));
+    }
+    return true;
+}
+
+// getaddrinfo cannot be given a deadline, so a lookup runs on a thread of its own and wakes
+// the engine when it is done, through a handle of its own on the engine's wakeup: the engine
+// may be gone by then.
+void NetEngine::StartLookup(const std::shared_ptr<PendingName>& name, EngineResolve resolve) {
+    const int wake = ::fcntl(m_wakeFd, F_DUPFD_CLOEXEC, 0);
+    std::thread([name, resolve = std::move(resolve), wake] {
+        EngineAddress to;
+        name->found = resolve(to);
+        name->to = to;
+        name->done.store(true, std::memory_order_release);
+        if (wake >= 0) {
+            Signal(wake);
+            ::close(wake);
+        }
+    }).detach();
 }
 
 void NetEngine::Fail(Conn& c, int error, unsigned flags) {

@@ -23,8 +23,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +65,9 @@ struct EngineAddress {
     sockaddr_storage storage{};
     socklen_t length = 0;
 };
+
+// Looks a name up into an address; false when it is not found.
+using EngineResolve = std::function<bool(EngineAddress& to)>;
 
 struct EngineEvent {
     enum class Type {
@@ -114,6 +119,11 @@ public:
     ConnId Add(int fd, EngineKind kind);
     // Queues a send; a datagram goes to `to`. Refused (false, nothing queued) past the limit.
     bool Send(ConnId id, EngineBytes bytes, unsigned flags, const EngineAddress* to = nullptr);
+    // Queues a datagram to a name: resolve runs on a thread of its own, and the sends behind
+    // it wait in order. Consecutive sends with the same key share one lookup, and fail together
+    // (one Failed event, WSAHOST_NOT_FOUND) when it finds nothing or takes over timeoutMs.
+    bool SendToName(ConnId id, EngineBytes bytes, unsigned flags, std::string key,
+                    EngineResolve resolve, int timeoutMs);
     void SetEcho(ConnId id, bool on);
     // The owner has taken bytes of what was Received; reading may resume.
     void Consumed(ConnId id, std::size_t bytes);
@@ -143,6 +153,7 @@ public:
 private:
     struct Conn;
     struct Command;
+    struct PendingName;
 
     std::uint64_t Post(Command command);
     void Loop();
@@ -152,6 +163,8 @@ private:
     void ReadStream(Conn& c);
     void ReadDatagrams(Conn& c);
     void Flush(Conn& c);
+    bool AwaitName(Conn& c, long long nowTicks);
+    void StartLookup(const std::shared_ptr<PendingName>& name, EngineResolve resolve);
     void Fail(Conn& c, int error, unsigned flags);
     void CheckStalls(long long nowTicks);
     void ApplyMask(Conn& c);

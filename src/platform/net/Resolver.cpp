@@ -117,6 +117,19 @@ bool ResolveIpv4(const std::string& host, std::uint32_t& ipv4) {
     return ResolveName(host, ipv4);
 }
 
+bool ParseDottedIpv4(const std::string& host, std::uint32_t& ipv4) {
+    return ParseDotted(host, ipv4);
+}
+
+ResolverFunction NameResolver() {
+    const ResolverSetting& setting = Setting();
+    return setting.replacement ? setting.replacement : ResolverFunction(AskSystem);
+}
+
+int NameResolveTimeoutMs() {
+    return Setting().timeoutMs;
+}
+
 void SetResolverForTest(ResolverFunction resolver, int timeoutMs) {
     Setting() = ResolverSetting{std::move(resolver), timeoutMs};
 }

@@ -19,6 +19,13 @@ constexpr int kResolveTimeoutMs = 5000;
 // text, a name that does not resolve, or one whose answer does not come in time.
 bool ResolveIpv4(const std::string& host, std::uint32_t& ipv4);
 
+// For a lookup that must not hold the window: a dotted address is parsed at once; a name is
+// looked up by NameResolver() on a thread of the caller's choosing, and the caller bounds the
+// wait by NameResolveTimeoutMs().
+bool ParseDottedIpv4(const std::string& host, std::uint32_t& ipv4);
+ResolverFunction NameResolver();
+int NameResolveTimeoutMs();
+
 // Replaces the lookup of names (dotted addresses are still parsed) and the bound of the wait;
 // an empty function puts the system's resolver back.
 void SetResolverForTest(ResolverFunction resolver, int timeoutMs = kResolveTimeoutMs);

@@ -166,6 +166,22 @@ bool SocketChannel::Queue(const void* lpBuf, int nBufLen, unsigned flags, const 
     return true;
 }
 
+bool SocketChannel::QueueToName(const void* lpBuf, int nBufLen, unsigned flags, std::string key,
+                                EngineResolve resolve, int timeoutMs, int* pError) {
+    if (IsStream() || m_id == 0) {
+        *pError = WSAENOTCONN;
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(lpBuf);
+    auto copy = std::make_shared<const std::vector<unsigned char>>(bytes, bytes + nBufLen);
+    if (!NetEngine::Instance().SendToName(m_id, std::move(copy), flags, std::move(key),
+                                          std::move(resolve), timeoutMs)) {
+        *pError = WSAENOBUFS;
+        return false;
+    }
+    return true;
+}
+
 // A stream's reads take from the blocks in order as from the system's buffer: as much as
 // waits, up to nBufLen, across the blocks the engine read. A datagram is taken whole, even
 // when the buffer holds only part of it.

@@ -50,6 +50,9 @@ public:
     // socket is not connected or its queue is full.
     bool Queue(const void* lpBuf, int nBufLen, unsigned flags, const EngineAddress* to,
                int* pError);
+    // A datagram to a name, looked up off this thread (see NetEngine::SendToName).
+    bool QueueToName(const void* lpBuf, int nBufLen, unsigned flags, std::string key,
+                     EngineResolve resolve, int timeoutMs, int* pError);
     std::size_t QueuedBytes() const;
     void SetEcho(bool on);
     long long LastReceiveTicks() const { return m_lastReceiveTicks; }

@@ -301,8 +301,11 @@ TEST_F(TcpLogRecordTest, AFullDiskStopsTheCaptureWithAMessageAndReceptionGoesOnE
         at += piece.size();
     }
     EXPECT_TRUE(echoed == sent) << "the echo is every byte, in order";
-    EXPECT_EQ(m_page->m_nRx, static_cast<int>(sent.size()));
-    EXPECT_EQ(m_page->m_nTx, static_cast<int>(sent.size()));
+    // The engine echoes each block before the page has read it.
+    EXPECT_TRUE(PumpUntil([&] {
+        return m_page->m_nRx == static_cast<int>(sent.size()) &&
+               m_page->m_nTx == static_cast<int>(sent.size());
+    }));
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(m_page->m_record.IsCapturing());
     ASSERT_EQ(m_boxes.Texts().size(), 1u);

@@ -10,12 +10,15 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,7 @@ struct Notification {
 class RecordingSocket : public CAsyncSocket {
 public:
     std::vector<Notification> seen;
+    std::vector<int> sendFailures;
     // Runs after recording; may close or delete the socket.
     std::function<void(RecordingSocket&, Ev)> react;
 
@@ -61,6 +65,7 @@ protected:
     void OnAccept(int e) override { Record(Ev::Accept, e); }
     void OnConnect(int e) override { Record(Ev::Connect, e); }
     void OnClose(int e) override { Record(Ev::Close, e); }
+    void OnSendFailed(int e, BOOL) override { sendFailures.push_back(e); }
 
 private:
     void Record(Ev ev, int e) {
@@ -580,39 +585,81 @@ TEST_F(AsyncSocketDatagram, DatagramTooLargeForTheBufferFails) {
 }
 
 namespace {
+enum class SendToOutcome { Delivered, FailsLater, FailsAtOnce };
+
 struct SendToCase {
     const char* name;
     const char* host;
-    bool delivered;
+    SendToOutcome outcome;
 };
 } // namespace
 
 class AsyncSocketSendTo : public AsyncSocketDatagram,
                           public ::testing::WithParamInterface<SendToCase> {};
 
+// A name is looked up without waiting: the send is queued at once, and a name not found comes
+// back as one send failure.
 TEST_P(AsyncSocketSendTo, SendsOneDatagramToADottedAddressOrAName) {
     const std::string payload("\x00\x01 exact bytes \xff", 16);
+    const SendToOutcome outcome = GetParam().outcome;
     int result = socket.SendTo(payload.data(), static_cast<int>(payload.size()), peer.Port(),
                                GetParam().host);
-    std::optional<Datagram> got = peer.Receive(GetParam().delivered ? 5000 : 100);
-    if (GetParam().delivered) {
-        EXPECT_EQ(result, static_cast<int>(payload.size()));
+    if (outcome == SendToOutcome::FailsAtOnce) {
+        EXPECT_EQ(result, SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+        return;
+    }
+    EXPECT_EQ(result, static_cast<int>(payload.size()));
+    if (outcome == SendToOutcome::Delivered) {
+        std::optional<Datagram> got = peer.Receive(5000);
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(got->bytes, payload);
         EXPECT_EQ(got->port, port);
-    } else {
-        EXPECT_EQ(result, SOCKET_ERROR);
-        EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
-        EXPECT_FALSE(got.has_value());
+        return;
     }
+    EXPECT_TRUE(PumpUntil([&] { return !socket.sendFailures.empty(); }));
+    EXPECT_EQ(socket.sendFailures, std::vector<int>{WSAHOST_NOT_FOUND});
+    EXPECT_FALSE(peer.Receive(100).has_value());
+    EXPECT_EQ(socket.GetQueuedSendCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, AsyncSocketSendTo,
-                         ::testing::Values(SendToCase{"Dotted", "127.0.0.1", true},
-                                           SendToCase{"Name", "peer.test", true},
-                                           SendToCase{"UnknownName", "nowhere.test", false},
-                                           SendToCase{"Empty", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, AsyncSocketSendTo,
+    ::testing::Values(SendToCase{"Dotted", "127.0.0.1", SendToOutcome::Delivered},
+                      SendToCase{"Name", "peer.test", SendToOutcome::Delivered},
+                      SendToCase{"UnknownName", "nowhere.test", SendToOutcome::FailsLater},
+                      SendToCase{"Empty", "", SendToOutcome::FailsAtOnce}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A lookup that takes its time holds neither the caller nor the sends' order; the sends
+// queued behind a name that is not found fail together, with one report.
+TEST_F(AsyncSocketDatagram, ALookupHoldsNothingAndItsSendsKeepTheirOrder) {
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    SetResolverForTest([opened](const std::string& host, std::uint32_t& ipv4) {
+        opened.wait();
+        ipv4 = htonl(INADDR_LOOPBACK);
+        return host == "slow.test";
+    });
+    QElapsedTimer timer;
+    timer.start();
+    for (const char* text : {"one", "two"})
+        ASSERT_EQ(socket.SendTo(text, 3, peer.Port(), "slow.test"), 3);
+    ASSERT_EQ(socket.SendTo("three", 5, peer.Port(), "127.0.0.1"), 5);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(socket.SendTo("lost", 4, peer.Port(), "gone.test"), 4);
+    EXPECT_LT(timer.elapsed(), 100) << "a send waited for its lookup";
+    EXPECT_FALSE(peer.Receive(50).has_value()) << "a send overtook the lookup before it";
+    gate->set_value();
+    for (const char* text : {"one", "two", "three"}) {
+        std::optional<Datagram> got = peer.Receive(5000);
+        ASSERT_TRUE(got.has_value()) << text;
+        EXPECT_EQ(got->bytes, text);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return socket.GetQueuedSendCount() == 0; }));
+    EXPECT_EQ(socket.sendFailures, std::vector<int>{WSAHOST_NOT_FOUND});
+    EXPECT_FALSE(peer.Receive(50).has_value());
+}
 
 TEST_F(AsyncSocketDatagram, EmptyDatagramIsSent) {
     EXPECT_EQ(socket.SendTo("", 0, peer.Port(), "127.0.0.1"), 0);
