@@ -286,9 +286,11 @@ int CBlockingHold::WaitFd(int fd, short pollEvents, int timeoutMs) {
 
 namespace {
 
+// Kept, with the notifiers, for the program's life: a notifier destroyed at exit, after the
+// application object, would warn.
 std::unordered_map<int, QSocketNotifier*>& Watches() {
-    static std::unordered_map<int, QSocketNotifier*> watches;
-    return watches;
+    static auto* watches = new std::unordered_map<int, QSocketNotifier*>;
+    return *watches;
 }
 
 } // namespace
