@@ -22,6 +22,7 @@ namespace {
 constexpr long kWindowsFionbio = 0x8004667EL;
 constexpr long kWindowsFionread = 0x4004667FL;
 constexpr unsigned kMaxPort = 65535;
+constexpr int kDatagramReceiveBuffer = 4 << 20;
 
 sockaddr_in MakeAddress(std::uint32_t ipv4, unsigned port) {
     sockaddr_in sin{};
@@ -162,6 +163,11 @@ BOOL CAsyncSocket::Create(UINT nSocketPort, int nSocketType, long lEvent,
     int on = 1;
     if (nSocketType == SOCK_STREAM)
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // A datagram that finds the buffer full is lost: room for a burst while the engine's
+    // thread is busy elsewhere. The system grants at most its own limit.
+    if (nSocketType == SOCK_DGRAM)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kDatagramReceiveBuffer,
+                     sizeof kDatagramReceiveBuffer);
     sockaddr_in sin = MakeAddress(ipv4, nSocketPort);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) != 0) {
         int err = errno;

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Sends that wait on a slow reader never fail, and TX is what reached the peer: the pieces of
-// a send are never lost from the count.
+// a send are never lost from the count, and every copy goes out whole.
 TEST_F(TcpPageTest, AutoToASlowReaderCountsInTxExactlyWhatThePeerReceives) {
     // The reader's side announces room only once a 64 KB loopback segment or half its
     // buffer is free, which this reader takes up to about a second for: the bound is longer.
@@ -106,10 +106,12 @@ TEST_F(TcpPageTest, AutoToASlowReaderCountsInTxExactlyWhatThePeerReceives) {
     Click(IDC_AUTO);
     ASSERT_EQ(m_page->m_bContinuous, 0);
     peer.Stop();
+    // Every queued byte taken and reported, then read.
     EXPECT_TRUE(PumpUntil(
         [&] {
             peer.ReadWaitingNow();
-            return peer.Received() >= static_cast<std::uint64_t>(m_page->m_nTx);
+            return QueuedOf(*m_page) == 0 &&
+                   peer.Received() >= static_cast<std::uint64_t>(m_page->m_nTx);
         },
         10000));
     EXPECT_EQ(peer.Received(), static_cast<std::uint64_t>(m_page->m_nTx));

@@ -383,7 +383,7 @@ TEST_P(TcpAutoStateTest, SendsOnlyWhenConnected) {
         std::string got;
         EXPECT_TRUE(PumpUntil([&] {
             got += ReadWaiting(peer.Get());
-            return got.size() >= 3 * 4;
+            return got.size() >= 3 * 4 && m_page->m_nTx >= 12;
         }));
         EXPECT_EQ(got.find_first_not_of("auto"), std::string::npos);
         EXPECT_GE(m_page->m_nTx, 12);

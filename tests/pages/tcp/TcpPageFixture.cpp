@@ -147,11 +147,11 @@ void TcpPageTest::PutWaiting(int peerFd, const std::string& bytes) {
         int n = 0;
         return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
     };
+    auto allRead = [&] { return inSystem() == 0 && WaitingOnPage() == before + bytes.size(); };
     QDeadlineTimer deadline(5000);
-    while ((WaitingOnPage() < before + bytes.size() || inSystem() != 0) && !deadline.hasExpired())
+    while (!allRead() && !deadline.hasExpired())
         ::poll(nullptr, 0, 1);
-    ASSERT_EQ(WaitingOnPage(), before + bytes.size());
-    ASSERT_EQ(inSystem(), 0);
+    ASSERT_TRUE(allRead()) << WaitingOnPage() << " waiting, " << inSystem() << " in the system";
 }
 
 void TcpPageTest::Deliver(int peerFd, const std::string& bytes) {
