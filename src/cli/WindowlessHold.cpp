@@ -118,3 +118,10 @@ int CBlockingHold::WaitFd(int fd, short pollEvents, int timeoutMs) {
             return 0;
     }
 }
+
+// A termination signal is what asks this program to close: its pipe ends every wait.
+void CBlockingHold::AskClose() {}
+
+bool CBlockingHold::CloseAsked() {
+    return HoldInterrupted();
+}

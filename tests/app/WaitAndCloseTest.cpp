@@ -1,8 +1,10 @@
-// The whole program while its sends wait for a slow peer, or one that takes nothing: what the
-// user asks for through the window system then (closing the window, a new document) is done at
-// once, long before any send bound, and a close saves the settings as any close does.
+// The whole program while its sends wait for a slow peer, or one that takes nothing, or while
+// Connect waits for a peer that never answers: what the user asks for through the window system
+// then (closing the window, a new document) is done at once, long before any bound, and a close
+// saves the settings as any close does.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -13,6 +15,8 @@
 #include "PacedPeer.h"
 #include "WindowSystemInput.h"
 #include "pages/tcp/TcpPage.h"
+#include "platform/core/BlockingHold.h"
+#include "platform/desktop/MessageBox.h"
 #include "platform/net/Socket.h"
 #include "res/resource.h"
 
@@ -137,5 +141,60 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"NewDocumentDuringALongSendToASlowReader", Ask::NewDocument, Load::Send,
                  PeerPace{2000, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The close box while Connect waits for a peer that never answers: the program ends at once,
+// not at the connect's bound, with no box about the connect it gave up.
+class AppConnectCloseTest : public AppTest, public ::testing::WithParamInterface<Ask> {};
+
+TEST_P(AppConnectCloseTest, EndsTheProgramAtOnceAndSavesTheSettings) {
+    Start();
+    CTcpPage* tcp = View()->m_pTcpPage.get();
+    // A listener whose backlog is full and that never accepts: the connection is not answered.
+    LoopbackListener silent(0);
+    std::vector<UniqueFd> fillers;
+    for (int i = 0; i < 4; ++i)
+        fillers.push_back(ConnectLoopbackNonBlocking(silent.Port()));
+    tcp->SetDlgItemText(IDC_PORT, std::to_string(silent.Port()).c_str());
+    std::vector<std::string> boxes;
+    SetMessageBoxHandler([&](const CString& text, UINT) {
+        boxes.push_back(text.Str());
+        return 1;
+    });
+
+    QWidget* frame = Frame()->m_hWnd;
+    QElapsedTimer sinceAsked;
+    QTimer ask;
+    ask.setInterval(5);
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (!CBlockingHold::IsActive())
+            return;
+        ask.stop();
+        sinceAsked.start();
+        if (GetParam() == Ask::QueuedClose)
+            QueueClose(frame);
+        else
+            CloseNow(frame);
+    });
+    ask.start();
+    QueueClick(tcp->GetDlgItem(IDC_CONNECT)->m_hWnd);
+    EXPECT_TRUE(RunLoopUntil([&] { return m_app->m_pMainWnd == nullptr; }, 30000))
+        << "the program did not end";
+    EXPECT_TRUE(sinceAsked.isValid()) << "the close came after the connect";
+    EXPECT_LT(sinceAsked.elapsed(), kActMs) << "the close waited for the connect";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    SetMessageBoxHandler({});
+    if (m_app->m_pMainWnd != nullptr)
+        return;
+    m_app->ExitInstance();
+    m_app.reset();
+    EXPECT_NE(ConfigFile().find("m_nPort = " + std::to_string(silent.Port())), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Asks, AppConnectCloseTest,
+                         ::testing::Values(Ask::QueuedClose, Ask::DeliveredClose),
+                         [](const auto& info) {
+                             return std::string(info.param == Ask::QueuedClose ? "Queued"
+                                                                               : "Delivered");
+                         });
 
 } // namespace

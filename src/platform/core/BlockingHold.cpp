@@ -121,6 +121,8 @@ public:
     }
 
     bool IsActive() const { return m_depth > 0; }
+    void AskClose() { m_closeAsked = true; }
+    bool CloseAsked() const { return m_closeAsked; }
 
     void Defer(const void* key, std::function<void()> fn) {
         if (key != nullptr && !m_pendingKeys.insert(key).second)
@@ -148,6 +150,8 @@ public:
             if (input->receiver != nullptr && QCoreApplication::instance() != nullptr &&
                 !BlockedByModalWindow(input->receiver))
                 QCoreApplication::instance()->notify(input->receiver, input->event.get());
+            if (input->event->type() == QEvent::Close)
+                m_closeAsked = false;
             return;
         }
         DeferredCall& call = std::get<DeferredCall>(item);
@@ -196,6 +200,7 @@ private:
     }
 
     int m_depth = 0;
+    bool m_closeAsked = false;
     std::deque<HeldItem> m_held;
     std::unordered_set<const void*> m_pendingKeys;
     QPointer<InputFilter> m_filter;
@@ -210,6 +215,9 @@ HoldState& State() {
 bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
     if (!State().IsActive() || !IsUserInput(event))
         return false;
+    // A close the user asks for ends the wait: nothing the program does should keep it.
+    if (event->type() == QEvent::Close && event->spontaneous())
+        State().AskClose();
     State().Hold(watched, event);
     return true;
 }
@@ -249,6 +257,14 @@ bool CBlockingHold::IsActive() {
     return State().IsActive();
 }
 
+void CBlockingHold::AskClose() {
+    State().AskClose();
+}
+
+bool CBlockingHold::CloseAsked() {
+    return State().CloseAsked();
+}
+
 void CBlockingHold::SetDragTest(bool (*isDrag)(const QEvent* move)) {
     g_isDrag = isDrag;
 }
@@ -265,6 +281,8 @@ int CBlockingHold::WaitFd(int fd, short pollEvents, int timeoutMs) {
     CBlockingHold hold;
     QDeadlineTimer deadline(std::max(timeoutMs, 0));
     for (;;) {
+        if (State().CloseAsked())
+            return 0;
         int slice = static_cast<int>(std::min<qint64>(deadline.remainingTime(), kPollSliceMs));
         if (int revents = PollOnce(fd, pollEvents, std::max(slice, 0)))
             return revents;
@@ -277,7 +295,7 @@ int CBlockingHold::WaitFd(int fd, short pollEvents, int timeoutMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         // Events are let in after every slice, the last one too, so even a wait as short as
         // one slice paints.
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || State().CloseAsked())
             return 0;
     }
 }

@@ -36,6 +36,14 @@ public:
     static void Defer(const void* key, std::function<void()> fn);
 
     // Polls fd for pollEvents for up to timeoutMs, inside a hold, letting painting and other
-    // events go on meanwhile; returns the revents seen, or 0 on timeout.
+    // events go on meanwhile; returns the revents seen, or 0 on timeout or once the program
+    // is asked to close.
     static int WaitFd(int fd, short pollEvents, int timeoutMs);
+
+    // The program is asked to close (its close box, a termination signal) while a call waits:
+    // the wait ends at once, and the close waits for nothing else. CloseAsked() is true from
+    // then until the held close has been handled: a call that gave up answers WSAEINTR, as a
+    // cancelled blocking call does, and no message box is shown meanwhile.
+    static void AskClose();
+    static bool CloseAsked();
 };

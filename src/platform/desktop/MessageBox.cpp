@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "platform/core/BlockingHold.h"
 #include "platform/core/Resources.h"
 #include "platform/gdi/QtText.h"
 
@@ -25,6 +26,18 @@ void SetMessageBoxTitle(LPCTSTR title) {
 }
 
 int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
+    // The program is closing: a box now would only keep the close waiting. It answers as its
+    // close button would.
+    if (CBlockingHold::CloseAsked()) {
+        switch (nType & 0xF) {
+        case MB_OKCANCEL:
+            return 2;
+        case MB_YESNO:
+            return 7;
+        default:
+            return 1;
+        }
+    }
     if (Handler())
         return Handler()(CString(lpszText), nType);
     QMessageBox box(QApplication::activeWindow());

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/BlockingHold.h"
 #include "platform/docview/WinApp.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Wnd.h"
@@ -47,6 +48,9 @@ struct CTerminationSignals::Impl {
     // While a modal dialog or message box is up, its caller is still running and the close box
     // of the main window cannot be used; the close waits for the dialog to go.
     void Close() {
+        // A call that waits gives up at once, and the close comes right after it returns.
+        if (CBlockingHold::IsActive())
+            CBlockingHold::AskClose();
         if (QApplication::activeModalWidget() != nullptr) {
             QTimer::singleShot(kModalRetryMs, notifier.get(), [this] { Close(); });
             return;

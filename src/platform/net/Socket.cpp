@@ -61,7 +61,7 @@ BOOL CSocket::ConnectHelper(std::uint32_t ipv4, UINT nHostPort) {
         if (errno != EINPROGRESS)
             return Failed(WsaErrorFromErrno(errno));
         if (!WaitWritable(CurrentTimeouts().connectMs))
-            return Failed(WSAETIMEDOUT);
+            return Failed(CBlockingHold::CloseAsked() ? WSAEINTR : WSAETIMEDOUT);
         // Events ran while waiting; a handler may have closed this socket.
         if (m_hSocket != fd)
             return Failed(WSAENOTSOCK);
