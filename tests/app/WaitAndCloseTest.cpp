@@ -2,8 +2,10 @@
 // Connect waits for a peer that never answers: what the user asks for through the window system
 // then (closing the window, a new document) is done at once, long before any bound, and a close
 // saves the settings as any close does.
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 #include "pages/tcp/TcpPage.h"
 #include "platform/core/BlockingHold.h"
 #include "platform/desktop/MessageBox.h"
+#include "platform/docview/TerminationSignals.h"
 #include "platform/net/Socket.h"
 #include "res/resource.h"
 
@@ -25,7 +28,26 @@ namespace {
 // Far longer than the program may take to act on a request.
 constexpr int kActMs = 5000;
 
-enum class Ask { QueuedClose, DeliveredClose, NewDocument };
+// The close box (queued by the window system, or delivered at once), SIGTERM, or Ctrl+N.
+enum class Ask { QueuedClose, DeliveredClose, Signal, NewDocument };
+
+// Asks the program to close as the user or the session does.
+void AskToClose(Ask ask, QWidget* frame) {
+    switch (ask) {
+    case Ask::QueuedClose:
+        QueueClose(frame);
+        break;
+    case Ask::DeliveredClose:
+        CloseNow(frame);
+        break;
+    case Ask::Signal:
+        ::kill(::getpid(), SIGTERM);
+        break;
+    case Ask::NewDocument:
+        QueueKey(frame, Qt::Key_N, Qt::ControlModifier);
+        break;
+    }
+}
 // Auto at 100 ms with a 10000-character text; one Send of 60000; the echo of a flood.
 enum class Load { Auto, Send, AutoAck };
 
@@ -57,6 +79,8 @@ TEST_P(AppWaitTest, WhatTheUserAsksWhileSendsWaitIsDoneAtOnce) {
     }
     const WaitCase& c = GetParam();
     Start();
+    // As the program's loop does: a termination signal closes the main window.
+    CTerminationSignals endOnSignals;
     CTcpPage* tcp = View()->m_pTcpPage.get();
     LoopbackListener listener;
     SetBufferSizes(listener.Fd(), 4096, 4096);
@@ -87,17 +111,7 @@ TEST_P(AppWaitTest, WhatTheUserAsksWhileSendsWaitIsDoneAtOnce) {
         askedDuringAWait = true;
         sinceAsked.start();
         ask.stop();
-        switch (c.ask) {
-        case Ask::QueuedClose:
-            QueueClose(frame);
-            break;
-        case Ask::DeliveredClose:
-            CloseNow(frame);
-            break;
-        case Ask::NewDocument:
-            QueueKey(frame, Qt::Key_N, Qt::ControlModifier);
-            break;
-        }
+        AskToClose(c.ask, frame);
     });
     ask.start();
     if (c.load != Load::AutoAck)
@@ -138,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"CloseWhileAutoSendsToAPeerThatNeverReads", Ask::QueuedClose, Load::Auto, {}},
         WaitCase{"CloseWhileEchoingAFloodThePeerNeverReads", Ask::QueuedClose, Load::AutoAck,
                  PeerPace{0, 50, true}},
+        WaitCase{"SigtermWhileEchoingAFloodReadSlowly", Ask::Signal, Load::AutoAck,
+                 PeerPace{4096, 250, true}},
+        WaitCase{"SigtermDuringALongSendToASlowReader", Ask::Signal, Load::Send,
+                 PeerPace{4096, 250}},
         WaitCase{"NewDocumentDuringALongSendToASlowReader", Ask::NewDocument, Load::Send,
                  PeerPace{2000, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -148,6 +166,8 @@ class AppConnectCloseTest : public AppTest, public ::testing::WithParamInterface
 
 TEST_P(AppConnectCloseTest, EndsTheProgramAtOnceAndSavesTheSettings) {
     Start();
+    // As the program's loop does: a termination signal closes the main window.
+    CTerminationSignals endOnSignals;
     CTcpPage* tcp = View()->m_pTcpPage.get();
     // A listener whose backlog is full and that never accepts: the connection is not answered.
     LoopbackListener silent(0);
@@ -170,10 +190,7 @@ TEST_P(AppConnectCloseTest, EndsTheProgramAtOnceAndSavesTheSettings) {
             return;
         ask.stop();
         sinceAsked.start();
-        if (GetParam() == Ask::QueuedClose)
-            QueueClose(frame);
-        else
-            CloseNow(frame);
+        AskToClose(GetParam(), frame);
     });
     ask.start();
     QueueClick(tcp->GetDlgItem(IDC_CONNECT)->m_hWnd);
@@ -191,10 +208,16 @@ TEST_P(AppConnectCloseTest, EndsTheProgramAtOnceAndSavesTheSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Asks, AppConnectCloseTest,
-                         ::testing::Values(Ask::QueuedClose, Ask::DeliveredClose),
+                         ::testing::Values(Ask::QueuedClose, Ask::DeliveredClose, Ask::Signal),
                          [](const auto& info) {
-                             return std::string(info.param == Ask::QueuedClose ? "Queued"
-                                                                               : "Delivered");
+                             switch (info.param) {
+                             case Ask::QueuedClose:
+                                 return std::string("QueuedClose");
+                             case Ask::DeliveredClose:
+                                 return std::string("DeliveredClose");
+                             default:
+                                 return std::string("Sigterm");
+                             }
                          });
 
 } // namespace
