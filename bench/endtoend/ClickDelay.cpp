@@ -1,16 +1,21 @@
 // How long a click waits while the TCP page is busy with its peer: the delay from the click
 // entering the window system's queue (Qt's platform-integration interface, as a desktop click
-// does) to the check box's handler running, p50, p99 and max, under four loads on 127.0.0.1:
+// does) to the check box's handler running, p50, p99 and max, under these loads on 127.0.0.1:
 //  - flood: a client sends as fast as loopback carries, AutoAck off;
 //  - flood_autoack: the same with AutoAck on, the client reading the echo as fast as it comes;
 //  - auto_slow_reader: Auto every 10 ms with a 10000-character text to a client that reads
 //    8 KiB every 50 ms;
 //  - autoack_slow_reader: AutoAck on, a client that floods and reads the echo back at about
-//    0.5 MB/s.
+//    0.5 MB/s;
+//  - auto_16k_reader, autoack_16k_reader: the same two against a client that reads 4 KiB
+//    every 250 ms (16 KiB/s, about a serial bridge at 115200 baud);
+//  - auto_no_reader, autoack_no_reader: the same against a client that reads nothing.
 // The clicks come from a thread of their own, one every 100 ms, so they do not wait for the
-// page's thread to send them. Prints "figure: click_delay_<load>_<p50|p99|max> <ms> ms" and
-// "figure: click_delay_<load>_unhandled <n> clicks"; an argument runs only the loads whose
-// name holds it.
+// page's thread to send them. Then, still under the load, the window's close box: the time from
+// the close entering the queue to the page gone with its socket.
+// Prints "figure: click_delay_<load>_<p50|p99|max> <ms> ms",
+// "figure: click_delay_<load>_unhandled <n> clicks" and "figure: click_close_<load>_ms";
+// an argument runs only the loads whose name holds it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -51,15 +56,21 @@ struct Load {
     bool autoAck;
     bool autoSend;
     bool clientFloods;
-    // Bytes the client reads every 50 ms; 0 reads nothing, -1 reads as fast as data comes.
-    int readPer50ms;
+    // Bytes the client reads every readEveryMs; 0 reads nothing, -1 reads as fast as data
+    // comes.
+    int readBytes;
+    int readEveryMs;
 };
 
 constexpr Load kLoads[] = {
-    {"flood", false, false, true, 0},
-    {"flood_autoack", true, false, true, -1},
-    {"auto_slow_reader", false, true, false, 8 * 1024},
-    {"autoack_slow_reader", true, false, true, 25 * 1024},
+    {"flood", false, false, true, 0, 50},
+    {"flood_autoack", true, false, true, -1, 50},
+    {"auto_slow_reader", false, true, false, 8 * 1024, 50},
+    {"autoack_slow_reader", true, false, true, 25 * 1024, 50},
+    {"auto_16k_reader", false, true, false, 4 * 1024, 250},
+    {"autoack_16k_reader", true, false, true, 4 * 1024, 250},
+    {"auto_no_reader", false, true, false, 0, 250},
+    {"autoack_no_reader", true, false, true, 0, 250},
 };
 
 // The page as the view makes it, connected as a client to a listener of this program.
@@ -90,10 +101,15 @@ public:
             m_page.SetTimer(kTcpAutoSendTimer, 10, nullptr);
         }
     }
-    ~ClientPage() {
+    ~ClientPage() { Destroy(); }
+    // The page and its socket go, as when the program closes.
+    void Destroy() {
+        if (m_page.m_hWnd == nullptr)
+            return;
         m_page.KillTimer(kTcpAutoSendTimer);
         m_page.DestroyWindow();
     }
+    QWidget* Host() const { return m_host.m_hWnd; }
     ClientPage(const ClientPage&) = delete;
     ClientPage& operator=(const ClientPage&) = delete;
 
@@ -119,17 +135,36 @@ void RunPeer(int fd, const Load& load, const std::atomic<bool>& stop) {
     while (!stop && Clock::now() < end) {
         if (load.clientFloods)
             ::send(fd, block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (load.readPer50ms < 0) {
+        if (load.readBytes < 0) {
             while (::recv(fd, sink.data(), sink.size(), MSG_DONTWAIT) > 0) {
             }
-        } else if (load.readPer50ms > 0 && Clock::now() >= nextRead) {
-            ::recv(fd, sink.data(), static_cast<std::size_t>(load.readPer50ms), MSG_DONTWAIT);
-            nextRead += std::chrono::milliseconds(50);
+        } else if (load.readBytes > 0 && Clock::now() >= nextRead) {
+            ::recv(fd, sink.data(), static_cast<std::size_t>(load.readBytes), MSG_DONTWAIT);
+            nextRead += std::chrono::milliseconds(load.readEveryMs);
         }
         pollfd pfd{fd, static_cast<short>(load.clientFloods ? POLLOUT : 0), 0};
         ::poll(&pfd, 1, 1);
     }
 }
+
+// Takes the host window's close: the benchmark ends the page itself.
+class CloseCatcher : public QObject {
+public:
+    explicit CloseCatcher(QWidget* window) { window->installEventFilter(this); }
+    bool Closed() const { return m_closed; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close)
+            return false;
+        m_closed = true;
+        event->ignore();
+        return true;
+    }
+
+private:
+    std::atomic<bool> m_closed{false};
+};
 
 // Clicks that entered the queue and the moments their handler ran.
 class ClickLog {
@@ -193,6 +228,19 @@ void MeasureLoad(const Load& load) {
         while (!log.AllHandled() && Clock::now() < last)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
+    // The close box under the same load: from the close entering the queue to the page and
+    // its socket gone.
+    CloseCatcher closer(page.Host());
+    const auto closeAsked = Clock::now();
+    WithEventLoop([&] {
+        QWindowSystemInterface::handleCloseEvent(window);
+        const auto last = Clock::now() + std::chrono::seconds(60);
+        while (!closer.Closed() && Clock::now() < last)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    });
+    page.Destroy();
+    const double closeMs =
+        std::chrono::duration<double, std::milli>(Clock::now() - closeAsked).count();
     stop = true;
     peer.join();
 
@@ -203,6 +251,7 @@ void MeasureLoad(const Load& load) {
     Figure(name + "_p99", Percentile(delays, 0.99), "ms");
     Figure(name + "_max", Percentile(delays, 1.0), "ms");
     std::printf("figure: %s_unhandled %d clicks\n", name.c_str(), unhandled);
+    Figure(std::string("click_close_") + load.name + "_ms", closeMs, "ms");
     std::fflush(stdout);
 }
 
@@ -213,5 +262,9 @@ int main(int argc, char** argv) {
                      {{"flood", [] { MeasureLoad(kLoads[0]); }},
                       {"flood_autoack", [] { MeasureLoad(kLoads[1]); }},
                       {"auto_slow_reader", [] { MeasureLoad(kLoads[2]); }},
-                      {"autoack_slow_reader", [] { MeasureLoad(kLoads[3]); }}});
+                      {"autoack_slow_reader", [] { MeasureLoad(kLoads[3]); }},
+                      {"auto_16k_reader", [] { MeasureLoad(kLoads[4]); }},
+                      {"autoack_16k_reader", [] { MeasureLoad(kLoads[5]); }},
+                      {"auto_no_reader", [] { MeasureLoad(kLoads[6]); }},
+                      {"autoack_no_reader", [] { MeasureLoad(kLoads[7]); }}});
 }

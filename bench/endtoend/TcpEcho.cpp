@@ -455,7 +455,14 @@ struct RoundTrip {
     double medianUs = 0;
     double p99Us = 0;
     int count = 0;
+    double p999Us = 0;
+    double maxUs = 0;
 };
+
+RoundTrip Summary(const std::vector<double>& times) {
+    return {Percentile(times, 0.5), Percentile(times, 0.99), static_cast<int>(times.size()),
+            Percentile(times, 0.999), Percentile(times, 1.0)};
+}
 
 RoundTrip RunRoundTrips(int fd) {
     char out[64];
@@ -472,13 +479,12 @@ RoundTrip RunRoundTrips(int fd) {
         while (got < sizeof in) {
             const ssize_t n = ::recv(fd, in + got, sizeof in - got, 0);
             if (n <= 0)
-                return {Percentile(times, 0.5), Percentile(times, 0.99),
-                        static_cast<int>(times.size())};
+                return Summary(times);
             got += static_cast<std::size_t>(n);
         }
         times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
-    return {Percentile(times, 0.5), Percentile(times, 0.99), static_cast<int>(times.size())};
+    return Summary(times);
 }
 
 void RoundTripFigures() {
@@ -488,6 +494,8 @@ void RoundTripFigures() {
         page = ThroughPage(p, RunRoundTrips);
         Figure("tcp_rtt_page_median", page.medianUs, "us");
         Figure("tcp_rtt_page_p99", page.p99Us, "us");
+        Figure("tcp_rtt_page_p99.9", page.p999Us, "us");
+        Figure("tcp_rtt_page_max", page.maxUs, "us");
         Figure("tcp_rtt_page_count", page.count, "round trips");
     }
     if (Installed("socat")) {
@@ -495,12 +503,16 @@ void RoundTripFigures() {
         socat = Through(s.Port(), RunRoundTrips);
         Figure("tcp_rtt_socat_median", socat.medianUs, "us");
         Figure("tcp_rtt_socat_p99", socat.p99Us, "us");
+        Figure("tcp_rtt_socat_p99.9", socat.p999Us, "us");
+        Figure("tcp_rtt_socat_max", socat.maxUs, "us");
     }
     {
         BareEcho b;
         bare = Through(b.Port(), RunRoundTrips);
         Figure("tcp_rtt_bare_median", bare.medianUs, "us");
         Figure("tcp_rtt_bare_p99", bare.p99Us, "us");
+        Figure("tcp_rtt_bare_p99.9", bare.p999Us, "us");
+        Figure("tcp_rtt_bare_max", bare.maxUs, "us");
     }
     // Below 1: the page is faster.
     Ratio("tcp_rtt_median_page_vs_socat", page.medianUs, socat.medianUs);
@@ -514,7 +526,11 @@ void RoundTripFigures() {
         const RoundTrip r = ThroughPage(p, RunRoundTrips);
         Figure(std::string("tcp_rtt_page_") + name + "_median", r.medianUs, "us");
         Figure(std::string("tcp_rtt_page_") + name + "_p99", r.p99Us, "us");
+        Figure(std::string("tcp_rtt_page_") + name + "_p99.9", r.p999Us, "us");
+        Figure(std::string("tcp_rtt_page_") + name + "_max", r.maxUs, "us");
         Ratio(std::string("tcp_rtt_p99_page_") + name + "_vs_socat", r.p99Us, socat.p99Us);
+        Ratio(std::string("tcp_rtt_p99.9_page_") + name + "_vs_socat", r.p999Us, socat.p999Us);
+        Ratio(std::string("tcp_rtt_p99.9_page_") + name + "_vs_bare", r.p999Us, bare.p999Us);
     }
 }
 

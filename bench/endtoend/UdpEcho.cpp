@@ -148,6 +148,8 @@ EchoResult RunEcho(int fd, std::uint16_t port, std::size_t size) {
 struct RoundTrip {
     double medianUs = 0;
     double p99Us = 0;
+    double p999Us = 0;
+    double maxUs = 0;
 };
 
 RoundTrip RunRoundTrips(int fd, std::uint16_t port, std::size_t size) {
@@ -164,7 +166,8 @@ RoundTrip RunRoundTrips(int fd, std::uint16_t port, std::size_t size) {
         ::recv(fd, in, sizeof in, 0);
         times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
-    return {Percentile(times, 0.5), Percentile(times, 0.99)};
+    return {Percentile(times, 0.5), Percentile(times, 0.99), Percentile(times, 0.999),
+            Percentile(times, 1.0)};
 }
 
 // The page as the view makes it, bound to a port, echoing.
@@ -362,13 +365,22 @@ void RoundTripFigures() {
                 continue;
             Figure("udp_rtt_" + peer.name + "_" + bytes + "_median", r.medianUs, "us");
             Figure("udp_rtt_" + peer.name + "_" + bytes + "_p99", r.p99Us, "us");
+            Figure("udp_rtt_" + peer.name + "_" + bytes + "_p99.9", r.p999Us, "us");
+            Figure("udp_rtt_" + peer.name + "_" + bytes + "_max", r.maxUs, "us");
             by[peer.name] = r;
         }
         Ratio("udp_rtt_median_page_vs_socat_" + bytes, by["page"].medianUs, by["socat"].medianUs);
-        // Below 1: the page with the log on answers its slowest hundredth faster than socat.
-        for (const char* view : {"hexview", "textview"})
-            Ratio(std::string("udp_rtt_p99_page_") + view + "_vs_socat_" + bytes,
-                  by[std::string("page_") + view].p99Us, by["socat"].p99Us);
+        // Below 1: the page with the log on answers its slowest hundredth (thousandth) faster
+        // than socat.
+        for (const char* view : {"hexview", "textview"}) {
+            const RoundTrip& r = by[std::string("page_") + view];
+            Ratio(std::string("udp_rtt_p99_page_") + view + "_vs_socat_" + bytes, r.p99Us,
+                  by["socat"].p99Us);
+            Ratio(std::string("udp_rtt_p99.9_page_") + view + "_vs_socat_" + bytes, r.p999Us,
+                  by["socat"].p999Us);
+            Ratio(std::string("udp_rtt_p99.9_page_") + view + "_vs_bare_" + bytes, r.p999Us,
+                  by["bare"].p999Us);
+        }
     }
 }
 

@@ -816,10 +816,11 @@ protected:
 };
 
 // The texts that arrive on a socket of the test, up to count of them.
-std::vector<std::string> ReceiveTexts(const Fd& fd, std::size_t count) {
+std::vector<std::string> ReceiveTexts(const Fd& fd, std::size_t count,
+                                      Clock::duration within = kDeadline) {
     std::vector<std::string> texts;
     char in[2048];
-    const auto end = Clock::now() + kDeadline;
+    const auto end = Clock::now() + within;
     while (texts.size() < count && Clock::now() < end) {
         if (!WaitFor(fd.Get(), POLLIN, 10ms))
             continue;
@@ -887,6 +888,45 @@ TEST_P(NetEngineDatagram, SendGoesToItsAddress) {
     ASSERT_TRUE(m_owner.StepUntil([&] { return m_owner.engine.Queued(m_id) == 0; }));
     EXPECT_EQ(m_owner.Count(m_id, EngineEvent::Type::Taken), 6u);
     EXPECT_EQ(m_owner.Count(m_id, EngineEvent::Type::Failed), 0u);
+}
+
+// A lookup runs on a thread of its own: the sends to its name wait, in order, with those
+// queued behind them; a name not found fails its sends with one event, and a lookup that takes
+// longer than its bound counts as not found.
+TEST_P(NetEngineDatagram, SendsToANameWaitForItsLookupInOrder) {
+    Fd a = Sender();
+    const EngineAddress toA = LocalAddress(a.Get());
+    std::atomic<bool> open{false};
+    auto slow = [&open, toA](EngineAddress& to) {
+        const auto end = Clock::now() + kDeadline;
+        while (!open && Clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+        to = toA;
+        return true;
+    };
+    auto none = [](EngineAddress&) { return false; };
+    auto never = [](EngineAddress&) {
+        std::this_thread::sleep_for(300ms);
+        return false;
+    };
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(m_owner.engine.SendToName(m_id, TextBytes(Numbered("slow", i)), 0, "slow", slow,
+                                              10000));
+    ASSERT_TRUE(m_owner.engine.Send(m_id, TextBytes("after"), 0, &toA));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(m_owner.engine.SendToName(m_id, TextBytes("lost"), 0, "none", none, 10000));
+    ASSERT_TRUE(m_owner.engine.SendToName(m_id, TextBytes("late"), 0, "never", never, 50));
+    EXPECT_TRUE(ReceiveTexts(a, 1, 50ms).empty()) << "a send overtook its lookup";
+    open = true;
+    EXPECT_EQ(ReceiveTexts(a, 3),
+              (std::vector<std::string>{Numbered("slow", 0), Numbered("slow", 1), "after"}));
+    ASSERT_TRUE(m_owner.StepUntil([&] { return m_owner.engine.Queued(m_id) == 0; }));
+    const std::vector<EngineEvent> failed = m_owner.Of(m_id, EngineEvent::Type::Failed);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0].error, WSAHOST_NOT_FOUND);
+    EXPECT_EQ(failed[0].count, 3u * 4u);
+    EXPECT_EQ(failed[1].error, WSAHOST_NOT_FOUND);
+    EXPECT_EQ(m_owner.Count(m_id, EngineEvent::Type::Taken), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, NetEngineDatagram, ::testing::Values(AF_INET, AF_INET6),

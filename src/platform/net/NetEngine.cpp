@@ -631,8 +631,11 @@ void NetEngine::Flush(Conn& c) {
     if (c.kind == EngineKind::Connecting)
         return; // sends wait for the connection
     for (int i = 0; i < kWritesPerTurn && !c.out.empty(); ++i) {
-        if (c.AwaitsName() && !AwaitName(c, NowTicks()))
-            return;
+        // A failed lookup drops its sends: the next head may wait for a lookup of its own.
+        while (c.AwaitsName()) {
+            if (!AwaitName(c, NowTicks()))
+                return;
+        }
         if (c.out.empty())
             return;
         Conn::Out& head = c.out.front();
