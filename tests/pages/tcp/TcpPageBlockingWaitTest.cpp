@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr int kSendBoundMs = 500;
-// Ample for "the send bound plus a second" on a loaded machine.
-constexpr int kHandledWithinMs = kSendBoundMs + 4000;
+// Ample for a click on a loaded machine, and far below the send bound (30 s) that a click held
+// behind a waiting send would take with a peer that reads nothing.
+constexpr int kHandledWithinMs = 3000;
 
 void ExpectTheProgramsDispatcher() {
     if (std::getenv("QT_NO_GLIB") == nullptr) {
@@ -49,7 +49,6 @@ class TcpLoadInputTest : public TcpPageTest,
 TEST_P(TcpLoadInputTest, AClickUnderLoadIsHandledAtOnce) {
     ExpectTheProgramsDispatcher();
     const StarvationCase& c = GetParam();
-    CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, kSendBoundMs});
     OpenPage();
     LoopbackListener listener;
     SetBufferSizes(listener.Fd(), 65536, 65536);
@@ -84,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StarvationCase{"AutoAckToAFloodNeverRead", false, true, PeerPace{0, 50, true},
                                      IDC_HEX_VIEW},
                       StarvationCase{"AutoAckToAFloodReadSlowly", false, true,
-                                     PeerPace{25000, 50, true}, IDC_HEX_VIEW}),
+                                     PeerPace{25000, 50, true}, IDC_HEX_VIEW},
+                      // 4 KiB every 250 ms: about a serial bridge at 115200 baud.
+                      StarvationCase{"AutoToAReaderOf16KiBPerSecond", true, false,
+                                     PeerPace{4096, 250}, IDC_AUTO},
+                      StarvationCase{"AutoAckToAFloodReadAt16KiBPerSecond", false, true,
+                                     PeerPace{4096, 250, true}, IDC_HEX_VIEW}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Sends that wait on a slow reader never fail, and TX is what reached the peer: the pieces of
@@ -116,6 +120,34 @@ TEST_F(TcpPageTest, AutoToASlowReaderCountsInTxExactlyWhatThePeerReceives) {
         10000));
     EXPECT_EQ(peer.Received(), static_cast<std::uint64_t>(m_page->m_nTx));
     EXPECT_EQ(m_page->m_nTx % 10000, 0) << "a send stopped part-way to a peer that reads";
+}
+
+// Clicks on Send faster than the peer reads queue behind each other: none fails, every byte of
+// every text reaches the peer, and TX is what it got.
+TEST_F(TcpPageTest, SendsClickedFasterThanAReaderTakesThemAllArriveWhole) {
+    CSocket::SetTimeoutsForTest({SocketTimeouts::kDefaultConnectMs, 2000});
+    OpenPage();
+    LoopbackListener listener;
+    SetBufferSizes(listener.Fd(), 16 * 1024, 16 * 1024);
+    UniqueFd accepted = ConnectToPeer(listener);
+    SetPageSendBuffer(64 * 1024);
+    const std::string text = PatternBytes(60000);
+    SetText(IDC_SEND_DATA, text);
+    Click(IDC_NO_VIEW);
+    PacedPeer peer(std::move(accepted), PeerPace{16 * 1024, 50});
+    constexpr int kClicks = 8;
+    for (int i = 0; i < kClicks; ++i)
+        ClickControl(m_page.get(), IDC_SEND);
+    EXPECT_GT(QueuedOf(*m_page), 0) << "the sends did not wait; the test proved nothing";
+    EXPECT_TRUE(RunLoopUntil([&] { return QueuedOf(*m_page) == 0; }, 30000));
+    peer.Stop();
+    EXPECT_TRUE(PumpUntil([&] {
+        peer.ReadWaitingNow();
+        return peer.Received() >= static_cast<std::uint64_t>(kClicks) * text.size();
+    }));
+    EXPECT_EQ(peer.Received(), static_cast<std::uint64_t>(kClicks) * text.size());
+    EXPECT_EQ(m_page->m_nTx, kClicks * static_cast<int>(text.size()));
+    EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
 // The name lookup of Connect is a wait like the others: a click that comes during it is
