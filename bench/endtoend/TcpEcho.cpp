@@ -11,9 +11,11 @@
 //    10 ms timer tick comes meanwhile; the memory the process holds as the flood goes on;
 //  - log: the echo with the log on (hex and text view) with the Log menu's timestamps, sent
 //    data and events all on beside all off; a no-view ingest of 1 GiB with the capture of
-//    received bytes to a file on a memory file system beside the same ingest without it.
+//    received bytes to a file on a memory file system beside the same ingest without it;
+//  - timelabel: the time label against the delay of a peer that answers after 2 ms by its own
+//    clock, while another page shows a flood in its hex view.
 // Prints "figure: <name> <value> <unit>" and "ratio: <name> <value>" lines. An argument runs only
-// the sections whose name holds it: echo, window, rtt, ingest, log.
+// the sections whose name holds it: echo, window, rtt, ingest, log, timelabel.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -27,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -261,6 +264,7 @@ public:
     bool Listening() const { return m_page.m_nState == 2; }
     std::uint16_t Port() const { return m_port; }
     const CTcpPage& Page() const { return m_page; }
+    CTcpPage& Page() { return m_page; }
     CLogRecord& Record() { return m_page.m_record; }
 
 private:
@@ -706,11 +710,103 @@ void LogFigures() {
 
 } // namespace
 
+// --- The time label ---
+
+// Runs fn on the page's thread and waits for it.
+template <class Fn> void OnPageThread(Fn fn) {
+    QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+}
+
+// The page sends a click's text to a peer that answers each send after a fixed 2 ms, by its own
+// clock, while a second page shows a flood in its hex view. The figure is how far the page's
+// time label is from the peer's own delay: what the label adds to the peer.
+void TimeLabelFigures() {
+    constexpr int kSends = 200;
+    constexpr auto kPeerDelay = std::chrono::milliseconds(2);
+    std::printf("# time label: %d sends to a peer that answers after 2 ms, with a flood shown "
+                "on another page
+                ",
+                kSends);
+    PageUnderTest timed(false, true, true);
+    PageUnderTest flooded(false, false, true);
+    if (!timed.Listening() || !flooded.Listening())
+        return;
+    timed.Page().m_sendData = "ping";
+    timed.Page().UpdateData(FALSE);
+    std::vector<double> offsetsUs;
+    WithEventLoop([&] {
+        std::optional<int> fd = Connect(timed.Port());
+        std::optional<int> floodFd = Connect(flooded.Port());
+        if (!fd || !floodFd)
+            return;
+        std::atomic<bool> stop{false};
+        std::thread flood([&] {
+            const std::vector<char>& pattern = Pattern();
+            while (!stop)
+                ::send(*floodFd, pattern.data(), std::min<std::size_t>(pattern.size(), 65536),
+                       MSG_NOSIGNAL);
+        });
+        // The page has the client once it is in state 3.
+        int state = 0;
+        for (int i = 0; i < 1000 && state != 3; ++i) {
+            OnPageThread([&] { state = timed.Page().m_nState; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        char in[64];
+        for (int i = 0; i < kSends && state == 3; ++i) {
+            int rxBefore = 0;
+            OnPageThread([&] {
+                rxBefore = timed.Page().m_nRx;
+                timed.Page().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SEND, BN_CLICKED), 0);
+            });
+            if (::recv(*fd, in, sizeof in, 0) <= 0)
+                break;
+            const auto got = Clock::now();
+            while (Clock::now() - got < kPeerDelay) {
+            }
+            const auto answer = Clock::now();
+            if (::send(*fd, "pong", 4, MSG_NOSIGNAL) != 4)
+                break;
+            const double peerUs = std::chrono::duration<double, std::micro>(answer - got).count();
+            // The reply handled: the label is the page's measure of it.
+            std::string label;
+            for (int k = 0; k < 2000; ++k) {
+                bool handled = false;
+                OnPageThread([&] {
+                    handled = timed.Page().m_nRx >= rxBefore + 4;
+                    if (handled) {
+                        CString text;
+                        timed.Page().GetDlgItemText(IDC_TIME, text);
+                        label = text.Str();
+                    }
+                });
+                if (handled)
+                    break;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            if (label.empty())
+                break;
+            offsetsUs.push_back(std::strtod(label.c_str(), nullptr) * 1000.0 - peerUs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        stop = true;
+        ::shutdown(*floodFd, SHUT_RDWR);
+        flood.join();
+        ::close(*floodFd);
+        ::close(*fd);
+    });
+    Figure("tcp_timelabel_minus_peer_median", Percentile(offsetsUs, 0.5), "us");
+    Figure("tcp_timelabel_minus_peer_p99", Percentile(offsetsUs, 0.99), "us");
+    Figure("tcp_timelabel_minus_peer_max", Percentile(offsetsUs, 1.0), "us");
+    Figure("tcp_timelabel_count", static_cast<double>(offsetsUs.size()), "sends");
+}
+
 int main(int argc, char** argv) {
     return e2e::Main(argc, argv, "tarvex-tcp-bench",
                      {{"echo", EchoFigures},
                       {"window", WindowFigures},
                       {"rtt", RoundTripFigures},
                       {"ingest", IngestFigures},
-                      {"log", LogFigures}});
+                      {"log", LogFigures},
+                      {"timelabel", TimeLabelFigures}});
 }

@@ -728,6 +728,26 @@ TEST_P(NetEngineEcho, SendsBackEveryByteInOrder) {
     EXPECT_EQ(owner.engine.Queued(id), 0u);
 }
 
+// A connection handed over with data already waiting, as an accepted client's first bytes:
+// with the echo asked for at Add, that data is echoed too, however soon the engine reads it.
+TEST_P(NetEngineEcho, DataWaitingWhenTheHandleIsAddedIsEchoed) {
+    for (int round = 0; round < 20; ++round) {
+        Owner owner(GetParam());
+        Stream stream = MakeStream({});
+        const std::string first = "first bytes " + std::to_string(round);
+        ASSERT_EQ(::send(stream.peer.Get(), first.data(), first.size(), 0),
+                  static_cast<ssize_t>(first.size()));
+        const ConnId id = owner.engine.Add(stream.engine.Release(), EngineKind::Stream, true);
+        ASSERT_TRUE(owner.StepUntil([&] { return owner.Echoed(id) >= first.size(); }))
+            << "round " << round << ": the waiting data was not echoed";
+        char back[64] = {};
+        ASSERT_TRUE(WaitFor(stream.peer.Get(), POLLIN, kDeadline));
+        EXPECT_EQ(std::string(back, static_cast<std::size_t>(
+                                        ::recv(stream.peer.Get(), back, sizeof back, 0))),
+                  first);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drives, NetEngineEcho, ::testing::Values(Drive::Thread, Drive::Caller),
                          DriveName);
 

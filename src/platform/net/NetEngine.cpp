@@ -224,12 +224,13 @@ std::uint64_t NetEngine::Post(Command command) {
     return seq;
 }
 
-ConnId NetEngine::Add(int fd, EngineKind kind) {
+ConnId NetEngine::Add(int fd, EngineKind kind, bool echo) {
     Command command;
     command.type = Command::Type::Add;
     command.id = m_nextId++;
     command.fd = fd;
     command.kind = kind;
+    command.on = echo;
     const ConnId id = command.id;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -446,6 +447,7 @@ void NetEngine::Handle(Command& command) {
         conn->id = command.id;
         conn->fd = command.fd;
         conn->kind = command.kind;
+        conn->echo = command.on;
         epoll_event ev{};
         ev.events = conn->Wanted();
         ev.data.u64 = conn->id;

@@ -115,8 +115,9 @@ public:
     int PollFd() const { return m_epoll; }
     int TurnWaitMs(int timeoutMs) const;
 
-    // Commands, from the owner's thread. Add takes ownership of a non-blocking handle.
-    ConnId Add(int fd, EngineKind kind);
+    // Commands, from the owner's thread. Add takes ownership of a non-blocking handle; echo
+    // is on from its first read when asked here (a SetEcho after it may come after a read).
+    ConnId Add(int fd, EngineKind kind, bool echo = false);
     // Queues a send; a datagram goes to `to`. Refused (false, nothing queued) past the limit.
     bool Send(ConnId id, EngineBytes bytes, unsigned flags, const EngineAddress* to = nullptr);
     // Queues a datagram to a name: resolve runs on a thread of its own, and the sends behind

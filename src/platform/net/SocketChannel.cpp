@@ -92,10 +92,9 @@ SocketChannel* SocketChannel::Find(SOCKET s) {
 void SocketChannel::Enter(EngineKind kind) {
     if (m_id != 0)
         return;
-    m_id = NetEngine::Instance().Add(m_fd, kind);
+    // The echo comes with the handle: data already waiting is echoed too.
+    m_id = NetEngine::Instance().Add(m_fd, kind, m_echo);
     ById()[m_id] = this;
-    if (m_echo)
-        NetEngine::Instance().SetEcho(m_id, true);
 }
 
 void SocketChannel::StartConnecting() {
