@@ -724,8 +724,7 @@ void TimeLabelFigures() {
     constexpr int kSends = 200;
     constexpr auto kPeerDelay = std::chrono::milliseconds(2);
     std::printf("# time label: %d sends to a peer that answers after 2 ms, with a flood shown "
-                "on another page
-                ",
+                "on another page\n",
                 kSends);
     PageUnderTest timed(false, true, true);
     PageUnderTest flooded(false, false, true);
