@@ -189,6 +189,8 @@ void CTcpPage::SaveSettings() {
 
 void CTcpPage::OnConnect() {
     UpdateData(TRUE);
+    // The connection echoes from its first block as AutoAck stands now.
+    ApplyEcho();
     if (m_TcpType == 0)
         ConnectAsClient();
     else

@@ -177,6 +177,8 @@ void CUdpPage::SaveSettings() {
 
 void CUdpPage::OnStart() {
     UpdateData(TRUE);
+    // The socket echoes from its first datagram as AutoAck stands now.
+    ApplyEcho();
     UINT localPort = m_nPort;
     int nextState = 1;
     if (m_nUdpType != 0) {
