@@ -411,6 +411,7 @@ void NetEngine::Turn(int timeoutMs) {
         if (ready[i].data.u64 != kWakeId)
             HandleReady(ready[i].data.u64, ready[i].events);
     }
+    ReadMore();
     CheckStalls(NowTicks());
     for (auto& [id, conn] : m_conns) {
         if (conn->AwaitsName())
@@ -532,12 +533,27 @@ void NetEngine::HandleReady(ConnId id, std::uint32_t events) {
     if ((events & EPOLLOUT) != 0 || ((events & (EPOLLERR | EPOLLHUP)) != 0 && !c.out.empty()))
         Flush(c);
     if ((events & (EPOLLIN | EPOLLERR | EPOLLHUP)) != 0 && !c.ended && !c.ReadPaused()) {
-        if (c.IsStream())
-            ReadStream(c);
-        else
+        if (!c.IsStream())
             ReadDatagrams(c);
+        else if (ReadStream(c))
+            m_moreToRead.push_back(id);
     }
     c.UpdatePauses();
+}
+
+// Streams that gave a full block are read again, a block each in turn, so that a flood on one
+// holds a reply on another for at most one block.
+void NetEngine::ReadMore() {
+    for (int pass = 1; pass < kStreamReadsPerTurn && !m_moreToRead.empty(); ++pass) {
+        std::size_t kept = 0;
+        for (ConnId id : m_moreToRead) {
+            auto it = m_conns.find(id);
+            if (it != m_conns.end() && ReadStream(*it->second))
+                m_moreToRead[kept++] = id;
+        }
+        m_moreToRead.resize(kept);
+    }
+    m_moreToRead.clear();
 }
 
 void NetEngine::FinishConnect(Conn& c) {
@@ -556,46 +572,46 @@ void NetEngine::FinishConnect(Conn& c) {
         c.ended = true;
 }
 
-// A received block is echoed as it is read, before the owner sees it; the echo shares its
-// bytes with the block reported.
-void NetEngine::ReadStream(Conn& c) {
-    for (int i = 0; i < kStreamReadsPerTurn && !c.ReadPaused(); ++i) {
-        const ssize_t n = ::recv(c.fd, m_scratch.data(), kEngineStreamBlock, MSG_DONTWAIT);
-        if (n < 0 && WouldBlock(errno))
-            return;
-        if (n <= 0) {
-            EngineEvent event;
-            event.type = EngineEvent::Type::Closed;
-            event.id = c.id;
-            event.error = n == 0 ? c.sendError : WsaErrorFromErrno(errno);
-            c.ended = true;
-            Emit(std::move(event));
-            return;
-        }
-        auto block = std::make_shared<const std::vector<unsigned char>>(m_scratch.begin(),
-                                                                        m_scratch.begin() + n);
+// One block of a stream: echoed as it is read, before the owner sees it (the echo shares its
+// bytes with the block reported). True when a full block was read: more may wait.
+bool NetEngine::ReadStream(Conn& c) {
+    if (c.ReadPaused() || c.ended)
+        return false;
+    const ssize_t n = ::recv(c.fd, m_scratch.data(), kEngineStreamBlock, MSG_DONTWAIT);
+    if (n < 0 && WouldBlock(errno))
+        return false;
+    if (n <= 0) {
         EngineEvent event;
-        event.type = EngineEvent::Type::Received;
+        event.type = EngineEvent::Type::Closed;
         event.id = c.id;
-        event.bytes = block;
-        event.count = static_cast<std::size_t>(n);
-        event.timeTicks = NowTicks();
+        event.error = n == 0 ? c.sendError : WsaErrorFromErrno(errno);
+        c.ended = true;
         Emit(std::move(event));
-        c.unconsumed += static_cast<std::size_t>(n);
-        if (c.echo) {
-            const bool wasEmpty = c.out.empty();
-            c.out.push_back(Conn::Out{block, 0, kEngineSendEcho, {}});
-            c.outBytes += static_cast<std::size_t>(n);
-            if (wasEmpty) {
-                c.lastProgress = NowTicks();
-                c.lastUnacknowledged = -1;
-            }
-            Flush(c);
-        }
-        c.UpdatePauses();
-        if (static_cast<std::size_t>(n) != kEngineStreamBlock)
-            return;
+        return false;
     }
+    const auto size = static_cast<std::size_t>(n);
+    auto block = std::make_shared<const std::vector<unsigned char>>(m_scratch.begin(),
+                                                                    m_scratch.begin() + n);
+    EngineEvent event;
+    event.type = EngineEvent::Type::Received;
+    event.id = c.id;
+    event.bytes = block;
+    event.count = size;
+    event.timeTicks = NowTicks();
+    Emit(std::move(event));
+    c.unconsumed += size;
+    if (c.echo) {
+        const bool wasEmpty = c.out.empty();
+        c.out.push_back(Conn::Out{block, 0, kEngineSendEcho, {}});
+        c.outBytes += size;
+        if (wasEmpty) {
+            c.lastProgress = NowTicks();
+            c.lastUnacknowledged = -1;
+        }
+        Flush(c);
+    }
+    c.UpdatePauses();
+    return size == kEngineStreamBlock;
 }
 
 void NetEngine::ReadDatagrams(Conn& c) {

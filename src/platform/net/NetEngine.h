@@ -161,7 +161,8 @@ private:
     void Handle(Command& command);
     void HandleReady(ConnId id, std::uint32_t events);
     void FinishConnect(Conn& c);
-    void ReadStream(Conn& c);
+    bool ReadStream(Conn& c);
+    void ReadMore();
     void ReadDatagrams(Conn& c);
     void Flush(Conn& c);
     bool AwaitName(Conn& c, long long nowTicks);
@@ -197,6 +198,7 @@ private:
 
     // The engine's own state, touched only on its thread.
     std::unordered_map<ConnId, std::unique_ptr<Conn>> m_conns;
+    std::vector<ConnId> m_moreToRead; // streams of this turn that gave a full block
     std::vector<Command> m_handling;
     std::vector<EngineEvent> m_events; // made in this turn, published at its end
     std::vector<unsigned char> m_scratch;
