@@ -241,28 +241,26 @@ ConnId NetEngine::Add(int fd, EngineKind kind, bool echo) {
 }
 
 bool NetEngine::Send(ConnId id, EngineBytes bytes, unsigned flags, const EngineAddress* to) {
-    const std::size_t size = QueuedUnits(bytes ? bytes->size() : 0);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_views.find(id);
-        if (it == m_views.end() || it->second.queued + size > kEngineSendQueueLimit)
-            return false;
-        it->second.queued += size;
-    }
     Command command;
-    command.type = Command::Type::Send;
-    command.id = id;
     command.bytes = std::move(bytes);
-    command.flags = flags;
     if (to != nullptr)
         command.to = *to;
-    Post(std::move(command));
-    return true;
+    return Queue(id, flags, std::move(command));
 }
 
 bool NetEngine::SendToName(ConnId id, EngineBytes bytes, unsigned flags, std::string key,
                            EngineResolve resolve, int timeoutMs) {
-    const std::size_t size = QueuedUnits(bytes ? bytes->size() : 0);
+    Command command;
+    command.bytes = std::move(bytes);
+    command.nameKey = std::move(key);
+    command.resolve = std::move(resolve);
+    command.timeoutMs = timeoutMs;
+    return Queue(id, flags, std::move(command));
+}
+
+// Counts a send in the owner's queue and posts it, unless it would pass the bound.
+bool NetEngine::Queue(ConnId id, unsigned flags, Command command) {
+    const std::size_t size = QueuedUnits(command.bytes ? command.bytes->size() : 0);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_views.find(id);
@@ -270,14 +268,9 @@ bool NetEngine::SendToName(ConnId id, EngineBytes bytes, unsigned flags, std::st
             return false;
         it->second.queued += size;
     }
-    Command command;
     command.type = Command::Type::Send;
     command.id = id;
-    command.bytes = std::move(bytes);
     command.flags = flags;
-    command.nameKey = std::move(key);
-    command.resolve = std::move(resolve);
-    command.timeoutMs = timeoutMs;
     Post(std::move(command));
     return true;
 }

@@ -157,6 +157,7 @@ private:
     struct PendingName;
 
     std::uint64_t Post(Command command);
+    bool Queue(ConnId id, unsigned flags, Command command);
     void Loop();
     void Handle(Command& command);
     void HandleReady(ConnId id, std::uint32_t events);
