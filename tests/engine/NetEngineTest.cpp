@@ -190,14 +190,14 @@ unsigned char PatternAt(std::size_t i) {
 }
 
 EngineBytes PatternBytes(std::size_t from, std::size_t size) {
-    auto bytes = std::make_shared<std::vector<unsigned char>>(size);
+    auto bytes = std::make_shared<EngineBuffer>(size);
     for (std::size_t i = 0; i < size; ++i)
         (*bytes)[i] = PatternAt(from + i);
     return bytes;
 }
 
 EngineBytes TextBytes(const std::string& text) {
-    return std::make_shared<const std::vector<unsigned char>>(text.begin(), text.end());
+    return std::make_shared<const EngineBuffer>(text.begin(), text.end());
 }
 
 std::string Text(const EngineBytes& bytes) {

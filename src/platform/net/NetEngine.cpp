@@ -570,7 +570,9 @@ void NetEngine::FinishConnect(Conn& c) {
 bool NetEngine::ReadStream(Conn& c) {
     if (c.ReadPaused() || c.ended)
         return false;
-    const ssize_t n = ::recv(c.fd, m_scratch.data(), kEngineStreamBlock, MSG_DONTWAIT);
+    if (!m_spareBlock)
+        m_spareBlock = std::make_shared<EngineBuffer>(kEngineStreamBlock);
+    const ssize_t n = ::recv(c.fd, m_spareBlock->data(), kEngineStreamBlock, MSG_DONTWAIT);
     if (n < 0 && WouldBlock(errno))
         return false;
     if (n <= 0) {
@@ -582,9 +584,16 @@ bool NetEngine::ReadStream(Conn& c) {
         Emit(std::move(event));
         return false;
     }
+    // A large read keeps the buffer it was read into; a small one is copied into one of its
+    // size, so that many small blocks waiting for the owner hold no more than their bytes.
     const auto size = static_cast<std::size_t>(n);
-    auto block = std::make_shared<const std::vector<unsigned char>>(m_scratch.begin(),
-                                                                    m_scratch.begin() + n);
+    EngineBytes block;
+    if (size < kEngineStreamBlock / 4) {
+        block = CopyEngineBytes(m_spareBlock->data(), size);
+    } else {
+        m_spareBlock->resize(size);
+        block = std::move(m_spareBlock);
+    }
     EngineEvent event;
     event.type = EngineEvent::Type::Received;
     event.id = c.id;
@@ -617,7 +626,7 @@ void NetEngine::ReadDatagrams(Conn& c) {
         if (n < 0)
             return; // nothing waiting, or an error a datagram socket carries no further
         const std::size_t size = std::min(static_cast<std::size_t>(n), m_scratch.size());
-        auto block = std::make_shared<const std::vector<unsigned char>>(
+        auto block = std::make_shared<const EngineBuffer>(
             m_scratch.begin(), m_scratch.begin() + static_cast<std::ptrdiff_t>(size));
         event.type = EngineEvent::Type::Received;
         event.id = c.id;

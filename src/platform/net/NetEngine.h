@@ -28,11 +28,31 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 using ConnId = std::uint64_t;
-using EngineBytes = std::shared_ptr<const std::vector<unsigned char>>;
+
+// Leaves bytes it makes room for as they are: a buffer a socket read fills is not cleared first.
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UninitializedAllocator<U>; };
+    UninitializedAllocator() = default;
+    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using EngineBuffer = std::vector<unsigned char, UninitializedAllocator<unsigned char>>;
+using EngineBytes = std::shared_ptr<const EngineBuffer>;
+
+// The bytes of a send, copied.
+inline EngineBytes CopyEngineBytes(const unsigned char* data, std::size_t size) {
+    return std::make_shared<const EngineBuffer>(data, data + size);
+}
 
 // Reading pauses above the high mark of bytes the owner has not consumed, and resumes below
 // the low one; the owner's queue of a connection stays bounded however far it falls behind.
@@ -201,6 +221,7 @@ private:
     std::unordered_map<ConnId, std::unique_ptr<Conn>> m_conns;
     std::vector<ConnId> m_moreToRead; // streams of this turn that gave a full block
     std::vector<Command> m_handling;
-    std::vector<EngineEvent> m_events; // made in this turn, published at its end
-    std::vector<unsigned char> m_scratch;
+    std::vector<EngineEvent> m_events;          // made in this turn, published at its end
+    std::vector<unsigned char> m_scratch;       // a datagram read
+    std::shared_ptr<EngineBuffer> m_spareBlock; // the next stream read
 };

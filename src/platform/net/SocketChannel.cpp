@@ -157,7 +157,7 @@ bool SocketChannel::Queue(const void* lpBuf, int nBufLen, unsigned flags, const 
         return false;
     }
     const auto* bytes = static_cast<const unsigned char*>(lpBuf);
-    auto copy = std::make_shared<const std::vector<unsigned char>>(bytes, bytes + nBufLen);
+    EngineBytes copy = CopyEngineBytes(bytes, static_cast<std::size_t>(nBufLen));
     if (!NetEngine::Instance().Send(m_id, std::move(copy), flags, to)) {
         *pError = WSAENOBUFS;
         return false;
@@ -172,7 +172,7 @@ bool SocketChannel::QueueToName(const void* lpBuf, int nBufLen, unsigned flags, 
         return false;
     }
     const auto* bytes = static_cast<const unsigned char*>(lpBuf);
-    auto copy = std::make_shared<const std::vector<unsigned char>>(bytes, bytes + nBufLen);
+    EngineBytes copy = CopyEngineBytes(bytes, static_cast<std::size_t>(nBufLen));
     if (!NetEngine::Instance().SendToName(m_id, std::move(copy), flags, std::move(key),
                                           std::move(resolve), timeoutMs)) {
         *pError = WSAENOBUFS;
