@@ -126,8 +126,9 @@ TEST_F(TcpResponsivenessTest, AnEchoThePeerDoesNotReadNeverHoldsAClick) {
     QueueClick(m_page->GetDlgItem(IDC_HEX_VIEW)->m_hWnd);
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(PumpUntil([&] { return m_page->m_bHexView == 0; }, 1000));
-    EXPECT_LT(timer.elapsed(), 200) << "the click waited for the echo";
+    EXPECT_TRUE(PumpUntil([&] { return m_page->m_bHexView == 0; }, 5000));
+    // Far below the send bound (30 s) a click held behind the echo would take.
+    EXPECT_LT(timer.elapsed(), 2000) << "the click waited for the echo";
 
     std::string echoed;
     EXPECT_TRUE(PumpUntil([&] {

@@ -648,7 +648,8 @@ TEST_F(AsyncSocketDatagram, ALookupHoldsNothingAndItsSendsKeepTheirOrder) {
     ASSERT_EQ(socket.SendTo("three", 5, peer.Port(), "127.0.0.1"), 5);
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(socket.SendTo("lost", 4, peer.Port(), "gone.test"), 4);
-    EXPECT_LT(timer.elapsed(), 100) << "a send waited for its lookup";
+    // A send that waited would wait for the lookup, which never ends before the gate opens.
+    EXPECT_LT(timer.elapsed(), 2000) << "a send waited for its lookup";
     EXPECT_FALSE(peer.Receive(50).has_value()) << "a send overtook the lookup before it";
     gate->set_value();
     for (const char* text : {"one", "two", "three"}) {

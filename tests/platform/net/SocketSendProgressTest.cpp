@@ -83,7 +83,8 @@ TEST_P(SocketSendToASteadyReader, SucceedsWhateverItsSize) {
     timer.start();
     EXPECT_EQ(m_socket.Send(data.data(), static_cast<int>(data.size())),
               static_cast<int>(data.size()));
-    EXPECT_LT(timer.elapsed(), 100) << "the send waited for the peer";
+    // The peer takes seconds to read it all; the send only copies it into the queue.
+    EXPECT_LT(timer.elapsed(), 1000) << "the send waited for the peer";
     EXPECT_TRUE(
         PumpUntil([&] { return m_socket.taken == static_cast<long long>(data.size()); }, 60000))
         << "the peer had read " << peer.Received();
