@@ -103,6 +103,12 @@ struct NetEngine::Conn {
         unsigned flags = 0;
         EngineAddress to;
         std::shared_ptr<PendingName> name; // set until the destination is known
+
+        std::size_t Size() const { return bytes ? bytes->size() : 0; }
+        // What the owner still counts of it in its queue (an echo it never counted).
+        std::size_t OwnerUnits() const {
+            return (flags & kEngineSendEcho) != 0 ? 0 : QueuedUnits(Size() - offset);
+        }
     };
 
     ConnId id = 0;
@@ -604,7 +610,7 @@ bool NetEngine::ReadStream(Conn& c) {
     c.unconsumed += size;
     if (c.echo) {
         const bool wasEmpty = c.out.empty();
-        c.out.push_back(Conn::Out{block, 0, kEngineSendEcho, {}});
+        c.out.push_back(Conn::Out{block, 0, kEngineSendEcho, {}, nullptr});
         c.outBytes += size;
         if (wasEmpty) {
             c.lastProgress = NowTicks();
@@ -637,7 +643,7 @@ void NetEngine::ReadDatagrams(Conn& c) {
         Emit(std::move(event));
         c.unconsumed += size;
         if (c.echo) {
-            c.out.push_back(Conn::Out{block, 0, kEngineSendEcho, from});
+            c.out.push_back(Conn::Out{block, 0, kEngineSendEcho, from, nullptr});
             c.outBytes += size;
             Flush(c);
         }
@@ -679,13 +685,7 @@ void NetEngine::Flush(Conn& c) {
                 Fail(c, c.sendError, head.flags);
                 return;
             }
-            EngineEvent event;
-            event.type = EngineEvent::Type::Failed;
-            event.id = c.id;
-            event.flags = head.flags;
-            event.count = (head.flags & kEngineSendEcho) != 0 ? 0 : QueuedUnits(size);
-            event.error = WsaErrorFromErrno(err);
-            Emit(std::move(event));
+            EmitFailed(c.id, head.flags, head.OwnerUnits(), WsaErrorFromErrno(err));
             c.outBytes -= size;
             c.out.pop_front();
             continue;
@@ -727,21 +727,12 @@ bool NetEngine::AwaitName(Conn& c, long long nowTicks) {
             ++it;
             continue;
         }
-        const std::size_t size = it->bytes ? it->bytes->size() : 0;
-        if ((it->flags & kEngineSendEcho) == 0)
-            dropped += QueuedUnits(size);
-        c.outBytes -= size;
+        dropped += it->OwnerUnits();
+        c.outBytes -= it->Size();
         it = c.out.erase(it);
     }
-    if (!found) {
-        EngineEvent event;
-        event.type = EngineEvent::Type::Failed;
-        event.id = c.id;
-        event.flags = flags;
-        event.count = dropped;
-        event.error = WSAHOST_NOT_FOUND;
-        Emit(std::move(event));
-    }
+    if (!found)
+        EmitFailed(c.id, flags, dropped, WSAHOST_NOT_FOUND);
     return true;
 }
 
@@ -764,17 +755,20 @@ void NetEngine::StartLookup(const std::shared_ptr<PendingName>& name, EngineReso
 
 void NetEngine::Fail(Conn& c, int error, unsigned flags) {
     std::size_t dropped = 0;
-    for (const Conn::Out& out : c.out) {
-        if ((out.flags & kEngineSendEcho) == 0)
-            dropped += QueuedUnits((out.bytes ? out.bytes->size() : 0) - out.offset);
-    }
+    for (const Conn::Out& out : c.out)
+        dropped += out.OwnerUnits();
     c.out.clear();
     c.outBytes = 0;
+    EmitFailed(c.id, flags, dropped, error);
+}
+
+// One report of sends dropped: count is what the owner counted of them in its queue.
+void NetEngine::EmitFailed(ConnId id, unsigned flags, std::size_t count, int error) {
     EngineEvent event;
     event.type = EngineEvent::Type::Failed;
-    event.id = c.id;
+    event.id = id;
     event.flags = flags;
-    event.count = dropped;
+    event.count = count;
     event.error = error;
     Emit(std::move(event));
 }

@@ -192,6 +192,7 @@ private:
     void CheckStalls(long long nowTicks);
     void ApplyMask(Conn& c);
     void Emit(EngineEvent event);
+    void EmitFailed(ConnId id, unsigned flags, std::size_t count, int error);
     void CloseConn(ConnId id);
     int WaitMs(int timeoutMs) const;
 

@@ -58,10 +58,6 @@ void WatchEngine() {
     (void)watched;
 }
 
-EngineKind KindOf(int type) {
-    return type == SOCK_STREAM ? EngineKind::Stream : EngineKind::Datagram;
-}
-
 } // namespace
 
 SocketChannel::SocketChannel(CAsyncSocket& owner, int fd, int type, long events)
