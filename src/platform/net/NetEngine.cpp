@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -205,8 +206,10 @@ int NetEngine::TurnWaitMs(int timeoutMs) const {
     return WaitMs(timeoutMs);
 }
 
+// The thread carries a name of its own, so a profile or `top -H` tells it from the window's.
 void NetEngine::Start() {
     m_thread = std::thread([this] { Loop(); });
+    ::pthread_setname_np(m_thread.native_handle(), "tarvex-net");
 }
 
 void NetEngine::Loop() {
@@ -742,6 +745,7 @@ bool NetEngine::AwaitName(Conn& c, long long nowTicks) {
 void NetEngine::StartLookup(const std::shared_ptr<PendingName>& name, EngineResolve resolve) {
     const int wake = ::fcntl(m_wakeFd, F_DUPFD_CLOEXEC, 0);
     std::thread([name, resolve = std::move(resolve), wake] {
+        ::pthread_setname_np(::pthread_self(), "tarvex-lookup");
         EngineAddress to;
         name->found = resolve(to);
         name->to = to;
