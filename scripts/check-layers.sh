@@ -39,6 +39,9 @@ declare -A FILE_ALLOWED=(
     [common/HexCodec]=""
     [common/Stopwatch]="platform/core"
     [common/PersistedFields]="platform/core settings"
+    [common/PageSettings]="platform/core settings common/PersistedFields.h"
+    [common/PageTexts]="platform/core"
+    [common/PageState]=""
 )
 
 failures=0

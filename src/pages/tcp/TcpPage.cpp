@@ -1,32 +1,17 @@
 #include "pages/tcp/TcpPage.h"
 
-#include "common/BlockDisplay.h"
-
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <cstring>
-#include <iterator>
 
-#include "common/ElapsedText.h"
-#include "common/HexCodec.h"
-#include "common/SendText.h"
+#include "common/LogRecord.h"
+#include "common/PageState.h"
+#include "common/PageTexts.h"
 #include "platform/desktop/MessageBox.h"
-#include "platform/dialogs/DataExchange.h"
 #include "platform/net/WinSock.h"
 #include "res/resource.h"
 
 namespace {
 
-// Every read of the connection socket goes here; the bytes of a hex send are converted here.
-unsigned char s_tcpRecvBuffer[kTcpReceiveBlock];
-unsigned char s_tcpHexSendBuffer[kTcpHexSendBufferSize];
-
 constexpr int kListenBacklog = 5;
-
-constexpr const char* kPeerIdle = "空闲状态";
-constexpr const char* kPeerListening = "正在监听...";
-constexpr const char* kPeerConnected = "已连接：%s:%d";
 
 enum class PeerText { Idle, Listening, Connected };
 
@@ -46,12 +31,12 @@ struct ControlLooks {
 
 constexpr ControlLooks kLooks[] = {
     // mode, state, Connect, its text, Close Connect, host box, port, mode, Send, peer label
-    {0, 0, true, "Connect", false, true, true, true, false, PeerText::Idle},
-    {0, 1, false, "Connect", true, false, false, false, true, PeerText::Connected},
-    {1, 0, true, "Listen", false, false, true, true, false, PeerText::Idle},
-    {1, 2, true, "Stop", false, false, false, false, false, PeerText::Listening},
-    {1, 3, true, "Stop", true, false, false, false, true, PeerText::Connected},
-    {1, 4, false, "Listen", true, false, false, false, true, PeerText::Connected},
+    {0, kTcpIdle, true, "Connect", false, true, true, true, false, PeerText::Idle},
+    {0, kTcpConnected, false, "Connect", true, false, false, false, true, PeerText::Connected},
+    {1, kTcpIdle, true, "Listen", false, false, true, true, false, PeerText::Idle},
+    {1, kTcpListening, true, "Stop", false, false, false, false, false, PeerText::Listening},
+    {1, kTcpServing, true, "Stop", true, false, false, false, true, PeerText::Connected},
+    {1, kTcpServed, false, "Listen", true, false, false, false, true, PeerText::Connected},
 };
 
 // State 0 is shown by mode; every other state has one row, so the controls always follow the
@@ -59,7 +44,7 @@ constexpr ControlLooks kLooks[] = {
 const ControlLooks& LooksFor(int tcpType, int state) {
     const int mode = tcpType == 0 ? 0 : 1;
     for (const ControlLooks& looks : kLooks) {
-        if (looks.state == state && (state != 0 || looks.mode == mode))
+        if (looks.state == state && (state != kTcpIdle || looks.mode == mode))
             return looks;
     }
     return mode == 0 ? kLooks[0] : kLooks[2];
@@ -85,27 +70,12 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CTcpPage::CTcpPage(CWnd*)
-    : CPropertyViewPage(IDD_TCP_PAGE, 0), m_nState(0), m_nRx(0), m_nTx(0), m_TcpType(0),
-      m_remoteIp("127.0.0.1"), m_nPort(2400), m_bHexView(TRUE), m_bAutoClear(TRUE),
-      m_bContinuous(FALSE), m_nSendInterval(100), m_bAutoAck(FALSE), m_bHexSend(FALSE),
-      m_bNoView(FALSE) {}
+    : CPropertyViewPage(IDD_TCP_PAGE, 0), m_core(*this, PageKind::Tcp, kTcpAutoSendTimer) {}
 
 CTcpPage::~CTcpPage() = default;
 
 void CTcpPage::DoDataExchange(CDataExchange* pDX) {
-    DDX_Control(pDX, IDC_LOG, m_editLog);
-    DDX_Radio(pDX, IDC_CLIENT, m_TcpType);
-    DDX_Text(pDX, IDC_REMOTE_HOST, m_remoteIp);
-    DDX_Text(pDX, IDC_PORT, m_nPort);
-    DDX_Check(pDX, IDC_HEX_VIEW, m_bHexView);
-    DDX_Check(pDX, IDC_TO_FILE, m_bAutoClear);
-    DDX_Text(pDX, IDC_SEND_DATA, m_sendData);
-    DDV_MaxSendBytes(pDX, m_sendData, kTcpMaxSendChars, m_record.Options().encoding);
-    DDX_Check(pDX, IDC_AUTO, m_bContinuous);
-    DDX_Text(pDX, IDC_INTERVAL, m_nSendInterval);
-    DDX_Check(pDX, IDC_AUTOACK, m_bAutoAck);
-    DDX_Check(pDX, IDC_HEX_SEND, m_bHexSend);
-    DDX_Check(pDX, IDC_NO_VIEW, m_bNoView);
+    m_core.Exchange(pDX, IDC_CLIENT);
 }
 
 // --- Life cycle ---
@@ -119,70 +89,33 @@ void CTcpPage::OnInitialUpdate() {
         UpdateData(TRUE);
     CPropertyViewPage::OnInitialUpdate();
     if (repeat) {
-        KillTimer(kTcpAutoSendTimer);
+        m_core.StopAuto();
         m_pListenSocket.reset();
         m_pDataSocket.reset();
-        m_nState = 0;
+        m_nState = kTcpIdle;
     }
     m_pDataSocket = std::make_unique<CTcpDataSocket>();
     m_pDataSocket->SetPage(this);
     m_pListenSocket = std::make_unique<CTcpListenSocket>();
     m_pListenSocket->SetPage(this);
-    m_editLog.SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(60000));
-    m_editLog.SetTrimReserve(300);
-    if (!repeat)
-        LoadSettings();
+    m_core.Init(repeat);
     UpdateData(FALSE);
     ApplyLogOptions();
     ApplyEcho();
     RefreshControls();
-    if (m_bContinuous)
-        SetTimer(kTcpAutoSendTimer, static_cast<UINT>(m_nSendInterval), nullptr);
+    m_core.ApplyAuto();
 }
 
 void CTcpPage::OnDestroy() {
     CPropertyViewPage::OnDestroy();
-    KillTimer(kTcpAutoSendTimer);
+    m_core.StopAuto();
     m_pListenSocket.reset();
     m_pDataSocket.reset();
-    m_record.StopCapture();
-    UpdateData(TRUE);
-    SaveSettings();
+    m_core.Destroy();
 }
 
 void CTcpPage::ApplyLogOptions() {
-    SetSendBoxEncoding(GetDlgItem(IDC_SEND_DATA), m_record.Options().encoding);
-}
-
-// The eleven keys, in the order of reading and of writing. The port is an unsigned
-// field kept as the 32-bit number the file holds.
-void CTcpPage::PersistedTable(PersistedField (&fields)[kTcpPersistedFieldCount]) {
-    const PersistedField table[kTcpPersistedFieldCount] = {
-        {"m_TcpType", &m_TcpType, nullptr},
-        {"m_nPort", reinterpret_cast<int*>(&m_nPort), nullptr},
-        {"m_bHexView", &m_bHexView, nullptr},
-        {"m_bAutoClear", &m_bAutoClear, nullptr},
-        {"m_bContinuous", &m_bContinuous, nullptr},
-        {"m_nSendInterval", &m_nSendInterval, nullptr},
-        {"m_bAutoAck", &m_bAutoAck, nullptr},
-        {"m_bHexSend", &m_bHexSend, nullptr},
-        {"m_bNoView", &m_bNoView, nullptr},
-        {"m_remoteIp", nullptr, &m_remoteIp, &m_remoteIpSource},
-        {"m_sendData", nullptr, &m_sendData, &m_sendDataSource},
-    };
-    std::copy(std::begin(table), std::end(table), std::begin(fields));
-}
-
-void CTcpPage::LoadSettings() {
-    PersistedField fields[kTcpPersistedFieldCount];
-    PersistedTable(fields);
-    LoadPersistedFields(kConfigFile, kTcpSettingsSection, fields, kTcpPersistedFieldCount);
-}
-
-void CTcpPage::SaveSettings() {
-    PersistedField fields[kTcpPersistedFieldCount];
-    PersistedTable(fields);
-    SavePersistedFields(kConfigFile, kTcpSettingsSection, fields, kTcpPersistedFieldCount);
+    m_core.ApplyLogOptions();
 }
 
 // --- Socket control ---
@@ -199,44 +132,44 @@ void CTcpPage::OnConnect() {
 
 void CTcpPage::ConnectAsClient() {
     if (!m_pDataSocket->Create(0, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
-        AfxMessageBox("create wrong");
+        AfxMessageBox(kTextCreateWrong);
         m_pDataSocket->Close();
         return;
     }
     GetDlgItem(IDC_CLOSE_CONNECT)->EnableWindow(FALSE);
     // Waits; meanwhile only painting goes on.
     if (!m_pDataSocket->Connect(m_remoteIp, m_nPort)) {
-        AfxMessageBox("connect wrong");
+        AfxMessageBox(kTextConnectWrong);
         m_pDataSocket->Close();
         return;
     }
-    m_nState = 1;
-    ShowEvent(EventConnected(m_remoteIp, m_nPort));
+    m_nState = kTcpConnected;
+    m_core.ShowEvent(EventConnected(m_remoteIp, m_nPort));
     RefreshControls();
 }
 
 void CTcpPage::ListenOrStop() {
     switch (m_nState) {
-    case 0:
+    case kTcpIdle:
         if (!m_pListenSocket->Create(m_nPort, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
-            AfxMessageBox("create wrong");
+            AfxMessageBox(kTextCreateWrong);
             m_pListenSocket->Close();
             return;
         }
         if (listen(m_pListenSocket->m_hSocket, kListenBacklog) == SOCKET_ERROR) {
-            AfxMessageBox("Listen wrong");
+            AfxMessageBox(kTextListenWrong);
             m_pListenSocket->Close();
             return;
         }
-        m_nState = 2;
-        ShowEvent(EventListening(m_nPort));
+        m_nState = kTcpListening;
+        m_core.ShowEvent(EventListening(m_nPort));
         break;
-    case 2:
-    case 3:
-        // The served client of state 3 stays connected.
+    case kTcpListening:
+    case kTcpServing:
+        // The served client stays connected.
         m_pListenSocket->Close();
-        m_nState = m_nState == 2 ? 0 : 4;
-        ShowEvent(EventListeningStopped());
+        m_nState = m_nState == kTcpListening ? kTcpIdle : kTcpServed;
+        m_core.ShowEvent(EventListeningStopped());
         break;
     default:
         break;
@@ -249,29 +182,29 @@ void CTcpPage::OnCloseConnect() {
 }
 
 void CTcpPage::OnSocketClose(CTcpDataSocket*) {
-    ShowEvent(EventPeerClosed());
+    m_core.ShowEvent(EventPeerClosed());
     CloseConnection();
 }
 
 void CTcpPage::CloseConnection() {
     m_pDataSocket->Close();
-    if (m_nState == 3) {
+    if (m_nState == kTcpServing) {
         // Listening goes on; a client that queued while this one was served is taken now,
-        // since its one accept notification came in state 3 and was declined.
-        m_nState = 2;
+        // since its one accept notification came while serving and was declined.
+        m_nState = kTcpListening;
         AcceptWaitingClient();
     } else {
-        m_nState = 0;
+        m_nState = kTcpIdle;
     }
     RefreshControls();
 }
 
 void CTcpPage::OnSocketAccept() {
-    // In state 3 the waiting client stays queued on the listening socket.
-    if (m_nState != 3)
+    // While one client is served the next stays queued on the listening socket.
+    if (m_nState != kTcpServing)
         AcceptWaitingClient();
     else
-        ShowEvent(EventQueued());
+        m_core.ShowEvent(EventQueued());
     RefreshControls();
 }
 
@@ -279,12 +212,12 @@ void CTcpPage::OnSocketAccept() {
 void CTcpPage::AcceptWaitingClient() {
     if (!m_pListenSocket->Accept(*m_pDataSocket))
         return;
-    m_nState = 3;
+    m_nState = kTcpServing;
     if (m_record.Options().events) {
         CString address;
         UINT port = 0;
         m_pDataSocket->GetPeerName(address, port);
-        ShowEvent(EventAccepted(address, port));
+        m_core.ShowEvent(EventAccepted(address, port));
     }
 }
 
@@ -305,14 +238,14 @@ void CTcpPage::ApplyEcho() {
 
 void CTcpPage::RefreshControls() {
     const ControlLooks& looks = LooksFor(m_TcpType, m_nState);
-    CString peer = kPeerIdle;
+    CString peer = kTextPeerIdle;
     if (looks.peer == PeerText::Listening) {
-        peer = kPeerListening;
+        peer = kTextPeerListening;
     } else if (looks.peer == PeerText::Connected) {
         CString address;
         UINT port = 0;
         m_pDataSocket->GetPeerName(address, port);
-        peer.Format(kPeerConnected, static_cast<LPCTSTR>(address), static_cast<int>(port));
+        peer = PeerConnectedText(address, port);
     }
     auto enable = [this](int id, bool on) { GetDlgItem(id)->EnableWindow(on ? TRUE : FALSE); };
     enable(IDC_CONNECT, looks.connectEnabled);
@@ -324,41 +257,22 @@ void CTcpPage::RefreshControls() {
     enable(IDC_SERVER, looks.modeEnabled);
     enable(IDC_SEND, looks.sendEnabled);
     SetDlgItemText(IDC_PEER, peer);
-    CString status;
-    status.Format("Status: %d", m_nState);
-    SetDlgItemText(IDC_STATUS, status);
+    m_core.ShowStatus();
 }
 
 // --- Sending ---
 
 void CTcpPage::SendData(const CString& text, bool manual) {
-    if (text.IsEmpty())
+    std::string_view bytes;
+    if (text.IsEmpty() || !m_core.SendBytes(text, bytes))
         return;
-    const unsigned char* bytes = nullptr;
-    int count = 0;
-    if (m_bHexSend) {
-        // Two digits make one byte: no more text than the buffer can take.
-        const auto length = std::min<std::uint32_t>(static_cast<std::uint32_t>(text.GetLength()),
-                                                    2u * kTcpHexSendBufferSize);
-        count = HexTextToBytes(text, s_tcpHexSendBuffer, length);
-        bytes = s_tcpHexSendBuffer;
-    } else {
-        // A character the encoding has no code for refuses the whole send.
-        std::string_view wire;
-        CString refusal;
-        if (!SendTextBytes(text, m_record.Options().encoding, m_encodedSend, wire, refusal)) {
-            if (!m_bContinuous)
-                AfxMessageBox(refusal);
-            return;
-        }
-        bytes = reinterpret_cast<const unsigned char*>(wire.data());
-        count = static_cast<int>(wire.size());
-    }
     const unsigned marks = (m_bContinuous ? 0u : unsigned{kSendMarkReportFailure}) |
                            (manual ? unsigned{kSendMarkStartsTimer} : 0u);
     // Refused whole when the connection's queue is full.
-    if (m_pDataSocket->SendMarked(bytes, count, marks) == SOCKET_ERROR && !m_bContinuous)
-        AfxMessageBox("SEND WRONG");
+    if (m_pDataSocket->SendMarked(bytes.data(), static_cast<int>(bytes.size()), marks) ==
+            SOCKET_ERROR &&
+        !m_bContinuous)
+        AfxMessageBox(kTextTcpSendWrong);
 }
 
 void CTcpPage::OnSend() {
@@ -366,50 +280,35 @@ void CTcpPage::OnSend() {
     // The click is the start mark until the send's first byte goes out.
     m_stopwatch.Start();
     SendData(m_sendData, true);
-    ShowCounters();
+    m_core.ShowCounters();
 }
 
-// What went out is counted, and shown (echoes are not: each would repeat the received line
-// above it), when the system took it.
 void CTcpPage::OnSocketSent(const SentBytes& sent) {
-    if (sent.first && (sent.marks & kSendMarkStartsTimer) != 0)
-        m_stopwatch.StartAt(sent.timeTicks);
-    if (!sent.echo)
-        ShowSent(sent.data, sent.count);
-    AddToCounter(m_nTx, sent.count);
-    ShowCounters();
+    m_core.Sent(sent);
 }
 
 void CTcpPage::OnSocketSendFailed(bool report) {
-    if (report)
-        AfxMessageBox("SEND WRONG");
+    m_core.SendFailed(report, kTextTcpSendWrong);
 }
 
 void CTcpPage::OnAuto() {
     UpdateData(TRUE);
-    if (m_bContinuous)
-        SetTimer(kTcpAutoSendTimer, static_cast<UINT>(m_nSendInterval), nullptr);
-    else
-        KillTimer(kTcpAutoSendTimer);
+    m_core.ApplyAuto();
 }
 
 void CTcpPage::OnTimer(UINT_PTR nIDEvent) {
     // Sends the fields as last read: the controls are not read here. A tick while the last
     // copy is still queued sends nothing, as ticks coalesce on a busy thread.
-    const bool connected = m_nState == 1 || m_nState == 3 || m_nState == 4;
-    if (nIDEvent == kTcpAutoSendTimer && connected && m_bContinuous &&
+    if (nIDEvent == kTcpAutoSendTimer && TcpStateConnected(m_nState) && m_bContinuous &&
         m_pDataSocket->GetQueuedSendCount() == 0) {
         SendData(m_sendData, false);
-        ShowCounters();
+        m_core.ShowCounters();
     }
     CPropertyViewPage::OnTimer(nIDEvent);
 }
 
 void CTcpPage::OnClear() {
-    m_editLog.SetWindowText("");
-    m_nRx = 0;
-    m_nTx = 0;
-    ShowCounters();
+    m_core.Clear();
 }
 
 // --- Receiving ---
@@ -418,50 +317,16 @@ void CTcpPage::OnSocketReceive(CTcpDataSocket* pSocket) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point budgetEnd =
         Clock::now() + std::chrono::milliseconds(kTcpReceiveBudgetMs);
+    unsigned char* const buffer = m_core.ReceiveBuffer();
     for (;;) {
-        const int n = pSocket->Receive(s_tcpRecvBuffer, kTcpReceiveBlock, 0);
+        const int n = pSocket->Receive(buffer, kTcpReceiveBlock, 0);
         if (n == SOCKET_ERROR)
             break;
-        m_record.Capture(s_tcpRecvBuffer, n);
-        AddToCounter(m_nRx, n);
-        ShowBlock(s_tcpRecvBuffer, n);
+        m_core.Received(buffer, n);
         // A full block may have more behind it, unless the budget is spent: then the
         // data still waiting brings the next notification.
         if (n != kTcpReceiveBlock || Clock::now() >= budgetEnd)
             break;
     }
-    m_stopwatch.StopAt(pSocket->GetLastReceiveTicks());
-    ShowElapsedTime();
-    ShowCounters();
-    // A capture that a write failure stopped is reported once the block is handled.
-    m_record.ReportCaptureFailure();
-}
-
-void CTcpPage::ShowBlock(const unsigned char* block, int length) {
-    if (!m_bNoView)
-        m_record.ShowData(m_editLog, LineKind::Received, block, length, m_bHexView != FALSE,
-                          m_szDisplay, kTcpDisplaySize);
-}
-
-// Echoes are counted, not shown: each would repeat the received line above it.
-void CTcpPage::ShowSent(const unsigned char* bytes, int count) {
-    if (!m_bNoView)
-        m_record.ShowData(m_editLog, LineKind::Sent, bytes, count, m_bHexView != FALSE, m_szDisplay,
-                          kTcpDisplaySize);
-}
-
-void CTcpPage::ShowEvent(const CString& text) {
-    m_record.ShowEvent(m_editLog, text);
-}
-
-// --- Labels ---
-
-void CTcpPage::ShowCounters() {
-    SetDlgItemText(IDC_RXTX, CountersText(m_nRx, m_nTx));
-}
-
-void CTcpPage::ShowElapsedTime() {
-    char elapsed[kElapsedTextSize];
-    ElapsedText(m_stopwatch, elapsed);
-    SetDlgItemText(IDC_TIME, elapsed);
+    m_core.ReceiveDone(pSocket->GetLastReceiveTicks());
 }

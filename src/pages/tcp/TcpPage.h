@@ -37,29 +37,21 @@
 #include <memory>
 #include <string>
 
-#include "common/LogEdit.h"
-#include "common/LogRecord.h"
-#include "common/PersistedFields.h"
-#include "common/Stopwatch.h"
 #include "container/PropertyViewPage.h"
+#include "pages/shared/PageCore.h"
 #include "pages/tcp/TcpDataSocket.h"
 #include "pages/tcp/TcpListenSocket.h"
 
 // One read of the connection socket; a read of exactly this size is followed by another.
 inline constexpr int kTcpReceiveBlock = 204800;
 // Characters of the hex text of one block, terminator included.
-inline constexpr int kTcpDisplaySize = 204800;
-// Bytes of one hex send after conversion.
-inline constexpr int kTcpHexSendBufferSize = 204800;
-// Most characters of the send text.
-inline constexpr int kTcpMaxSendChars = 60000;
+inline constexpr int kTcpDisplaySize = kPageDisplaySize;
 // The window timer of automatic sending.
 inline constexpr UINT_PTR kTcpAutoSendTimer = 123;
 // How long one receive handling goes on reading full blocks.
 inline constexpr int kTcpReceiveBudgetMs = 20;
-// The page's section of the settings file, and its keys.
-inline constexpr const char* kTcpSettingsSection = "TcpClientSettings";
-inline constexpr int kTcpPersistedFieldCount = 11;
+// The page's section of the settings file.
+inline constexpr const char* kTcpSettingsSection = kTcpPageSection;
 
 class CTcpPage : public CPropertyViewPage {
 public:
@@ -81,32 +73,34 @@ public:
     // Queues the text's bytes on the connection (manual: a click on Send); TX counts them as
     // they go out.
     void SendData(const CString& text, bool manual);
-    void ShowBlock(const unsigned char* block, int length);
     // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
     void ApplyLogOptions();
 
+    // The work both pages share; the members below are its parts by the page's own names.
+    CPageCore m_core;
+
     // The page's data.
-    CStopwatch m_stopwatch;
-    char m_szDisplay[kTcpDisplaySize];
+    CStopwatch& m_stopwatch = m_core.stopwatch;
+    char (&m_szDisplay)[kTcpDisplaySize] = m_core.display;
     std::unique_ptr<CTcpDataSocket> m_pDataSocket;
     std::unique_ptr<CTcpListenSocket> m_pListenSocket;
-    int m_nState;
-    int m_nRx;
-    int m_nTx;
-    CLogEdit m_editLog;
-    int m_TcpType;
-    CString m_remoteIp;
-    UINT m_nPort;
-    BOOL m_bHexView;
-    BOOL m_bAutoClear;
-    CString m_sendData;
-    BOOL m_bContinuous;
-    int m_nSendInterval;
-    BOOL m_bAutoAck;
-    BOOL m_bHexSend;
-    BOOL m_bNoView;
+    int& m_nState = m_core.state;
+    int& m_nRx = m_core.rx;
+    int& m_nTx = m_core.tx;
+    CLogEdit& m_editLog = m_core.log;
+    int& m_TcpType = m_core.settings.type;
+    CString& m_remoteIp = m_core.settings.remoteIp;
+    UINT& m_nPort = m_core.settings.port;
+    BOOL& m_bHexView = m_core.settings.hexView;
+    BOOL& m_bAutoClear = m_core.settings.autoClear;
+    CString& m_sendData = m_core.settings.sendData;
+    BOOL& m_bContinuous = m_core.settings.continuous;
+    int& m_nSendInterval = m_core.settings.sendInterval;
+    BOOL& m_bAutoAck = m_core.settings.autoAck;
+    BOOL& m_bHexSend = m_core.settings.hexSend;
+    BOOL& m_bNoView = m_core.settings.noView;
     // What the log records beyond received blocks, and the capture of received bytes.
-    CLogRecord m_record;
+    CLogRecord& m_record = m_core.record;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -126,20 +120,7 @@ private:
     void ListenOrStop();
     void CloseConnection();
     void AcceptWaitingClient();
-    void ShowCounters();
-    void ShowElapsedTime();
-    void ShowSent(const unsigned char* bytes, int count);
-    void ShowEvent(const CString& text);
     void ApplyEcho();
-    void PersistedTable(PersistedField (&fields)[kTcpPersistedFieldCount]);
-    void LoadSettings();
-    void SaveSettings();
-    // The file's bytes of the two texts when they were not UTF-8 (PersistedFields).
-    PersistedTextSource m_remoteIpSource;
-    PersistedTextSource m_sendDataSource;
-
-    // The bytes of a text send in an encoding other than UTF-8; it keeps its room.
-    std::string m_encodedSend;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,30 +1,15 @@
 #include "pages/udp/UdpPage.h"
 
-#include "common/BlockDisplay.h"
-
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <cstring>
-#include <iterator>
 
-#include "common/ElapsedText.h"
-#include "common/HexCodec.h"
-#include "common/SendText.h"
+#include "common/LogRecord.h"
+#include "common/PageState.h"
+#include "common/PageTexts.h"
 #include "platform/desktop/MessageBox.h"
-#include "platform/dialogs/DataExchange.h"
 #include "platform/net/WinSock.h"
 #include "res/resource.h"
 
 namespace {
-
-// Every datagram is read here; the bytes of a hex send are converted here.
-unsigned char s_udpRecvBuffer[kUdpReceiveSize];
-unsigned char s_udpHexSendBuffer[kUdpHexSendBufferSize];
-
-constexpr const char* kPeerIdle = "空闲状态";
-constexpr const char* kPeerListening = "正在监听端口：%d";
-constexpr const char* kPeerConnected = "已连接：%s:%d";
 
 enum class PeerText { Idle, Listening, Connected };
 enum class HostBox { ByMode, Off };
@@ -43,9 +28,9 @@ struct ControlLooks {
 
 constexpr ControlLooks kLooks[] = {
     // state, Start, Stop, host box, port, mode, Send, peer label
-    {0, true, false, HostBox::ByMode, true, true, false, PeerText::Idle},
-    {1, false, true, HostBox::Off, false, false, false, PeerText::Listening},
-    {2, false, true, HostBox::Off, false, false, true, PeerText::Connected},
+    {kUdpIdle, true, false, HostBox::ByMode, true, true, false, PeerText::Idle},
+    {kUdpBound, false, true, HostBox::Off, false, false, false, PeerText::Listening},
+    {kUdpTalking, false, true, HostBox::Off, false, false, true, PeerText::Connected},
 };
 
 const ControlLooks& LooksFor(int state) {
@@ -76,27 +61,12 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CUdpPage::CUdpPage(CWnd*)
-    : CPropertyViewPage(IDD_UDP_PAGE, 0), m_nState(0), m_nRx(0), m_nTx(0), m_nPeerPort(0),
-      m_nUdpType(0), m_remoteIp("127.0.0.1"), m_nPort(2400), m_bHexView(TRUE), m_bAutoClear(TRUE),
-      m_bContinuous(FALSE), m_nSendInterval(100), m_bAutoAck(FALSE), m_bHexSend(FALSE),
-      m_bNoView(FALSE), m_nBoundPort(0) {}
+    : CPropertyViewPage(IDD_UDP_PAGE, 0), m_core(*this, PageKind::Udp, kUdpAutoSendTimer) {}
 
 CUdpPage::~CUdpPage() = default;
 
 void CUdpPage::DoDataExchange(CDataExchange* pDX) {
-    DDX_Control(pDX, IDC_LOG, m_editLog);
-    DDX_Radio(pDX, IDC_BIND, m_nUdpType);
-    DDX_Text(pDX, IDC_REMOTE_HOST, m_remoteIp);
-    DDX_Text(pDX, IDC_PORT, m_nPort);
-    DDX_Check(pDX, IDC_HEX_VIEW, m_bHexView);
-    DDX_Check(pDX, IDC_TO_FILE, m_bAutoClear);
-    DDX_Text(pDX, IDC_SEND_DATA, m_sendData);
-    DDV_MaxSendBytes(pDX, m_sendData, kUdpMaxSendChars, m_record.Options().encoding);
-    DDX_Check(pDX, IDC_AUTO, m_bContinuous);
-    DDX_Text(pDX, IDC_INTERVAL, m_nSendInterval);
-    DDX_Check(pDX, IDC_AUTOACK, m_bAutoAck);
-    DDX_Check(pDX, IDC_HEX_SEND, m_bHexSend);
-    DDX_Check(pDX, IDC_NO_VIEW, m_bNoView);
+    m_core.Exchange(pDX, IDC_BIND);
 }
 
 // --- Life cycle ---
@@ -110,67 +80,30 @@ void CUdpPage::OnInitialUpdate() {
         UpdateData(TRUE);
     CPropertyViewPage::OnInitialUpdate();
     if (repeat) {
-        KillTimer(kUdpAutoSendTimer);
+        m_core.StopAuto();
         m_pSocket.reset();
-        m_nState = 0;
+        m_nState = kUdpIdle;
     }
     m_pSocket = std::make_unique<CUdpSocket>();
     m_pSocket->SetPage(this);
-    m_editLog.SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(60000));
-    m_editLog.SetTrimReserve(300);
-    if (!repeat)
-        LoadSettings();
+    m_core.Init(repeat);
     UpdateData(FALSE);
     ApplyLogOptions();
     ApplyEcho();
     RefreshControls();
     m_stopwatch.Start();
-    if (m_bContinuous)
-        SetTimer(kUdpAutoSendTimer, static_cast<UINT>(m_nSendInterval), nullptr);
+    m_core.ApplyAuto();
 }
 
 void CUdpPage::OnDestroy() {
     CPropertyViewPage::OnDestroy();
-    KillTimer(kUdpAutoSendTimer);
+    m_core.StopAuto();
     m_pSocket.reset();
-    m_record.StopCapture();
-    UpdateData(TRUE);
-    SaveSettings();
+    m_core.Destroy();
 }
 
 void CUdpPage::ApplyLogOptions() {
-    SetSendBoxEncoding(GetDlgItem(IDC_SEND_DATA), m_record.Options().encoding);
-}
-
-// The eleven keys, in the order of reading and of writing. The port is an unsigned
-// field kept as the 32-bit number the file holds.
-void CUdpPage::PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]) {
-    const PersistedField table[kUdpPersistedFieldCount] = {
-        {"m_nUdpType", &m_nUdpType, nullptr},
-        {"m_nPort", reinterpret_cast<int*>(&m_nPort), nullptr},
-        {"m_bHexView", &m_bHexView, nullptr},
-        {"m_bAutoClear", &m_bAutoClear, nullptr},
-        {"m_bContinuous", &m_bContinuous, nullptr},
-        {"m_nSendInterval", &m_nSendInterval, nullptr},
-        {"m_bAutoAck", &m_bAutoAck, nullptr},
-        {"m_bHexSend", &m_bHexSend, nullptr},
-        {"m_bNoView", &m_bNoView, nullptr},
-        {"m_remoteIp", nullptr, &m_remoteIp, &m_remoteIpSource},
-        {"m_sendData", nullptr, &m_sendData, &m_sendDataSource},
-    };
-    std::copy(std::begin(table), std::end(table), std::begin(fields));
-}
-
-void CUdpPage::LoadSettings() {
-    PersistedField fields[kUdpPersistedFieldCount];
-    PersistedTable(fields);
-    LoadPersistedFields(kConfigFile, kUdpSettingsSection, fields, kUdpPersistedFieldCount);
-}
-
-void CUdpPage::SaveSettings() {
-    PersistedField fields[kUdpPersistedFieldCount];
-    PersistedTable(fields);
-    SavePersistedFields(kConfigFile, kUdpSettingsSection, fields, kUdpPersistedFieldCount);
+    m_core.ApplyLogOptions();
 }
 
 // --- Socket control ---
@@ -180,15 +113,15 @@ void CUdpPage::OnStart() {
     // The socket echoes from its first datagram as AutoAck stands now.
     ApplyEcho();
     UINT localPort = m_nPort;
-    int nextState = 1;
+    int nextState = kUdpBound;
     if (m_nUdpType != 0) {
         m_peerIp = m_remoteIp;
         m_nPeerPort = m_nPort;
         localPort = 0;
-        nextState = 2;
+        nextState = kUdpTalking;
     }
     if (!m_pSocket->Create(localPort, SOCK_DGRAM, FD_ALL_EVENTS, nullptr)) {
-        AfxMessageBox("create wrong");
+        AfxMessageBox(kTextCreateWrong);
         m_pSocket->Close();
         return;
     }
@@ -200,17 +133,17 @@ void CUdpPage::OnStart() {
         CString boundAddress;
         m_pSocket->GetSockName(boundAddress, m_nBoundPort);
     }
-    ShowEvent(EventBound(m_nBoundPort));
+    m_core.ShowEvent(EventBound(m_nBoundPort));
     ULONG nonBlocking = 1;
     if (ioctlsocket(m_pSocket->m_hSocket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
-        AfxMessageBox("IOCtl wrong");
+        AfxMessageBox(kTextIoctlWrong);
     RefreshControls();
 }
 
 void CUdpPage::OnStop() {
-    m_nState = 0;
+    m_nState = kUdpIdle;
     m_pSocket->Close();
-    ShowEvent(EventSocketClosed());
+    m_core.ShowEvent(EventSocketClosed());
     RefreshControls();
 }
 
@@ -235,12 +168,11 @@ void CUdpPage::ApplyEcho() {
 
 void CUdpPage::RefreshControls() {
     const ControlLooks& looks = LooksFor(m_nState);
-    CString peer = kPeerIdle;
-    if (looks.peer == PeerText::Listening) {
-        peer.Format(kPeerListening, static_cast<int>(m_nBoundPort));
-    } else if (looks.peer == PeerText::Connected) {
-        peer.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
-    }
+    CString peer = kTextPeerIdle;
+    if (looks.peer == PeerText::Listening)
+        peer = PeerListeningPortText(m_nBoundPort);
+    else if (looks.peer == PeerText::Connected)
+        peer = PeerConnectedText(m_peerIp, m_nPeerPort);
     auto enable = [this](int id, bool on) { GetDlgItem(id)->EnableWindow(on ? TRUE : FALSE); };
     enable(IDC_CONNECT, looks.startEnabled);
     enable(IDC_CLOSE_CONNECT, looks.stopEnabled);
@@ -250,9 +182,7 @@ void CUdpPage::RefreshControls() {
     enable(IDC_SEND_DIRECT, looks.modeEnabled);
     enable(IDC_SEND, looks.sendEnabled);
     SetDlgItemText(IDC_PEER, peer);
-    CString status;
-    status.Format("Status: %d", m_nState);
-    SetDlgItemText(IDC_STATUS, status);
+    m_core.ShowStatus();
 }
 
 // --- Sending ---
@@ -278,30 +208,21 @@ bool CUdpPage::SendTextDatagrams(const char* bytes, int length, unsigned marks) 
 void CUdpPage::SendData(const CString& text, bool manual) {
     if (text.IsEmpty())
         return;
+    if (m_bHexSend && text.GetLength() > kUdpMaxHexSendChars) {
+        AfxMessageBox(kTextSendTooLong);
+        return;
+    }
+    std::string_view bytes;
+    if (!m_core.SendBytes(text, bytes))
+        return;
     const unsigned marks = (m_bContinuous ? 0u : unsigned{kSendMarkReportFailure}) |
                            (manual ? unsigned{kSendMarkStartsTimer} : 0u);
-    bool queued = false;
-    if (m_bHexSend) {
-        if (text.GetLength() > kUdpMaxHexSendChars) {
-            AfxMessageBox("SENDdata TOO LONG");
-            return;
-        }
-        const int count =
-            HexTextToBytes(text, s_udpHexSendBuffer, static_cast<std::uint32_t>(text.GetLength()));
-        queued = SendDatagram(s_udpHexSendBuffer, count, marks);
-    } else {
-        // A character the encoding has no code for refuses the whole send.
-        std::string_view wire;
-        CString refusal;
-        if (!SendTextBytes(text, m_record.Options().encoding, m_encodedSend, wire, refusal)) {
-            if (!m_bContinuous)
-                AfxMessageBox(refusal);
-            return;
-        }
-        queued = SendTextDatagrams(wire.data(), static_cast<int>(wire.size()), marks);
-    }
+    // A hex send is one datagram; a text send one per kUdpMaxTextDatagram bytes.
+    const bool queued =
+        m_bHexSend ? SendDatagram(bytes.data(), static_cast<int>(bytes.size()), marks)
+                   : SendTextDatagrams(bytes.data(), static_cast<int>(bytes.size()), marks);
     if (!queued && !m_bContinuous)
-        AfxMessageBox("SEND error");
+        AfxMessageBox(kTextUdpSendError);
 }
 
 void CUdpPage::OnSend() {
@@ -309,117 +230,67 @@ void CUdpPage::OnSend() {
     // The click is the start mark until the send's first datagram goes out.
     m_stopwatch.Start();
     SendData(m_sendData, true);
-    ShowCounters();
+    m_core.ShowCounters();
 }
 
-// A datagram is counted, and shown (echoes are not: each would repeat the received line
-// above it), when the system took it.
 void CUdpPage::OnSocketSent(const SentBytes& sent) {
-    if (sent.first && (sent.marks & kSendMarkStartsTimer) != 0)
-        m_stopwatch.StartAt(sent.timeTicks);
-    if (!sent.echo)
-        ShowSent(sent.data, sent.count);
-    AddToCounter(m_nTx, sent.count);
-    ShowCounters();
+    m_core.Sent(sent);
 }
 
 void CUdpPage::OnSocketSendFailed(bool report) {
-    if (report)
-        AfxMessageBox("SEND error");
+    m_core.SendFailed(report, kTextUdpSendError);
 }
 
 void CUdpPage::OnAuto() {
     UpdateData(TRUE);
-    if (m_bContinuous)
-        SetTimer(kUdpAutoSendTimer, static_cast<UINT>(m_nSendInterval), nullptr);
-    else
-        KillTimer(kUdpAutoSendTimer);
+    m_core.ApplyAuto();
 }
 
 void CUdpPage::OnTimer(UINT_PTR nIDEvent) {
     // Sends the fields as last read: the controls are not read here.
     // A tick while the last copy is still queued sends nothing.
-    const bool connected = m_nState == 2;
-    if (nIDEvent == kUdpAutoSendTimer && connected && m_bContinuous &&
+    if (nIDEvent == kUdpAutoSendTimer && m_nState == kUdpTalking && m_bContinuous &&
         m_pSocket->GetQueuedSendCount() == 0) {
         SendData(m_sendData, false);
-        ShowCounters();
+        m_core.ShowCounters();
     }
     CPropertyViewPage::OnTimer(nIDEvent);
 }
 
 void CUdpPage::OnClear() {
-    m_nRx = 0;
-    m_nTx = 0;
-    ShowCounters();
-    m_editLog.SetWindowText("");
+    m_core.Clear();
 }
 
 // --- Receiving ---
 
 void CUdpPage::OnSocketReceive() {
-    if (m_nState != 2) {
-        m_nState = 2;
+    if (m_nState != kUdpTalking) {
+        m_nState = kUdpTalking;
         RefreshControls();
     }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point budgetEnd =
         Clock::now() + std::chrono::milliseconds(kUdpReceiveBudgetMs);
+    unsigned char* const buffer = m_core.ReceiveBuffer();
     for (;;) {
         const CString previousIp = m_record.Options().events ? m_peerIp : CString();
         const UINT previousPort = m_nPeerPort;
-        const int n =
-            m_pSocket->ReceiveFrom(s_udpRecvBuffer, kUdpReceiveSize, m_peerIp, m_nPeerPort, 0);
+        const int n = m_pSocket->ReceiveFrom(buffer, kUdpReceiveSize, m_peerIp, m_nPeerPort, 0);
         if (n == SOCKET_ERROR)
             break;
         if (m_record.Options().events && (previousPort != m_nPeerPort || previousIp != m_peerIp))
-            ShowEvent(EventSenderChanged(m_peerIp, m_nPeerPort));
-        m_record.Capture(s_udpRecvBuffer, n);
-        AddToCounter(m_nRx, n);
-        ShowBlock(s_udpRecvBuffer, n);
+            m_core.ShowEvent(EventSenderChanged(m_peerIp, m_nPeerPort));
+        m_core.Received(buffer, n);
         // Once the budget is spent, what is still waiting brings the next notification.
         if (Clock::now() >= budgetEnd)
             break;
     }
-    m_stopwatch.StopAt(m_pSocket->GetLastReceiveTicks());
-    ShowElapsedTime();
     ShowPeer();
-    ShowCounters();
-    // A capture that a write failure stopped is reported once the datagrams are handled.
-    m_record.ReportCaptureFailure();
-}
-
-void CUdpPage::ShowBlock(const unsigned char* block, int length) {
-    if (!m_bNoView)
-        m_record.ShowData(m_editLog, LineKind::Received, block, length, m_bHexView != FALSE,
-                          m_szDisplay, kUdpDisplaySize);
-}
-
-// Echoes are counted, not shown: each would repeat the received line above it.
-void CUdpPage::ShowSent(const unsigned char* bytes, int count) {
-    if (!m_bNoView)
-        m_record.ShowData(m_editLog, LineKind::Sent, bytes, count, m_bHexView != FALSE, m_szDisplay,
-                          kUdpDisplaySize);
-}
-
-void CUdpPage::ShowEvent(const CString& text) {
-    m_record.ShowEvent(m_editLog, text);
+    m_core.ReceiveDone(m_pSocket->GetLastReceiveTicks());
 }
 
 // --- Labels ---
 
-void CUdpPage::ShowCounters() {
-    SetDlgItemText(IDC_RXTX, CountersText(m_nRx, m_nTx));
-}
-
-void CUdpPage::ShowElapsedTime() {
-    char elapsed[kElapsedTextSize];
-    ElapsedText(m_stopwatch, elapsed);
-    SetDlgItemText(IDC_TIME, elapsed);
-}
-
 void CUdpPage::ShowPeer() {
-    CString peer;
-    peer.Format(kPeerConnected, static_cast<LPCTSTR>(m_peerIp), static_cast<int>(m_nPeerPort));
-    SetDlgItemText(IDC_PEER, peer);
+    SetDlgItemText(IDC_PEER, PeerConnectedText(m_peerIp, m_nPeerPort));
 }

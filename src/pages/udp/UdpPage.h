@@ -25,32 +25,24 @@
 #include <memory>
 #include <string>
 
-#include "common/LogEdit.h"
-#include "common/LogRecord.h"
-#include "common/PersistedFields.h"
-#include "common/Stopwatch.h"
 #include "container/PropertyViewPage.h"
+#include "pages/shared/PageCore.h"
 #include "pages/udp/UdpSocket.h"
 
 // Largest read of one datagram.
 inline constexpr int kUdpReceiveSize = 204800;
 // Characters of the hex text of one block, terminator included.
-inline constexpr int kUdpDisplaySize = 204800;
-// Bytes of one hex send after conversion.
-inline constexpr int kUdpHexSendBufferSize = 204800;
+inline constexpr int kUdpDisplaySize = kPageDisplaySize;
 // Longest hex send text: its bytes always fit the hex send buffer.
-inline constexpr int kUdpMaxHexSendChars = 409600;
+inline constexpr int kUdpMaxHexSendChars = 2 * kPageHexSendBufferSize;
 // Largest datagram of a text send.
 inline constexpr int kUdpMaxTextDatagram = 60000;
-// Most characters of the send text.
-inline constexpr int kUdpMaxSendChars = 60000;
 // The window timer of automatic sending.
 inline constexpr UINT_PTR kUdpAutoSendTimer = 12241;
 // How long one receive handling goes on reading datagrams.
 inline constexpr int kUdpReceiveBudgetMs = 20;
-// The page's section of the settings file, and its keys.
-inline constexpr const char* kUdpSettingsSection = "UdpSettings";
-inline constexpr int kUdpPersistedFieldCount = 11;
+// The page's section of the settings file.
+inline constexpr const char* kUdpSettingsSection = kUdpPageSection;
 
 class CUdpPage : public CPropertyViewPage {
 public:
@@ -71,33 +63,35 @@ public:
 
     // Queues the text's datagrams (manual: a click on Send); TX counts them as they go out.
     void SendData(const CString& text, bool manual);
-    void ShowBlock(const unsigned char* block, int length);
     // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
     void ApplyLogOptions();
 
+    // The work both pages share; the members below are its parts by the page's own names.
+    CPageCore m_core;
+
     // The page's data.
-    CStopwatch m_stopwatch;
-    char m_szDisplay[kUdpDisplaySize];
+    CStopwatch& m_stopwatch = m_core.stopwatch;
+    char (&m_szDisplay)[kUdpDisplaySize] = m_core.display;
     std::unique_ptr<CUdpSocket> m_pSocket;
-    int m_nState;
-    int m_nRx;
-    int m_nTx;
+    int& m_nState = m_core.state;
+    int& m_nRx = m_core.rx;
+    int& m_nTx = m_core.tx;
     CString m_peerIp;
-    UINT m_nPeerPort;
-    CLogEdit m_editLog;
-    int m_nUdpType;
-    CString m_remoteIp;
-    UINT m_nPort;
-    BOOL m_bHexView;
-    BOOL m_bAutoClear;
-    CString m_sendData;
-    BOOL m_bContinuous;
-    int m_nSendInterval;
-    BOOL m_bAutoAck;
-    BOOL m_bHexSend;
-    BOOL m_bNoView;
+    UINT m_nPeerPort = 0;
+    CLogEdit& m_editLog = m_core.log;
+    int& m_nUdpType = m_core.settings.type;
+    CString& m_remoteIp = m_core.settings.remoteIp;
+    UINT& m_nPort = m_core.settings.port;
+    BOOL& m_bHexView = m_core.settings.hexView;
+    BOOL& m_bAutoClear = m_core.settings.autoClear;
+    CString& m_sendData = m_core.settings.sendData;
+    BOOL& m_bContinuous = m_core.settings.continuous;
+    int& m_nSendInterval = m_core.settings.sendInterval;
+    BOOL& m_bAutoAck = m_core.settings.autoAck;
+    BOOL& m_bHexSend = m_core.settings.hexSend;
+    BOOL& m_bNoView = m_core.settings.noView;
     // What the log records beyond received blocks, and the capture of received bytes.
-    CLogRecord m_record;
+    CLogRecord& m_record = m_core.record;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -113,28 +107,14 @@ protected:
     void OnDestroy();
 
 private:
-    // One datagram to the send target, sent again while it is refused as would-block; its
-    // count, or SOCKET_ERROR.
+    // One datagram to the send target; false when the socket refused it.
     bool SendDatagram(const void* pBytes, int nCount, unsigned marks);
     bool SendTextDatagrams(const char* bytes, int length, unsigned marks);
     void ApplyEcho();
-    void ShowSent(const unsigned char* bytes, int count);
-    void ShowEvent(const CString& text);
-    void ShowCounters();
-    void ShowElapsedTime();
     void ShowPeer();
-    void PersistedTable(PersistedField (&fields)[kUdpPersistedFieldCount]);
-    void LoadSettings();
-    void SaveSettings();
-    // The file's bytes of the two texts when they were not UTF-8 (PersistedFields).
-    PersistedTextSource m_remoteIpSource;
-    PersistedTextSource m_sendDataSource;
 
     // The local port of the socket since the last Start, for the listening label.
-    UINT m_nBoundPort;
-
-    // The bytes of a text send in an encoding other than UTF-8; it keeps its room.
-    std::string m_encodedSend;
+    UINT m_nBoundPort = 0;
 
     DECLARE_MESSAGE_MAP()
 };

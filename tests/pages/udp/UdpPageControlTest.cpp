@@ -140,17 +140,17 @@ TEST_F(UdpPageTest, OptionBoxesReadTheControlsIntoTheFields) {
     OpenPage();
     struct Option {
         int id;
-        BOOL CUdpPage::*field;
+        BOOL& (*field)(CUdpPage&);
     };
-    const Option options[] = {{IDC_HEX_VIEW, &CUdpPage::m_bHexView},
-                              {IDC_AUTOACK, &CUdpPage::m_bAutoAck},
-                              {IDC_NO_VIEW, &CUdpPage::m_bNoView},
-                              {IDC_HEX_SEND, &CUdpPage::m_bHexSend}};
+    const Option options[] = {{IDC_HEX_VIEW, [](CUdpPage& p) -> BOOL& { return p.m_bHexView; }},
+                              {IDC_AUTOACK, [](CUdpPage& p) -> BOOL& { return p.m_bAutoAck; }},
+                              {IDC_NO_VIEW, [](CUdpPage& p) -> BOOL& { return p.m_bNoView; }},
+                              {IDC_HEX_SEND, [](CUdpPage& p) -> BOOL& { return p.m_bHexSend; }}};
     for (const Option& option : options) {
-        const BOOL before = Page().*option.field;
+        const BOOL before = option.field(Page());
         SetText(IDC_SEND_DATA, "typed");
         Click(option.id);
-        EXPECT_EQ(Page().*option.field, before ? FALSE : TRUE) << option.id;
+        EXPECT_EQ(option.field(Page()), before ? FALSE : TRUE) << option.id;
         EXPECT_STREQ(Page().m_sendData, "typed");
         Page().m_sendData = "";
     }

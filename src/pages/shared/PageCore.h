@@ -1,0 +1,87 @@
+#pragma once
+// CPageCore: the work both pages share, held by each page by value: the settings and their
+// controls, the counters, the stopwatch and its label, the receive log and its record, what a
+// send, an echo and a reception do to them, and Auto's timer. What differs between the pages,
+// their sockets and states, stays in each page.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/LogEdit.h"
+#include "common/LogRecord.h"
+#include "common/PageSettings.h"
+#include "common/Stopwatch.h"
+#include "platform/core/String.h"
+
+class CDataExchange;
+class CWnd;
+struct SentBytes;
+
+// Characters of the hex text of one block, terminator included.
+inline constexpr int kPageDisplaySize = 204800;
+// Bytes of one hex send after conversion.
+inline constexpr int kPageHexSendBufferSize = 204800;
+// Most characters of the send text.
+inline constexpr int kPageMaxSendChars = 60000;
+// Characters the receive log holds, and how many more a trim takes beyond what it must.
+inline constexpr int kPageLogLimit = 60000;
+inline constexpr int kPageLogTrimReserve = 300;
+
+class CPageCore {
+public:
+    // page: the page whose controls this works on; autoTimer: its timer of automatic sending.
+    CPageCore(CWnd& page, PageKind kind, UINT_PTR autoTimer);
+
+    // The exchange of every control but the mode buttons (firstModeId: the first of them).
+    void Exchange(CDataExchange* pDX, int firstModeId);
+    // Sets up the log; reads the settings file unless this is a repeated initial update.
+    void Init(bool repeat);
+    // Stops the capture, reads the controls back and saves the settings.
+    void Destroy();
+    // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
+    void ApplyLogOptions();
+    // Starts or stops Auto's timer as the Auto check box stands.
+    void ApplyAuto();
+    void StopAuto();
+
+    // The bytes of a send of the text: a hex text converted (no more than the buffer takes),
+    // a text encoded. False, with the box shown unless Auto is on, when the encoding refuses it.
+    bool SendBytes(const CString& text, std::string_view& bytes);
+    // The system took bytes of a send or an echo: the start mark, TX, the Sent-data line.
+    void Sent(const SentBytes& sent);
+    // A send failed: its box, when it was made with Auto off.
+    void SendFailed(bool report, const char* text);
+
+    // One received block: captured, counted, shown.
+    void Received(const unsigned char* bytes, int count);
+    // The end of one receive handling: the stop mark, the labels, a capture failure's report.
+    void ReceiveDone(long long lastReceiveTicks);
+    unsigned char* ReceiveBuffer() { return m_receive.data(); }
+
+    void ShowEvent(const CString& text);
+    void ShowCounters();
+    void ShowElapsedTime();
+    void ShowStatus();
+    // Clear: the log and both counters.
+    void Clear();
+
+    PageSettings settings;
+    CStopwatch stopwatch;
+    int state = 0;
+    int rx = 0;
+    int tx = 0;
+    CLogEdit log;
+    CLogRecord record;
+    char display[kPageDisplaySize];
+
+private:
+    void ShowData(LineKind kind, const unsigned char* bytes, int count);
+
+    CWnd& m_page;
+    const PageKind m_kind;
+    const UINT_PTR m_autoTimer;
+    std::vector<unsigned char> m_receive;
+    std::vector<unsigned char> m_hexSend;
+    // The bytes of a text send in an encoding other than UTF-8; it keeps its room.
+    std::string m_encodedSend;
+};
