@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/PageSettings.h"
+#include "cli/PageOptions.h"
 
 namespace {
 

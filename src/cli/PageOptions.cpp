@@ -1,4 +1,4 @@
-#include "cli/PageSettings.h"
+#include "cli/PageOptions.h"
 
 #include <algorithm>
 #include <cerrno>
