@@ -177,7 +177,7 @@ private:
             if (m_args[i] == "--config")
                 m_o.configPath = m_args[i + 1];
         std::string reason;
-        if (!LoadPageSettings(m_o.configPath, tcp, m_o, reason))
+        if (!LoadPageOptions(m_o.configPath, tcp, m_o, reason))
             return Fail(reason);
         return true;
     }

@@ -6,43 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "common/PersistedFields.h"
+#include "common/PageSettings.h"
 #include "platform/core/String.h"
 
 namespace {
-
-// The eleven settings of a page, with the page's defaults.
-struct PageFields {
-    int type = 0;
-    int port = 2400;
-    int hexView = 1;
-    int autoClear = 1;
-    int continuous = 0;
-    int interval = 100;
-    int autoAck = 0;
-    int hexSend = 0;
-    int noView = 0;
-    CString remoteIp = "127.0.0.1";
-    CString sendData;
-};
-
-void Load(const char* path, bool tcp, PageFields& f) {
-    const PersistedField fields[] = {
-        {tcp ? "m_TcpType" : "m_nUdpType", &f.type, nullptr},
-        {"m_nPort", &f.port, nullptr},
-        {"m_bHexView", &f.hexView, nullptr},
-        {"m_bAutoClear", &f.autoClear, nullptr},
-        {"m_bContinuous", &f.continuous, nullptr},
-        {"m_nSendInterval", &f.interval, nullptr},
-        {"m_bAutoAck", &f.autoAck, nullptr},
-        {"m_bHexSend", &f.hexSend, nullptr},
-        {"m_bNoView", &f.noView, nullptr},
-        {"m_remoteIp", nullptr, &f.remoteIp},
-        {"m_sendData", nullptr, &f.sendData},
-    };
-    LoadPersistedFields(path, tcp ? "TcpClientSettings" : "UdpSettings", fields,
-                        static_cast<int>(std::size(fields)));
-}
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -50,7 +17,7 @@ struct FileCloser {
 
 } // namespace
 
-bool LoadPageSettings(const std::string& path, bool tcp, CliOptions& options, std::string& reason) {
+bool LoadPageOptions(const std::string& path, bool tcp, CliOptions& options, std::string& reason) {
     // The store's reader reports an unreadable file on standard output only; ask first.
     std::unique_ptr<std::FILE, FileCloser> probe(std::fopen(path.c_str(), "rb"));
     if (!probe) {
@@ -59,8 +26,8 @@ bool LoadPageSettings(const std::string& path, bool tcp, CliOptions& options, st
     }
     probe.reset();
 
-    PageFields f;
-    Load(path.c_str(), tcp, f);
+    PageSettings f;
+    LoadPageSettings(path.c_str(), tcp ? PageKind::Tcp : PageKind::Udp, f);
     const bool firstMode = f.type == 0; // client on the TCP page, Bind on the UDP page
     if (tcp)
         options.command = firstMode ? CliCommand::TcpConnect : CliCommand::TcpListen;
@@ -74,7 +41,7 @@ bool LoadPageSettings(const std::string& path, bool tcp, CliOptions& options, st
     options.hexSend = f.hexSend != 0;
     options.textSend = !options.hexSend;
     // With Auto off the page sends only when Send is clicked: nothing here.
-    options.everyMs = f.continuous != 0 ? std::max(f.interval, kMinSendIntervalMs) : 0;
+    options.everyMs = f.continuous != 0 ? std::max(f.sendInterval, kMinSendIntervalMs) : 0;
     options.count = f.continuous != 0 ? -1 : 0;
     options.firstSendAtStart = false;
     options.echo = f.autoAck != 0;

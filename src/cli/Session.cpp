@@ -14,6 +14,7 @@
 #include "common/BlockText.h"
 #include "common/ElapsedText.h"
 #include "common/HexCodec.h"
+#include "common/PageTexts.h"
 
 namespace {
 
@@ -269,9 +270,7 @@ void CSession::AfterReceive(long long lastReceiveTicks) {
 }
 
 void CSession::State(int state, const std::string& peerLabel) {
-    char text[32];
-    std::snprintf(text, sizeof text, "Status: %d ", state);
-    Event(text + peerLabel);
+    Event(StatusText(state).Str() + " " + peerLabel);
 }
 
 void CSession::Event(const std::string& line) {
@@ -280,9 +279,7 @@ void CSession::Event(const std::string& line) {
 }
 
 std::string CSession::ConnectedLabel(const char* address, unsigned port) {
-    char text[96];
-    std::snprintf(text, sizeof text, "已连接：%s:%u", address, port);
-    return text;
+    return PeerConnectedText(address, port).Str();
 }
 
 void CSession::Fail(const char* pageText, int wsaCode) {

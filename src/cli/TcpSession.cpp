@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "cli/SocketReason.h"
+#include "common/PageState.h"
+#include "common/PageTexts.h"
 
 namespace {
 // Reads of one receive handling before the event loop gets its turn (timers, signals); data
@@ -45,16 +47,16 @@ std::string CTcpSession::PeerLabel() {
 
 void CTcpSession::Connect() {
     if (!m_data.Create(0, SOCK_STREAM)) {
-        Fail("create wrong", CAsyncSocket::GetLastError());
+        Fail(kTextCreateWrong, CAsyncSocket::GetLastError());
         return;
     }
     if (!m_data.Connect(Options().host.c_str(), Options().port)) {
         const int error = CAsyncSocket::GetLastError();
         m_data.Close();
-        Fail("connect wrong", error);
+        Fail(kTextConnectWrong, error);
         return;
     }
-    m_nState = 1;
+    m_nState = kTcpConnected;
     State(m_nState, PeerLabel());
     SendingPossible();
 }
@@ -63,30 +65,30 @@ void CTcpSession::Listen() {
     if (!m_listen.Create(Options().port, SOCK_STREAM)) {
         const int error = CAsyncSocket::GetLastError();
         m_listen.Close();
-        Fail("create wrong", error);
+        Fail(kTextCreateWrong, error);
         return;
     }
     if (!m_listen.Listen(5)) {
         const int error = CAsyncSocket::GetLastError();
         m_listen.Close();
-        Fail("Listen wrong", error);
+        Fail(kTextListenWrong, error);
         return;
     }
     CString address;
     UINT port = Options().port;
     m_listen.GetSockName(address, port);
-    m_nState = 2;
+    m_nState = kTcpListening;
     // The port, since port 0 takes any free one.
-    State(m_nState, "正在监听... port " + std::to_string(port));
+    State(m_nState, std::string(kTextPeerListening) + " port " + std::to_string(port));
 }
 
 void CTcpSession::OnAccept() {
     // One client at a time: a client that comes while one is served stays queued.
-    if (m_nState == 3 || Finished())
+    if (m_nState == kTcpServing || Finished())
         return;
     if (!m_listen.Accept(m_data))
         return;
-    m_nState = 3;
+    m_nState = kTcpServing;
     State(m_nState, PeerLabel());
     SendingPossible();
 }
@@ -108,17 +110,17 @@ void CTcpSession::OnReceive() {
 
 void CTcpSession::OnClose(int nErrorCode) {
     m_data.Close();
-    if (m_nState != 3) {
-        m_nState = 0;
-        State(m_nState, "空闲状态");
+    if (m_nState != kTcpServing) {
+        m_nState = kTcpIdle;
+        State(m_nState, kTextPeerIdle);
         if (nErrorCode != 0)
             Fail("connection closed", nErrorCode);
         else
             Finish(kExitDone);
         return;
     }
-    m_nState = 2;
-    State(m_nState, "正在监听...");
+    m_nState = kTcpListening;
+    State(m_nState, kTextPeerListening);
     // A client that queued meanwhile is served now; the page would wait for the next arrival.
     OnAccept();
 }

@@ -3,6 +3,8 @@
 // and serves one client at a time (state 3).
 #include "cli/NotifyingSocket.h"
 #include "cli/Session.h"
+#include "common/PageState.h"
+#include "common/PageTexts.h"
 
 class CTcpSession : public CSession {
 public:
@@ -12,10 +14,10 @@ public:
 protected:
     void Open() override;
     void CloseSockets() override;
-    bool CanSend() const override { return m_nState == 1 || m_nState == 3; }
+    bool CanSend() const override { return TcpStateConnected(m_nState); }
     bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks, int& lastError) override;
     int QueuedSendCount() const override { return m_data.GetQueuedSendCount(); }
-    const char* SendFailureText() const override { return "SEND WRONG"; }
+    const char* SendFailureText() const override { return kTextTcpSendWrong; }
 
 private:
     void Connect();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/PageState.h"
+#include "common/PageTexts.h"
 #include "platform/net/Resolver.h"
 #include "platform/net/Socket.h"
 
@@ -39,31 +41,29 @@ void CUdpSession::Open() {
     if (!m_socket.Create(bind ? Options().port : 0, SOCK_DGRAM)) {
         const int error = CAsyncSocket::GetLastError();
         m_socket.Close();
-        Fail("create wrong", error);
+        Fail(kTextCreateWrong, error);
         return;
     }
     if (bind) {
         CString address;
         UINT port = Options().port;
         m_socket.GetSockName(address, port);
-        m_nState = 1;
-        char text[64];
-        std::snprintf(text, sizeof text, "正在监听端口：%u", port);
-        State(m_nState, text);
+        m_nState = kUdpBound;
+        State(m_nState, PeerListeningPortText(port).Str());
         return;
     }
     // The name is looked up once, before anything is sent: a host that does not resolve ends
     // the run at once, and periodic sends do not ask the resolver again and again.
     std::uint32_t ipv4 = 0;
     if (!ResolveIpv4(Options().host, ipv4)) {
-        Fail("SEND error", WSAHOST_NOT_FOUND);
+        Fail(kTextUdpSendError, WSAHOST_NOT_FOUND);
         return;
     }
     char dotted[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &ipv4, dotted, sizeof dotted);
     m_peerIp = dotted;
     m_nPeerPort = Options().port;
-    m_nState = 2;
+    m_nState = kUdpTalking;
     State(m_nState, PeerLabel());
     SendingPossible();
 }
@@ -81,8 +81,8 @@ void CUdpSession::OnReceive() {
         const int n = m_socket.ReceiveFrom(buffer, readSize, m_peerIp, m_nPeerPort, 0);
         if (n < 0)
             break;
-        if (m_nState != 2 || !(before == m_peerIp) || beforePort != m_nPeerPort) {
-            m_nState = 2;
+        if (m_nState != kUdpTalking || !(before == m_peerIp) || beforePort != m_nPeerPort) {
+            m_nState = kUdpTalking;
             State(m_nState, PeerLabel());
         }
         Block(buffer, n);

@@ -3,6 +3,8 @@
 // datagram read makes its sender the target of sends and echoes.
 #include "cli/NotifyingDatagramSocket.h"
 #include "cli/Session.h"
+#include "common/PageState.h"
+#include "common/PageTexts.h"
 #include "platform/core/String.h"
 
 class CUdpSession : public CSession {
@@ -13,10 +15,10 @@ public:
 protected:
     void Open() override;
     void CloseSockets() override;
-    bool CanSend() const override { return m_nState == 2; }
+    bool CanSend() const override { return m_nState == kUdpTalking; }
     bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks, int& lastError) override;
     int QueuedSendCount() const override { return m_socket.GetQueuedSendCount(); }
-    const char* SendFailureText() const override { return "SEND error"; }
+    const char* SendFailureText() const override { return kTextUdpSendError; }
 
 private:
     void OnReceive();

@@ -11,9 +11,6 @@ enum class PageKind { Tcp, Udp };
 inline constexpr const char* kTcpPageSection = "TcpClientSettings";
 inline constexpr const char* kUdpPageSection = "UdpSettings";
 
-// The smallest interval of Auto that a run takes; a smaller one is raised to it.
-inline constexpr int kMinSendIntervalMs = 10;
-
 struct PageSettings {
     int type = 0; // TCP: 0 client, 1 server; UDP: 0 Bind, 1 SendDirect
     CString remoteIp = "127.0.0.1";

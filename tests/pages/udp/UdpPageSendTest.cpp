@@ -329,8 +329,13 @@ TEST_F(UdpPageTest, AutoBoxStartsAndStopsSendingAtTheInterval) {
         EXPECT_EQ(datagram->bytes, "auto");
     }
     Click(IDC_AUTO);
-    while (Readable(peer.Fd()))
+    int received = 3;
+    while (Readable(peer.Fd())) {
         peer.Receive(0);
+        ++received;
+    }
+    // TX follows the engine's report of each datagram, which may come after the peer has it.
+    EXPECT_TRUE(PumpUntil([&] { return Page().m_nTx == 4 * received; }));
     const int tx = Page().m_nTx;
     // Several intervals of a timer of the test pass with no more sends.
     int ticks = 0;
