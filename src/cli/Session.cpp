@@ -84,7 +84,7 @@ bool CSession::Prepare() {
     }
     if (m_o.haveSend && m_o.hexSend && !m_o.IsTcp() && m_o.sendText.size() > kMaxUdpHexText) {
         // The UDP page's bound: the bytes of a longer text would not fit one datagram.
-        ReportUsageError("SENDdata TOO LONG");
+        ReportUsageError(kTextSendTooLong);
         return false;
     }
     if (m_o.haveSend && m_o.hexSend) {

@@ -45,7 +45,7 @@ protected:
                           int& lastError) = 0;
     // Bytes queued on the socket and not yet taken by the system.
     virtual int QueuedSendCount() const = 0;
-    // The page's text for a failed send: "SEND WRONG" or "SEND error".
+    // The page's text for a failed send (kTextTcpSendWrong or kTextUdpSendError).
     virtual const char* SendFailureText() const = 0;
 
     // The state now allows sending: sends by hand go now, periodic ones on the timer.
@@ -58,7 +58,7 @@ protected:
     // The system took bytes of a send or an echo; a queued send failed.
     void Sent(const SentBytes& sent);
     void SendFailed(int wsaCode);
-    // "Status: %d" and the peer label, on standard error unless --quiet.
+    // The state label and the peer label, on standard error unless --quiet.
     void State(int state, const std::string& peerLabel);
     void Event(const std::string& line);
     // The pages' label of a connected peer.

@@ -1,5 +1,5 @@
 #pragma once
-// The states of the two pages, as their "Status: %d" labels show them and the command-line
+// The states of the two pages, as their state labels show them and the command-line
 // program prints them. They stay plain numbers underneath: the labels, the tests and the
 // program's output show them as such.
 

@@ -17,9 +17,9 @@ inline constexpr const char* kTextIoctlWrong = "IOCtl wrong";
 inline constexpr const char* kTextPeerIdle = "空闲状态";
 inline constexpr const char* kTextPeerListening = "正在监听...";
 
-// The peer label of a connected peer: "已连接：%s:%d".
+// The peer label of a connected peer, with its address and port.
 CString PeerConnectedText(LPCTSTR address, UINT port);
-// The UDP page's label while bound with no peer yet: "正在监听端口：%d".
+// The UDP page's peer label while bound with no peer yet, with the bound port.
 CString PeerListeningPortText(UINT port);
-// The state label: "Status: %d".
+// The state label, with the state's number.
 CString StatusText(int state);
