@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/PerformanceCounter.h"
 #include "platform/net/NetEngine.h"
 #include "platform/net/WinSock.h"
 
@@ -807,6 +808,62 @@ TEST(NetEngineWindow, ReadingStopsAboveTheHighMarkUntilConsumed) {
     EXPECT_EQ(data.size(), total);
     EXPECT_EQ(FirstMismatch(data), data.size());
 }
+
+// --- Receive times ---
+
+long long CounterNow() {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// A block's time is when its data arrived, not when the engine came round to read it: data
+// that waited for the engine's turn keeps the earlier time, so a reply's time is the wire's.
+class NetEngineReceiveTime : public ::testing::TestWithParam<int> {};
+
+TEST_P(NetEngineReceiveTime, IsWhenTheDataArrivedNotWhenItWasRead) {
+    Owner owner(Drive::Caller);
+    Fd peer;
+    int engineFd = -1;
+    ConnId id = 0;
+    if (GetParam() == SOCK_STREAM) {
+        Stream stream = MakeStream();
+        peer = std::move(stream.peer);
+        engineFd = stream.engine.Get();
+        id = owner.engine.Add(stream.engine.Release(), EngineKind::Stream);
+    } else {
+        Fd bound = BoundSocket(AF_INET, SOCK_DGRAM);
+        const EngineAddress address = LocalAddress(bound.Get());
+        engineFd = bound.Get();
+        id = owner.engine.Add(bound.Release(), EngineKind::Datagram);
+        peer = BoundSocket(AF_INET, SOCK_DGRAM);
+        Must(::connect(peer.Get(), AsSockaddr(address), address.length) == 0, "connect");
+    }
+    owner.Step(0); // the engine takes the handle
+    // The system starts stamping a moment after the first socket asks for it (until then a
+    // read is stamped as it is made, and a loaded machine may take a while to start), so the
+    // exchange goes on until it stamps.
+    bool stampedOnArrival = false;
+    std::size_t expected = 0;
+    const auto end = Clock::now() + kDeadline;
+    while (!stampedOnArrival && Clock::now() < end) {
+        const long long beforeSend = CounterNow();
+        ASSERT_EQ(::send(peer.Get(), "ping", 4, 0), 4);
+        expected += 4;
+        ASSERT_TRUE(WaitFor(engineFd, POLLIN, kDeadline));
+        const long long arrived = CounterNow(); // the data is there; the engine has not read it
+        ASSERT_TRUE(owner.StepUntil([&] { return owner.Received(id) >= expected; }));
+        const long long stamp = owner.Of(id, EngineEvent::Type::Received).back().timeTicks;
+        ASSERT_GE(stamp, beforeSend);
+        stampedOnArrival = stamp <= arrived;
+    }
+    EXPECT_TRUE(stampedOnArrival) << "every block had the time it was read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NetEngineReceiveTime, ::testing::Values(SOCK_STREAM, SOCK_DGRAM),
+                         [](const auto& info) {
+                             return std::string(info.param == SOCK_STREAM ? "Stream" : "Datagram");
+                         });
 
 // --- Datagrams ---
 

@@ -49,6 +49,25 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
                   static_cast<LONGLONG>(ts.tv_sec) * kNanosecondsPerSecond + ts.tv_nsec);
 }
 
+// The wall clock may be stepped at any time; the moment's age on it is what carries over to
+// the monotonic clock, and an age below zero (a step back) is taken as none.
+BOOL PerformanceCounterAtSystemTime(const timespec& systemTime, LONGLONG* pTicks) {
+    const CounterSource& src = Source();
+    if (!src.bAvailable || src.pFakeTicks.load() != nullptr)
+        return FALSE;
+    timespec monotonic{};
+    timespec wall{};
+    if (clock_gettime(CLOCK_MONOTONIC, &monotonic) != 0 ||
+        clock_gettime(CLOCK_REALTIME, &wall) != 0)
+        return FALSE;
+    auto ns = [](const timespec& t) {
+        return static_cast<LONGLONG>(t.tv_sec) * kNanosecondsPerSecond + t.tv_nsec;
+    };
+    const LONGLONG age = ns(wall) - ns(systemTime);
+    *pTicks = ns(monotonic) - (age > 0 ? age : 0);
+    return TRUE;
+}
+
 void SetPerformanceCounterAvailableForTest(bool bAvailable) {
     Source().bAvailable = bAvailable;
 }

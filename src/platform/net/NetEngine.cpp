@@ -1,5 +1,6 @@
 // System headers first: they declare some names of WinSock.h themselves.
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <pthread.h>
@@ -7,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +36,40 @@ long long NowTicks() {
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
     return now.QuadPart;
+}
+
+// A read that gives the kernel's receive stamp with the bytes (SO_TIMESTAMPNS), as a tick of
+// the performance counter: when the data arrived, not when this thread came round to it. With
+// no stamp (or a counter a test drives) the tick is the read's own.
+ssize_t ReceiveStamped(int fd, void* buffer, std::size_t size, int flags, sockaddr* from,
+                       socklen_t* fromLength, long long& ticks) {
+    iovec io{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_name = from;
+    message.msg_namelen = fromLength != nullptr ? *fromLength : 0;
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd, &message, flags);
+    if (n < 0)
+        return n;
+    if (fromLength != nullptr)
+        *fromLength = message.msg_namelen;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            LONGLONG at = 0;
+            if (PerformanceCounterAtSystemTime(stamp, &at)) {
+                ticks = at;
+                return n;
+            }
+        }
+    }
+    ticks = NowTicks();
+    return n;
 }
 
 long long TicksPerMs() {
@@ -451,6 +487,11 @@ void NetEngine::Handle(Command& command) {
         conn->fd = command.fd;
         conn->kind = command.kind;
         conn->echo = command.on;
+        // Reads come with the kernel's stamp of when the data arrived.
+        if (conn->kind != EngineKind::Listener) {
+            const int on = 1;
+            ::setsockopt(conn->fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        }
         epoll_event ev{};
         ev.events = conn->Wanted();
         ev.data.u64 = conn->id;
@@ -581,7 +622,9 @@ bool NetEngine::ReadStream(Conn& c) {
         return false;
     if (!m_spareBlock)
         m_spareBlock = std::make_shared<EngineBuffer>(kEngineStreamBlock);
-    const ssize_t n = ::recv(c.fd, m_spareBlock->data(), kEngineStreamBlock, MSG_DONTWAIT);
+    long long readTicks = 0;
+    const ssize_t n = ReceiveStamped(c.fd, m_spareBlock->data(), kEngineStreamBlock, MSG_DONTWAIT,
+                                     nullptr, nullptr, readTicks);
     if (n < 0 && WouldBlock(errno))
         return false;
     if (n <= 0) {
@@ -608,7 +651,7 @@ bool NetEngine::ReadStream(Conn& c) {
     event.id = c.id;
     event.bytes = block;
     event.count = size;
-    event.timeTicks = NowTicks();
+    event.timeTicks = readTicks;
     Emit(std::move(event));
     c.unconsumed += size;
     if (c.echo) {
@@ -629,9 +672,10 @@ void NetEngine::ReadDatagrams(Conn& c) {
     for (int i = 0; i < kDatagramReadsPerTurn && !c.ReadPaused(); ++i) {
         EngineEvent event;
         event.from.length = sizeof event.from.storage;
-        const ssize_t n =
-            ::recvfrom(c.fd, m_scratch.data(), m_scratch.size(), MSG_DONTWAIT | MSG_TRUNC,
-                       reinterpret_cast<sockaddr*>(&event.from.storage), &event.from.length);
+        long long readTicks = 0;
+        const ssize_t n = ReceiveStamped(
+            c.fd, m_scratch.data(), m_scratch.size(), MSG_DONTWAIT | MSG_TRUNC,
+            reinterpret_cast<sockaddr*>(&event.from.storage), &event.from.length, readTicks);
         if (n < 0)
             return; // nothing waiting, or an error a datagram socket carries no further
         const std::size_t size = std::min(static_cast<std::size_t>(n), m_scratch.size());
@@ -641,7 +685,7 @@ void NetEngine::ReadDatagrams(Conn& c) {
         event.id = c.id;
         event.bytes = block;
         event.count = size;
-        event.timeTicks = NowTicks();
+        event.timeTicks = readTicks;
         const EngineAddress from = event.from;
         Emit(std::move(event));
         c.unconsumed += size;
