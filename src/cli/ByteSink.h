@@ -18,8 +18,6 @@ public:
     void Write(std::string_view bytes);
     // Writes out what is buffered; false once the reader is gone or a write failed.
     bool Flush();
-    bool Broken() const { return m_broken; }
-    std::size_t Buffered() const { return m_buffer.size(); }
 
 private:
     bool WriteAll(std::string_view bytes);

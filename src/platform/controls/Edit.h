@@ -29,21 +29,11 @@ public:
     DWORD GetSel() const;
     void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
     void ReplaceSel(LPCTSTR lpszNewText, BOOL bCanUndo = FALSE);
-    void LimitText(int nChars = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars)); }
     void SetLimitText(UINT nMax) { SendMessage(EM_LIMITTEXT, nMax); }
     UINT GetLimitText() const { return static_cast<UINT>(Send(EM_GETLIMITTEXT)); }
-    // Differs from the Windows class library: the limit counts bytes as the counter gives them
-    // (an empty counter: UTF-8 bytes), so a box can hold a text of at most n bytes in another
-    // encoding.
-    void SetLimitByteCounter(const TextByteCounter& counter) {
-        SendMessage(EM_SETBYTECOUNTER, 0, reinterpret_cast<LPARAM>(counter ? &counter : nullptr));
-    }
     int GetLineCount() const { return static_cast<int>(Send(EM_GETLINECOUNT)); }
     int LineIndex(int nLine = -1) const {
         return static_cast<int>(Send(EM_LINEINDEX, static_cast<WPARAM>(nLine)));
-    }
-    int LineFromChar(int nIndex = -1) const {
-        return static_cast<int>(Send(EM_LINEFROMCHAR, static_cast<WPARAM>(nIndex)));
     }
     int LineLength(int nLine = -1) const {
         return static_cast<int>(Send(EM_LINELENGTH, static_cast<WPARAM>(nLine)));

@@ -15,7 +15,6 @@ public:
     // Length of the line without its CR LF.
     int LineLength(int line) const;
     int LineFromPos(int pos) const;
-    int LongestLine() const { return m_longest; }
     // Every line keeps its number for life: line 0 is number FirstLineNumber(). A line other
     // than the last keeps its text until Generation() changes, so what is made of it (its
     // layout) may be kept that long.

@@ -25,7 +25,6 @@ public:
     // The sides the bar may be docked on.
     void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY; }
     DWORD GetDockStyle() const { return m_dwDockStyle; }
-    DWORD GetBarStyle() const { return m_dwBarStyle; }
 
 protected:
     DWORD m_dwDockStyle = 0;

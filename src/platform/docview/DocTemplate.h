@@ -24,7 +24,6 @@ public:
     ~CDocTemplate() override;
 
     BOOL GetDocString(CString& rString, DocStringIndex index) const;
-    UINT GetResourceID() const { return m_nIDResource; }
 
     virtual CDocument* CreateNewDocument();
     // A new frame with its view for the document; nullptr when the frame cannot be created.

@@ -18,16 +18,13 @@ public:
 
     const CString& GetTitle() const { return m_strTitle; }
     virtual void SetTitle(LPCTSTR lpszTitle);
-    const CString& GetPathName() const { return m_strPathName; }
     virtual void SetPathName(LPCTSTR lpszPathName);
-    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
     virtual BOOL IsModified() { return m_bModified; }
     virtual void SetModifiedFlag(BOOL bModified = TRUE) { m_bModified = bModified; }
 
     void AddView(CView* pView);
     void RemoveView(CView* pView);
-    const std::vector<CView*>& GetViews() const { return m_views; }
     void UpdateAllViews(CView* pSender, LPARAM lHint = 0, CObject* pHint = nullptr);
 
     virtual void Serialize(CArchive& ar);

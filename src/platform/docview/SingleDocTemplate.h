@@ -14,8 +14,6 @@ public:
     ~CSingleDocTemplate() override;
 
     CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE) override;
-    CDocument* GetOnlyDocument() const { return m_pOnlyDoc.get(); }
-    CFrameWnd* GetFrame() const { return m_pFrame.get(); }
 
 private:
     bool EnsureFrame(bool& bCreated);

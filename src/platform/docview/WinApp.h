@@ -33,7 +33,6 @@ public:
     // Reads the recent-file list of up to nMaxMRU names.
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     void AddToRecentFileList(LPCTSTR lpszPathName);
-    const std::vector<CString>& GetRecentFileList() const { return m_recentFiles; }
     // The application takes ownership of the template.
     void AddDocTemplate(CDocTemplate* pTemplate);
     CDocTemplate* GetFirstDocTemplate() const;
@@ -51,7 +50,6 @@ public:
     const CString& GetAppName() const { return m_strAppName; }
     // Platform plumbing: the store of the profile, named by the registry key and the name.
     std::unique_ptr<QSettings> Profile();
-    const CString& GetRegistryKey() const { return m_strRegistryKey; }
 
     CWnd* m_pMainWnd = nullptr;
     int m_nCmdShow = 1; // SW_SHOWNORMAL

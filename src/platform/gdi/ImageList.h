@@ -5,5 +5,4 @@
 
 class CImageList : public CObject {
 public:
-    int GetImageCount() const { return 0; }
 };

@@ -27,7 +27,6 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     HWND m_hWnd = nullptr;
-    HWND GetSafeHwnd() const { return this ? m_hWnd : nullptr; }
     static CWnd* FromHandle(HWND h);
     static CWnd* GetFocus();
 
@@ -67,7 +66,6 @@ public:
 
     // Identity and family.
     int GetDlgCtrlID() const { return m_nID; }
-    void SetDlgCtrlID(int id) { m_nID = id; }
     CWnd* GetDlgItem(int nID) const;
     // The windows whose parent is this one, in the order they were made (as Windows keeps
     // them), whatever Qt's stacking of their widgets; template order for a dialog.
