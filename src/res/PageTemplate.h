@@ -21,14 +21,15 @@ inline constexpr int kPageItemCount = 27;
 
 // The controls in template (and tab) order, positions and sizes in dialog units. The edit
 // boxes and the unlabelled box carry names of their own for assistive technology: their
-// visible labels follow them in template order, or they have none.
+// visible labels follow them in template order, or they have none. The two mode buttons are
+// one Tab stop, marked on the first: Tab goes to the checked one, the arrows move between them.
 constexpr std::array<DlgItemTemplate, kPageItemCount> MakePageItems(const PageTemplateTexts& t) {
     return {{
         {IDC_NO_VIEW, "BUTTON", "", 325, 156, 9, 8, kCheck | WS_VISIBLE, 0, "No View"},
         {IDC_LOG, "EDIT", "", 1, 1, 362, 140, kLog | WS_VISIBLE, 0, "Received Data"},
         {IDC_STATIC, "BUTTON", "Setting", 1, 143, 140, 81, BS_GROUPBOX | WS_VISIBLE, 0},
         {t.mode0Id, "BUTTON", t.mode0Text, 10, 153, 35, 10,
-         BS_AUTORADIOBUTTON | WS_GROUP | WS_VISIBLE, 0},
+         BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0},
         {t.mode1Id, "BUTTON", t.mode1Text, 60, 153, t.mode1Width, 10,
          BS_AUTORADIOBUTTON | WS_VISIBLE, 0},
         {IDC_REMOTE_HOST, "EDIT", "", 59, 168, 77, 14, kEdit | WS_VISIBLE, 0, "Remote Host"},
