@@ -50,7 +50,9 @@ constexpr std::array<DlgItemTemplate, kPageItemCount> MakePageItems(const PageTe
         {IDC_TO_FILE, "BUTTON", "ToFile", 187, 156, 44, 10, kCheck | WS_DISABLED, 0},
         {IDC_STATIC, "BUTTON", "View Options", 142, 143, 218, 28, BS_GROUPBOX | WS_VISIBLE, 0},
         {IDC_STATIC, "BUTTON", "Transmit Options", 142, 173, 218, 31, BS_GROUPBOX | WS_VISIBLE, 0},
-        {IDC_RXTX, "STATIC", "RXTX", 233, 157, 90, 8, kLabel | WS_VISIBLE, 0},
+        // Wide enough for both counters whole at their widest ("RX:-2147483648, TX:-2147483648"),
+        // over the hidden "ToFile" box, with its right edge where it always was.
+        {IDC_RXTX, "STATIC", "RXTX", 187, 157, 136, 8, kLabel | WS_VISIBLE, 0},
         {IDC_CLEAR, "BUTTON", "Clear", 334, 153, 21, 14, kPush | WS_VISIBLE, WS_EX_CLIENTEDGE},
         {IDC_PEER, "STATIC", "对方IP", 7, 226, 179, 8, kLabel | WS_VISIBLE, 0},
         {IDC_STATUS, "STATIC", "Status:", 308, 226, 42, 8, kLabel | WS_VISIBLE, 0},

@@ -54,7 +54,7 @@ constexpr Control kControls[] = {
     {IDC_TO_FILE, "BUTTON", "ToFile", 187, 156, 44, 10, kCheckBox | WS_DISABLED, 0},
     {IDC_STATIC, "BUTTON", "View Options", 142, 143, 218, 28, BS_GROUPBOX | kVisible, 0},
     {IDC_STATIC, "BUTTON", "Transmit Options", 142, 173, 218, 31, BS_GROUPBOX | kVisible, 0},
-    {IDC_RXTX, "STATIC", "RXTX", 233, 157, 90, 8, kLeftText | kVisible, 0},
+    {IDC_RXTX, "STATIC", "RXTX", 187, 157, 136, 8, kLeftText | kVisible, 0},
     {IDC_CLEAR, "BUTTON", "Clear", 334, 153, 21, 14, kPushButton | kVisible, WS_EX_CLIENTEDGE},
     {IDC_PEER, "STATIC", "对方IP", 7, 226, 179, 8, kLeftText | kVisible, 0},
     {IDC_STATUS, "STATIC", "Status:", 308, 226, 42, 8, kLeftText | kVisible, 0},
