@@ -73,7 +73,21 @@ void CLogRecord::ShowData(CLogEdit& log, LineKind kind, const unsigned char* byt
         AppendDecodedText(m_pOptions->encoding, text.data(), text.size(), m_decoded);
         text = m_decoded;
     }
-    AppendLine(log, prefix, text);
+    if (prefix.empty()) {
+        AppendLine(log, prefix, text);
+        return;
+    }
+    // A block of several lines: each gets the time and the marker.
+    m_prefixed.clear();
+    bool first = true;
+    ForEachLogLine(text, [this, prefix, &first](std::string_view line) {
+        if (!first)
+            m_prefixed += "\r\n";
+        first = false;
+        m_prefixed += prefix;
+        m_prefixed += line;
+    });
+    AppendLine(log, {}, m_prefixed);
 }
 
 void CLogRecord::ShowEvent(CLogEdit& log, const CString& text) {
