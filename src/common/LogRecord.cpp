@@ -51,8 +51,11 @@ std::string_view CLogRecord::DataPrefix(LineKind kind) {
 void CLogRecord::AppendLine(CLogEdit& log, std::string_view prefix, std::string_view text) {
     const int length = static_cast<int>(prefix.size() + text.size());
     char* buffer = m_line.GetBuffer(length);
-    std::memcpy(buffer, prefix.data(), prefix.size());
-    std::memcpy(buffer + prefix.size(), text.data(), text.size());
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (!prefix.empty())
+        std::memcpy(buffer, prefix.data(), prefix.size());
+    if (!text.empty())
+        std::memcpy(buffer + prefix.size(), text.data(), text.size());
     m_line.ReleaseBuffer(length);
     log.AppendLine(m_line);
 }
