@@ -8,7 +8,6 @@
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Appends text with every byte outside a valid sequence replaced.
 void AppendDecoded(std::string_view text, std::string& out) {
@@ -50,20 +49,11 @@ std::string_view BlockLogText(const unsigned char* bytes, int count, bool hexVie
 }
 
 void LogLinesOf(std::string_view text, std::vector<std::string>& lines) {
-    // The log decodes each text it is given as a whole, and a byte order mark at its start
-    // is taken as a mark, not as a character.
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-        text.remove_prefix(kByteOrderMark.size());
-    for (;;) {
-        const std::size_t end = text.find("\r\n");
-        const std::string_view line = text.substr(0, end);
+    ForEachLogLine(text, [&lines](std::string_view line) {
         std::string& out = lines.emplace_back();
         if (NeedsDecoding(line))
             AppendDecoded(line, out);
         else
             out.assign(line);
-        if (end == std::string_view::npos)
-            return;
-        text.remove_prefix(end + 2);
-    }
+    });
 }

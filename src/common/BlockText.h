@@ -15,8 +15,27 @@ inline constexpr const char* kHexTooLong = "Show Error:Too long to convert to HE
 std::string_view BlockLogText(const unsigned char* bytes, int count, bool hexView, char* display,
                               int displaySize);
 
-// The lines the log shows for a text it was given: the text is taken as UTF-8 (every byte
-// that is not part of a valid sequence shows as U+FFFD), and only CR LF ends a line, as in the
-// log control; a byte order mark at the very start is not shown. Appends the lines, without their
-// line ends, to lines.
+// A UTF-8 byte order mark: at the very start of a text the log is given, a mark and not a
+// character.
+inline constexpr std::string_view kLogByteOrderMark = "\xEF\xBB\xBF";
+
+// Calls line(part) for each line the log shows of a text it was given, without its line end:
+// only CR LF ends a line, as in the log control, and the last line is what follows the last
+// CR LF (empty when the text ends with one); a byte order mark at the very start is dropped.
+// A page's record and the command-line program put the time and the marker before each.
+template <class LineFn> void ForEachLogLine(std::string_view text, LineFn&& line) {
+    if (text.substr(0, kLogByteOrderMark.size()) == kLogByteOrderMark)
+        text.remove_prefix(kLogByteOrderMark.size());
+    for (;;) {
+        const std::size_t end = text.find("\r\n");
+        line(text.substr(0, end));
+        if (end == std::string_view::npos)
+            return;
+        text.remove_prefix(end + 2);
+    }
+}
+
+// The lines the log shows for a text it was given (ForEachLogLine), taken as UTF-8: every byte
+// that is not part of a valid sequence shows as U+FFFD. Appends the lines, without their line
+// ends, to lines.
 void LogLinesOf(std::string_view text, std::vector<std::string>& lines);

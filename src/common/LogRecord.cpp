@@ -51,8 +51,11 @@ std::string_view CLogRecord::DataPrefix(LineKind kind) {
 void CLogRecord::AppendLine(CLogEdit& log, std::string_view prefix, std::string_view text) {
     const int length = static_cast<int>(prefix.size() + text.size());
     char* buffer = m_line.GetBuffer(length);
-    std::memcpy(buffer, prefix.data(), prefix.size());
-    std::memcpy(buffer + prefix.size(), text.data(), text.size());
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (!prefix.empty())
+        std::memcpy(buffer, prefix.data(), prefix.size());
+    if (!text.empty())
+        std::memcpy(buffer + prefix.size(), text.data(), text.size());
     m_line.ReleaseBuffer(length);
     log.AppendLine(m_line);
 }
@@ -73,7 +76,21 @@ void CLogRecord::ShowData(CLogEdit& log, LineKind kind, const unsigned char* byt
         AppendDecodedText(m_pOptions->encoding, text.data(), text.size(), m_decoded);
         text = m_decoded;
     }
-    AppendLine(log, prefix, text);
+    if (prefix.empty()) {
+        AppendLine(log, prefix, text);
+        return;
+    }
+    // A block of several lines: each gets the time and the marker.
+    m_prefixed.clear();
+    bool first = true;
+    ForEachLogLine(text, [this, prefix, &first](std::string_view line) {
+        if (!first)
+            m_prefixed += "\r\n";
+        first = false;
+        m_prefixed += prefix;
+        m_prefixed += line;
+    });
+    AppendLine(log, {}, m_prefixed);
 }
 
 void CLogRecord::ShowEvent(CLogEdit& log, const CString& text) {

@@ -21,14 +21,15 @@ inline constexpr int kPageItemCount = 27;
 
 // The controls in template (and tab) order, positions and sizes in dialog units. The edit
 // boxes and the unlabelled box carry names of their own for assistive technology: their
-// visible labels follow them in template order, or they have none.
+// visible labels follow them in template order, or they have none. The two mode buttons are
+// one Tab stop, marked on the first: Tab goes to the checked one, the arrows move between them.
 constexpr std::array<DlgItemTemplate, kPageItemCount> MakePageItems(const PageTemplateTexts& t) {
     return {{
         {IDC_NO_VIEW, "BUTTON", "", 325, 156, 9, 8, kCheck | WS_VISIBLE, 0, "No View"},
         {IDC_LOG, "EDIT", "", 1, 1, 362, 140, kLog | WS_VISIBLE, 0, "Received Data"},
         {IDC_STATIC, "BUTTON", "Setting", 1, 143, 140, 81, BS_GROUPBOX | WS_VISIBLE, 0},
         {t.mode0Id, "BUTTON", t.mode0Text, 10, 153, 35, 10,
-         BS_AUTORADIOBUTTON | WS_GROUP | WS_VISIBLE, 0},
+         BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0},
         {t.mode1Id, "BUTTON", t.mode1Text, 60, 153, t.mode1Width, 10,
          BS_AUTORADIOBUTTON | WS_VISIBLE, 0},
         {IDC_REMOTE_HOST, "EDIT", "", 59, 168, 77, 14, kEdit | WS_VISIBLE, 0, "Remote Host"},
@@ -49,7 +50,9 @@ constexpr std::array<DlgItemTemplate, kPageItemCount> MakePageItems(const PageTe
         {IDC_TO_FILE, "BUTTON", "ToFile", 187, 156, 44, 10, kCheck | WS_DISABLED, 0},
         {IDC_STATIC, "BUTTON", "View Options", 142, 143, 218, 28, BS_GROUPBOX | WS_VISIBLE, 0},
         {IDC_STATIC, "BUTTON", "Transmit Options", 142, 173, 218, 31, BS_GROUPBOX | WS_VISIBLE, 0},
-        {IDC_RXTX, "STATIC", "RXTX", 233, 157, 90, 8, kLabel | WS_VISIBLE, 0},
+        // Wide enough for both counters whole at their widest ("RX:-2147483648, TX:-2147483648"),
+        // over the hidden "ToFile" box, with its right edge where it always was.
+        {IDC_RXTX, "STATIC", "RXTX", 187, 157, 136, 8, kLabel | WS_VISIBLE, 0},
         {IDC_CLEAR, "BUTTON", "Clear", 334, 153, 21, 14, kPush | WS_VISIBLE, WS_EX_CLIENTEDGE},
         {IDC_PEER, "STATIC", "对方IP", 7, 226, 179, 8, kLabel | WS_VISIBLE, 0},
         {IDC_STATUS, "STATIC", "Status:", 308, 226, 42, 8, kLabel | WS_VISIBLE, 0},

@@ -281,9 +281,7 @@ TEST_F(AppTest, TypingGoesOnInTheSendBoxAfterAPageSwitchThereAndBack) {
     PressKeyOnDesktop(Qt::Key_PageUp, Qt::ControlModifier);
     ASSERT_EQ(View()->GetActiveIndex(), 0);
     TypeOnDesktop("def");
-    const std::string text = WindowText(tcp, IDC_SEND_DATA).Str();
-    EXPECT_NE(text.find("abc"), std::string::npos) << text;
-    EXPECT_NE(text.find("def"), std::string::npos) << text;
+    EXPECT_EQ(WindowText(tcp, IDC_SEND_DATA).Str(), "abcdef") << "the caret stayed at the end";
 }
 
 // What a screen reader or voice control gets of the pages, and what its actions do.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -314,6 +316,24 @@ TEST(CliUdp, TheViewsAreTheLogsLinesForTheSameBlocks) {
         EXPECT_EQ(cli.WaitExit(), 0);
         EXPECT_EQ(cli.Out(), expected) << view;
     }
+}
+
+// With --timestamps every line a block makes starts with its time, as in the pages' logs.
+TEST(CliUdp, TimestampsStartEveryLineOfABlock) {
+    CliProcess cli(CliPath(), {"udp", "bind", "0", "--view", "text", "--timestamps"});
+    const unsigned port = StartedPort(cli);
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "line1\r\nline2\r\n"));
+    ASSERT_TRUE(cli.WaitFor([&] {
+        const std::string out = cli.Out();
+        return std::count(out.begin(), out.end(), '\n') >= 3;
+    })) << cli.Out();
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.WaitExit(), 0);
+    const std::string time = R"(\d\d:\d\d:\d\d\.\d{3} )";
+    EXPECT_TRUE(
+        std::regex_match(cli.Out(), std::regex(time + "line1\n" + time + "line2\n" + time + "\n")))
+        << cli.Out();
 }
 
 TEST(CliUdp, BindEchoesToTheLatestSenderAndCounts) {

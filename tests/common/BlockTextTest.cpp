@@ -1,5 +1,7 @@
 // The log's text of a block without the log control: the lines it gives are the lines the
 // receive log shows for the same blocks, in hex and in text view.
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "common/BlockDisplay.h"
 #include "common/BlockText.h"
 #include "common/LogEdit.h"
+#include "common/LogRecord.h"
 
 namespace {
 
@@ -69,6 +72,36 @@ protected:
         return lines;
     }
 
+    // The lines the log holds after the record showed the block with the time and the marker
+    // on, each without its time, which must start it.
+    std::vector<std::string> RecordLines(const std::string& block, bool hex) {
+        m_host.m_log.SetWindowText("");
+        CLogRecord record;
+        const LogOptions options = [] {
+            LogOptions o;
+            o.timestamps = true;
+            o.sentData = true;
+            return o;
+        }();
+        record.SetOptions(&options);
+        record.ShowData(m_host.m_log, LineKind::Received,
+                        reinterpret_cast<const unsigned char*>(block.data()),
+                        static_cast<int>(block.size()), hex, m_display.data(), kDisplaySize);
+        CString all;
+        m_host.m_log.GetWindowText(all);
+        std::vector<std::string> lines;
+        const std::regex time(R"(^\d\d:\d\d:\d\d\.\d{3} )");
+        std::string rest = all.Str();
+        for (std::size_t end; (end = rest.find("\r\n")) != std::string::npos;) {
+            std::string line = rest.substr(0, end);
+            EXPECT_TRUE(std::regex_search(line, time)) << "no time: " << line;
+            lines.push_back(line.substr(std::min<std::size_t>(line.size(), 13)));
+            rest.erase(0, end + 2);
+        }
+        EXPECT_EQ(rest, "") << "the log ends with the block's line end";
+        return lines;
+    }
+
     std::vector<std::string> Lines(const std::string& block, bool hex) {
         std::vector<std::string> lines;
         LogLinesOf(BlockLogText(reinterpret_cast<const unsigned char*>(block.data()),
@@ -87,6 +120,22 @@ TEST_F(BlockTextTest, TheLinesAreTheLogsLinesInBothViews) {
     for (bool hex : {false, true}) {
         for (const std::string& block : kBlocks) {
             EXPECT_EQ(Lines(block, hex), LogLines(block, hex))
+                << (hex ? "hex" : "text") << " view of a block of " << block.size()
+                << " bytes starting '" << block.substr(0, 24) << "'";
+        }
+    }
+}
+
+// With the time and the marker on, every line a block adds starts with them, and the rest of
+// it is the line the log shows without them: the rule the command-line program prints its
+// lines by, after their time.
+TEST_F(BlockTextTest, EachLineOfABlockGetsTheTimeAndTheMarkerInBothViews) {
+    for (bool hex : {false, true}) {
+        for (const std::string& block : kBlocks) {
+            std::vector<std::string> expected;
+            for (const std::string& line : Lines(block, hex))
+                expected.push_back(kReceivedMarker + line);
+            EXPECT_EQ(RecordLines(block, hex), expected)
                 << (hex ? "hex" : "text") << " view of a block of " << block.size()
                 << " bytes starting '" << block.substr(0, 24) << "'";
         }

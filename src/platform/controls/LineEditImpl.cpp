@@ -1,6 +1,7 @@
 // The single-line edit control and its text limit.
 #include "platform/controls/ControlMakers.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QValidator>
 #include <algorithm>
@@ -85,9 +86,56 @@ private:
     TextByteCounter m_counter;
 };
 
+// Qt's line edit drops its selection when it loses the focus; an edit control keeps it (and
+// only stops showing it), so the selection is there again when the focus comes back, with the
+// caret at the same end. It is kept while the text stays as it was.
+class CSelectionKeepingEdit : public QLineEdit {
+public:
+    explicit CSelectionKeepingEdit(QWidget* parent) : QLineEdit(parent) {
+        QObject::connect(this, &QLineEdit::textChanged, this, [this] { Forget(); });
+    }
+    // The selection kept while the focus is away; false when there is none.
+    bool KeptSelection(int& start, int& end) const {
+        if (!m_kept.valid || hasFocus())
+            return false;
+        start = m_kept.start;
+        end = m_kept.end;
+        return true;
+    }
+    void Forget() { m_kept.valid = false; }
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override {
+        // Qt keeps the selection itself when the window or a popup takes the focus.
+        const Qt::FocusReason reason = e->reason();
+        if (hasSelectedText() && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason)
+            m_kept = {true, selectionStart(), selectionEnd(), cursorPosition() == selectionStart()};
+        QLineEdit::focusOutEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        if (m_kept.valid && !hasSelectedText()) {
+            const int length = m_kept.end - m_kept.start;
+            if (m_kept.caretAtStart)
+                setSelection(m_kept.end, -length);
+            else
+                setSelection(m_kept.start, length);
+        }
+        Forget();
+    }
+
+private:
+    struct Kept {
+        bool valid = false;
+        int start = 0, end = 0;
+        bool caretAtStart = false;
+    } m_kept;
+};
+
 class CLineEditImpl : public CControlImpl {
 public:
-    CLineEditImpl(DWORD style, QWidget* parent) : m_edit(new QLineEdit(parent)) {
+    CLineEditImpl(DWORD style, QWidget* parent) : m_edit(new CSelectionKeepingEdit(parent)) {
         m_edit->setReadOnly((style & ES_READONLY) != 0);
         m_edit->setFrame((style & WS_BORDER) != 0);
         m_limit = new CLimitValidator(m_edit, 32767); // the Windows default text limit
@@ -127,6 +175,7 @@ public:
             return true;
         }
         case EM_SETSEL: {
+            m_edit->Forget();
             const int n = static_cast<int>(m_edit->text().size());
             int s = static_cast<int>(wParam), e = static_cast<int>(lParam);
             if (s < 0) {
@@ -145,6 +194,7 @@ public:
                 e = s + static_cast<int>(m_edit->selectedText().size());
             if (s < 0)
                 s = e = m_edit->cursorPosition();
+            m_edit->KeptSelection(s, e);
             if (wParam)
                 *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(s);
             if (lParam)
@@ -198,7 +248,7 @@ private:
             NotifyParent(EN_MAXTEXT);
     }
 
-    QLineEdit* m_edit;
+    CSelectionKeepingEdit* m_edit;
     CLimitValidator* m_limit;
 };
 

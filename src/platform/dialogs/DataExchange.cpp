@@ -96,6 +96,16 @@ void Refuse(CDataExchange* pDX, const char* message) {
     AfxMessageBox(message, MB_ICONEXCLAMATION);
     pDX->Fail();
 }
+
+// As the class library sets a control's text from a field: only when it differs, so that a box
+// that already shows the field keeps its caret and selection (a page writes its fields at every
+// activation). Differs from the class library, which compares only texts under 256 characters.
+void SetTextIfChanged(CWnd* c, const CString& text) {
+    CString now;
+    c->GetWindowText(now);
+    if (now != text)
+        c->SetWindowText(text);
+}
 } // namespace
 
 BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
@@ -128,7 +138,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
     if (pDX->m_bSaveAndValidate)
         c->GetWindowText(value);
     else
-        c->SetWindowText(value);
+        SetTextIfChanged(c, value);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
@@ -138,7 +148,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
     if (!pDX->m_bSaveAndValidate) {
         CString s;
         s.Format("%d", value);
-        c->SetWindowText(s);
+        SetTextIfChanged(c, s);
         return;
     }
     CString s;
@@ -154,7 +164,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) {
     if (!pDX->m_bSaveAndValidate) {
         CString s;
         s.Format("%u", value);
-        c->SetWindowText(s);
+        SetTextIfChanged(c, s);
         return;
     }
     CString s;

@@ -326,31 +326,70 @@ CWnd* CDialog::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const {
         start = bPrevious ? 0 : n - 1;
     for (int k = 1; k <= n; ++k) {
         CWnd* c = all[static_cast<std::size_t>(((start + step * k) % n + n) % n)];
-        const DWORD s = c->GetStyle();
-        if ((s & WS_TABSTOP) && (s & WS_VISIBLE) && !(s & WS_DISABLED))
+        if (IsTabStop(c))
             return c;
     }
     return nullptr;
 }
 
-CWnd* CDialog::GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious) const {
+std::vector<CWnd*> CDialog::GroupOf(CWnd* pWndCtl) const {
     const std::vector<CWnd*> all = Controls();
     auto pos = std::find(all.begin(), all.end(), pWndCtl);
     if (pos == all.end())
-        return nullptr;
+        return {};
     auto first = pos;
     while (first != all.begin() && !((*first)->GetStyle() & WS_GROUP))
         --first;
     auto last = pos + 1;
     while (last != all.end() && !((*last)->GetStyle() & WS_GROUP))
         ++last;
-    const std::vector<CWnd*> group(first, last);
+    return std::vector<CWnd*>(first, last);
+}
+
+bool CDialog::IsRadioButton(CWnd* c) {
+    return (c->SendMessage(WM_GETDLGCODE) & DLGC_RADIOBUTTON) != 0;
+}
+
+bool CDialog::CanTakeFocus(const CWnd* c) {
+    const DWORD s = c->GetStyle();
+    return (s & WS_VISIBLE) && !(s & WS_DISABLED);
+}
+
+CWnd* CDialog::RadioGroupStop(CWnd* pRadio) const {
+    std::vector<CWnd*> radios = GroupOf(pRadio);
+    radios.erase(
+        std::remove_if(radios.begin(), radios.end(), [](CWnd* c) { return !IsRadioButton(c); }),
+        radios.end());
+    const bool marked = std::any_of(radios.begin(), radios.end(),
+                                    [](CWnd* c) { return (c->GetStyle() & WS_TABSTOP) != 0; });
+    if (!marked)
+        return nullptr;
+    for (CWnd* c : radios)
+        if (c->SendMessage(BM_GETCHECK) == BST_CHECKED)
+            return c;
+    for (CWnd* c : radios)
+        if (CanTakeFocus(c))
+            return c;
+    return nullptr;
+}
+
+bool CDialog::IsTabStop(CWnd* c) const {
+    if (!CanTakeFocus(c))
+        return false;
+    if (IsRadioButton(c))
+        return RadioGroupStop(c) == c;
+    return (c->GetStyle() & WS_TABSTOP) != 0;
+}
+
+CWnd* CDialog::GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious) const {
+    const std::vector<CWnd*> group = GroupOf(pWndCtl);
     const int n = static_cast<int>(group.size());
-    const int at = static_cast<int>(pos - first);
+    if (n == 0)
+        return nullptr;
+    const int at = static_cast<int>(std::find(group.begin(), group.end(), pWndCtl) - group.begin());
     for (int k = 1; k < n; ++k) {
         CWnd* c = group[static_cast<std::size_t>(((at + (bPrevious ? -k : k)) % n + n) % n)];
-        const DWORD s = c->GetStyle();
-        if ((s & WS_VISIBLE) && !(s & WS_DISABLED))
+        if (CanTakeFocus(c))
             return c;
     }
     return pWndCtl;
@@ -364,6 +403,13 @@ void CDialog::CheckRadioButton(int nIDFirst, int nIDLast, int nIDCheck) {
 
 bool CDialog::MoveInGroup(CWnd* focus, bool previous) {
     CWnd* next = GetNextDlgGroupItem(focus, previous);
+    // From a radio button the arrows go round the radio buttons of its group, past any other
+    // control the group holds.
+    if (IsRadioButton(focus)) {
+        const std::size_t bound = GroupOf(focus).size();
+        for (std::size_t k = 0; next != nullptr && next != focus && !IsRadioButton(next); ++k)
+            next = k < bound ? GetNextDlgGroupItem(next, previous) : nullptr;
+    }
     if (next == nullptr || next == focus)
         return true;
     next->SetFocus();

@@ -26,9 +26,15 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
     BOOL PreTranslateMessage(MSG* pMsg) override;
-    // The dialog's keyboard interface: Tab, Shift+Tab, arrows in a group, Enter, Esc.
+    // The dialog's keyboard interface: Tab, Shift+Tab, arrows in a group, Enter, Esc. Differs
+    // from the Windows class library: from a radio button the arrows go round the radio
+    // buttons of its group only, not into the other controls the group holds.
     BOOL IsDialogMessage(MSG* pMsg);
 
+    // Differs from the Windows class library: the radio buttons of a group that has one marked
+    // WS_TABSTOP are one stop, at the checked button, or at the first that can take the focus
+    // while none is checked, whichever button carries the mark (Windows moves the mark to the
+    // checked button, and a group with none checked can lose it).
     CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
     CWnd* GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
     void CheckRadioButton(int nIDFirst, int nIDLast, int nIDCheck);
@@ -59,6 +65,14 @@ private:
     // The names under which assistive technology presents the controls.
     void NameControls(const DialogTemplate& t);
     std::vector<CWnd*> Controls() const;
+    // The controls of the group that holds the control: from the WS_GROUP mark before it up
+    // to the next.
+    std::vector<CWnd*> GroupOf(CWnd* pWndCtl) const;
+    static bool IsRadioButton(CWnd* c);
+    static bool CanTakeFocus(const CWnd* c);
+    // Where Tab stops in the radio buttons of the group that holds the button, or nullptr.
+    CWnd* RadioGroupStop(CWnd* pRadio) const;
+    bool IsTabStop(CWnd* c) const;
     bool MoveInGroup(CWnd* focus, bool previous);
 
     // Where the focus goes when the dialog itself is given it.

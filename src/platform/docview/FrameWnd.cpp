@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QToolBar>
@@ -300,10 +301,35 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message != WM_KEYDOWN)
         return FALSE;
     const UINT cmd = FindAccelerator(static_cast<UINT>(pMsg->wParam));
-    if (cmd == 0 || !IsCommandHandled(cmd))
+    if (cmd != 0 && IsCommandHandled(cmd)) {
+        SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(cmd), 0));
+        return TRUE;
+    }
+    const bool modifier = GetAsyncKeyState(VK_CONTROL) < 0 || GetAsyncKeyState(VK_SHIFT) < 0 ||
+                          GetAsyncKeyState(VK_MENU) < 0;
+    if (pMsg->wParam == VK_F10 && !modifier)
+        return OpenMenuBar();
+    return FALSE;
+}
+
+BOOL CFrameWnd::OpenMenuBar() {
+    auto* bar = qobject_cast<QMenuBar*>(static_cast<QMainWindow*>(m_hWnd)->menuWidget());
+    if (bar == nullptr)
         return FALSE;
-    SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(cmd), 0));
-    return TRUE;
+    for (QAction* menu : bar->actions()) {
+        if (!menu->isVisible() || !menu->isEnabled() || menu->isSeparator())
+            continue;
+        // As a menu's mnemonic opens it: its popup open, its first item chosen.
+        bar->setActiveAction(menu);
+        if (QMenu* popup = menu->menu())
+            for (QAction* item : popup->actions())
+                if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+                    popup->setActiveAction(item);
+                    break;
+                }
+        return TRUE;
+    }
+    return FALSE;
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode) {

@@ -82,6 +82,9 @@ private:
     void BuildMenu();
     // The command of the accelerator that matches the key with the modifiers held now, or 0.
     UINT FindAccelerator(UINT vk) const;
+    // F10 without a modifier, when no accelerator takes it: the menu bar's first menu opens
+    // for the keyboard, as the system's menu key opens a window's menu. FALSE without a menu.
+    BOOL OpenMenuBar();
 
     const AcceleratorResource* m_pAccel = nullptr;
     // The menu's items by command (QAction, owned by the menu bar).

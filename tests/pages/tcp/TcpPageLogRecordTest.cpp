@@ -101,6 +101,44 @@ INSTANTIATE_TEST_SUITE_P(
                           R"(T\* the peer closed the connection\r\n)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- Blocks of several lines ---
+
+struct MultiLineCase {
+    const char* name;
+    bool timestamps, sentData;
+    // The whole log after: connect, a hex send of "one" CR LF "two", the peer sends "line1"
+    // CR LF "line2" CR LF, in text view; "T" stands for the time.
+    const char* log;
+};
+
+class TcpMultiLineTest : public TcpLogRecordTest,
+                         public ::testing::WithParamInterface<MultiLineCase> {};
+
+// Every line a block adds to the log starts with the time and the marker, the empty line
+// after the block's own last line end too, so that no line of a saved log goes without them.
+TEST_P(TcpMultiLineTest, EachLineOfABlockCarriesTheTimeAndTheMarker) {
+    const MultiLineCase& c = GetParam();
+    m_options.timestamps = c.timestamps;
+    m_options.sentData = c.sentData;
+    SetCheck(IDC_HEX_VIEW, false);
+    UniqueFd peer = ConnectToPeer(m_listener);
+    ASSERT_TRUE(peer.Valid());
+    SetCheck(IDC_HEX_SEND, true);
+    SetText(IDC_SEND_DATA, "6F 6E 65 0D 0A 74 77 6F");
+    Click(IDC_SEND);
+    EXPECT_EQ(ReadCount(peer.Get(), 8), "one\r\ntwo");
+    Deliver(peer.Get(), "line1\r\nline2\r\n");
+    EXPECT_TRUE(std::regex_match(LogText(), std::regex(Pattern(c.log, 0)))) << LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, TcpMultiLineTest,
+    ::testing::Values(
+        MultiLineCase{"Timestamps", true, false, "Tline1\r\nTline2\r\nT\r\n"},
+        MultiLineCase{"SentData", false, true, "> one\r\n> two\r\n< line1\r\n< line2\r\n< \r\n"},
+        MultiLineCase{"Both", true, true, "T> one\r\nT> two\r\nT< line1\r\nT< line2\r\nT< \r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TcpLogRecordTest, EchoesAreCountedButNotShownAndNoViewHidesSentDataToo) {
     m_options.sentData = true;
     UniqueFd peer = ConnectToPeer(m_listener);

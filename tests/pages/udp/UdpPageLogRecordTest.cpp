@@ -105,6 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
             R"(%T> hi\r\n%T\* answering 127\.0\.0\.1:%B\r\n%T< D\r\n%T\* socket closed\r\n)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every line a datagram adds to the log starts with the time and the marker.
+TEST_F(UdpLogRecordTest, EachLineOfADatagramCarriesTheTimeAndTheMarker) {
+    m_options.timestamps = true;
+    m_options.sentData = true;
+    SetCheck(IDC_HEX_VIEW, false);
+    StartBind();
+    UdpPeer peer;
+    Deliver(peer, "line1\r\nline2\r\n\r\nend");
+    EXPECT_TRUE(std::regex_match(LogText(), std::regex(Pattern("%T< line1\r\n%T< line2\r\n"
+                                                               "%T< \r\n%T< end\r\n",
+                                                               0, 0, 0))))
+        << LogText();
+}
+
 TEST_F(UdpLogRecordTest, TheSameSenderAgainIsNoChangeAndEchoesAreNotShown) {
     m_options.events = true;
     m_options.sentData = true;

@@ -117,6 +117,38 @@ TEST_F(DataExchangeTest, ReplacingTheSelectionKeepsWholeCharactersThatFit) {
     EXPECT_EQ(WindowText(&m_dlg, IDC_T_TEXT).Str(), "ab测");
 }
 
+// Writing the fields to the controls leaves a box whose text is the field's as it is, caret
+// and selection included; a box whose text changes gets the new text with the caret at its
+// start, as setting a window's text does.
+TEST_F(DataExchangeTest, WritingTheFieldsKeepsTheSelectionOfEveryBoxThatAlreadyShowsThem) {
+    const struct {
+        int id;
+        int start, end;
+    } boxes[] = {{IDC_T_TEXT, 1, 3}, {IDC_T_NUMBER, 1, 1}, {IDC_T_UNSIGNED, 0, 1}};
+    m_dlg.UpdateData(FALSE);
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.id);
+        CWnd* box = m_dlg.GetDlgItem(b.id);
+        box->SetFocus();
+        box->SendMessage(EM_SETSEL, static_cast<WPARAM>(b.start), b.end);
+        m_dlg.UpdateData(FALSE);
+        DWORD start = 99, end = 99;
+        box->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, static_cast<DWORD>(b.start));
+        EXPECT_EQ(end, static_cast<DWORD>(b.end));
+    }
+    CWnd* text = m_dlg.GetDlgItem(IDC_T_TEXT);
+    text->SendMessage(EM_SETSEL, 5, 5);
+    m_dlg.m_text = "bye";
+    m_dlg.UpdateData(FALSE);
+    EXPECT_EQ(WindowText(&m_dlg, IDC_T_TEXT), "bye");
+    DWORD start = 99, end = 99;
+    text->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u);
+}
+
 TEST_F(DataExchangeTest, RadioAndCheckRoundTrip) {
     m_dlg.m_nRadio = 1;
     m_dlg.m_bCheck = 0;

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 #include "TestDialog.h"
@@ -107,6 +108,75 @@ TEST_F(DialogTest, TabFollowsTemplateOrderOverEnabledTabStops) {
     }
     PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(FocusedControlId(), IDC_T_RADIO_A);
+}
+
+// A group of radio buttons is one Tab stop, at its checked button, or at its first button that
+// can take the focus while none is checked; keys come as the window system delivers them.
+TEST_F(DialogTest, TabReachesTheCheckedRadioButtonOfAGroup) {
+    const struct {
+        const char* name;
+        int radio;    // the field DDX_Radio writes: -1 checks no button
+        int disabled; // a button of the group that is disabled, or 0
+        int expectedStop;
+    } cases[] = {
+        {"the first checked", 0, 0, IDC_T_RADIO_A},
+        {"the second checked", 1, 0, IDC_T_RADIO_B},
+        {"none checked", -1, 0, IDC_T_RADIO_A},
+        {"none checked, the first disabled", -1, IDC_T_RADIO_A, IDC_T_RADIO_B},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dlg.m_nRadio = c.radio;
+        m_dlg.UpdateData(FALSE);
+        for (int id : {IDC_T_RADIO_A, IDC_T_RADIO_B})
+            m_dlg.GetDlgItem(id)->EnableWindow(id != c.disabled);
+        m_dlg.GetDlgItem(IDC_T_LOG)->SetFocus();
+        SystemKey(Qt::Key_Tab);
+        EXPECT_EQ(FocusedControlId(), c.expectedStop);
+        SystemKey(Qt::Key_Tab);
+        EXPECT_EQ(FocusedControlId(), IDC_T_NUMBER) << "the other button is no stop";
+        SystemKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(FocusedControlId(), c.expectedStop);
+        SystemKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(FocusedControlId(), IDC_T_LOG);
+    }
+    for (int id : {IDC_T_RADIO_A, IDC_T_RADIO_B})
+        m_dlg.GetDlgItem(id)->EnableWindow(TRUE);
+}
+
+// A box that loses the focus keeps its selection, with the caret at the same end of it, and
+// has it again when the focus comes back: here as a page's does when the page is hidden and
+// shown again and the dialog hands the focus back to its last control.
+TEST_F(DialogTest, ABoxKeepsItsSelectionWhileTheFocusIsAwayAndWhenItComesBack) {
+    CWnd* box = m_dlg.GetDlgItem(IDC_T_TEXT);
+    box->SetFocus();
+    SystemKey(Qt::Key_End);
+    SystemKey(Qt::Key_Left);
+    SystemKey(Qt::Key_Left);
+    SystemKey(Qt::Key_Left, Qt::ShiftModifier);
+    SystemKey(Qt::Key_Left, Qt::ShiftModifier); // "hello", "el" selected, the caret before it
+    const auto selection = [box] {
+        DWORD start = 99, end = 99;
+        box->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
+        return std::pair<DWORD, DWORD>(start, end);
+    };
+    ASSERT_EQ(selection(), std::make_pair(DWORD{1}, DWORD{3}));
+    CTestDialog other; // the page shown in its place takes the focus
+    ASSERT_TRUE(other.Create(IDD_TEST, &m_host));
+    m_dlg.ShowWindow(SW_HIDE);
+    other.SetFocus();
+    ASSERT_TRUE(other.IsChild(CWnd::GetFocus()));
+    EXPECT_EQ(selection(), std::make_pair(DWORD{1}, DWORD{3})) << "while the focus is away";
+    other.ShowWindow(SW_HIDE);
+    m_dlg.ShowWindow(SW_SHOW);
+    m_dlg.SetFocus();
+    ASSERT_EQ(CWnd::GetFocus(), box);
+    EXPECT_EQ(selection(), std::make_pair(DWORD{1}, DWORD{3}));
+    SystemKey(Qt::Key_Left, Qt::ShiftModifier); // the caret is still at the selection's start
+    EXPECT_EQ(selection(), std::make_pair(DWORD{0}, DWORD{3}));
+    SystemType("X");
+    EXPECT_EQ(WindowText(&m_dlg, IDC_T_TEXT), "Xlo");
 }
 
 TEST_F(DialogTest, RaisingAControlChangesNeitherTabOrderNorTheOrderOfChildren) {
