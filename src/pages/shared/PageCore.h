@@ -85,3 +85,25 @@ private:
     // The bytes of a text send in an encoding other than UTF-8; it keeps its room.
     std::string m_encodedSend;
 };
+
+// The members by which a page names the parts of its core (a CPageCore member m_core declared
+// before them), the same on both pages; the mode's field is named by each page itself.
+#define DECLARE_PAGE_DATA()                                                                        \
+    CStopwatch& m_stopwatch = m_core.stopwatch;                                                    \
+    char(&m_szDisplay)[kPageDisplaySize] = m_core.display;                                         \
+    int& m_nState = m_core.state;                                                                  \
+    int& m_nRx = m_core.rx;                                                                        \
+    int& m_nTx = m_core.tx;                                                                        \
+    CLogEdit& m_editLog = m_core.log;                                                              \
+    CString& m_remoteIp = m_core.settings.remoteIp;                                                \
+    UINT& m_nPort = m_core.settings.port;                                                          \
+    BOOL& m_bHexView = m_core.settings.hexView;                                                    \
+    BOOL& m_bAutoClear = m_core.settings.autoClear;                                                \
+    CString& m_sendData = m_core.settings.sendData;                                                \
+    BOOL& m_bContinuous = m_core.settings.continuous;                                              \
+    int& m_nSendInterval = m_core.settings.sendInterval;                                           \
+    BOOL& m_bAutoAck = m_core.settings.autoAck;                                                    \
+    BOOL& m_bHexSend = m_core.settings.hexSend;                                                    \
+    BOOL& m_bNoView = m_core.settings.noView;                                                      \
+    /* What the log records beyond received blocks, and the capture of received bytes. */          \
+    CLogRecord& m_record = m_core.record

@@ -79,28 +79,11 @@ public:
     // The work both pages share; the members below are its parts by the page's own names.
     CPageCore m_core;
 
-    // The page's data.
-    CStopwatch& m_stopwatch = m_core.stopwatch;
-    char (&m_szDisplay)[kTcpDisplaySize] = m_core.display;
+    // The page's data: the core's parts by the page's names, and the page's own.
+    DECLARE_PAGE_DATA();
+    int& m_TcpType = m_core.settings.type;
     std::unique_ptr<CTcpDataSocket> m_pDataSocket;
     std::unique_ptr<CTcpListenSocket> m_pListenSocket;
-    int& m_nState = m_core.state;
-    int& m_nRx = m_core.rx;
-    int& m_nTx = m_core.tx;
-    CLogEdit& m_editLog = m_core.log;
-    int& m_TcpType = m_core.settings.type;
-    CString& m_remoteIp = m_core.settings.remoteIp;
-    UINT& m_nPort = m_core.settings.port;
-    BOOL& m_bHexView = m_core.settings.hexView;
-    BOOL& m_bAutoClear = m_core.settings.autoClear;
-    CString& m_sendData = m_core.settings.sendData;
-    BOOL& m_bContinuous = m_core.settings.continuous;
-    int& m_nSendInterval = m_core.settings.sendInterval;
-    BOOL& m_bAutoAck = m_core.settings.autoAck;
-    BOOL& m_bHexSend = m_core.settings.hexSend;
-    BOOL& m_bNoView = m_core.settings.noView;
-    // What the log records beyond received blocks, and the capture of received bytes.
-    CLogRecord& m_record = m_core.record;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
