@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/PersistedFields.h"
 #include "platform/core/String.h"
@@ -44,20 +46,23 @@ void Load(const char* path, bool tcp, PageFields& f) {
                         static_cast<int>(std::size(fields)));
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 bool LoadPageSettings(const std::string& path, bool tcp, CliOptions& options, std::string& reason) {
-    // The store's reader reports an unreadable file on standard output only; ask first.
-    std::unique_ptr<std::FILE, FileCloser> probe(std::fopen(path.c_str(), "rb"));
-    if (!probe) {
+    // The store's reader reports an unreadable file on standard output only; ask first, as the
+    // store opens it: without blocking (a FIFO would block for good), a regular file only.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         reason = "cannot read '" + path + "': " + std::strerror(errno);
         return false;
     }
-    probe.reset();
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) {
+        reason = "cannot read '" + path + "': not a regular file";
+        return false;
+    }
 
     PageFields f;
     Load(path.c_str(), tcp, f);
