@@ -208,7 +208,8 @@ bool FindValue(const char* line, std::size_t& start, std::size_t& length) {
         return false;
     // The line as far as a line buffer holds it, from its first character that is not white space.
     const char* end = rest + ::strnlen(rest, kIniLineSize - 1);
-    const char* equals = static_cast<const char*>(std::memchr(rest, '=', end - rest));
+    const char* equals =
+        static_cast<const char*>(std::memchr(rest, '=', static_cast<std::size_t>(end - rest)));
     if (equals == nullptr)
         return false;
     // White space after the "=", and further "=" characters each with the white space after it.
@@ -217,11 +218,11 @@ bool FindValue(const char* line, std::size_t& start, std::size_t& length) {
         ++text;
     // The text from a last ";" that no double quote follows is a comment; trailing white space
     // goes.
-    for (const char* p = end; p-- > text;) {
-        if (*p == '"')
+    for (const char* p = end; p > text; --p) {
+        if (p[-1] == '"')
             break;
-        if (*p == ';') {
-            end = p;
+        if (p[-1] == ';') {
+            end = p - 1;
             break;
         }
     }
