@@ -4,27 +4,28 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/PageSettings.h"
 #include "platform/core/String.h"
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-} // namespace
-
 bool LoadPageOptions(const std::string& path, bool tcp, CliOptions& options, std::string& reason) {
-    // The store's reader reports an unreadable file on standard output only; ask first.
-    std::unique_ptr<std::FILE, FileCloser> probe(std::fopen(path.c_str(), "rb"));
-    if (!probe) {
+    // The store's reader reports an unreadable file on standard output only; ask first, as the
+    // store opens it: without blocking (a FIFO would block for good), a regular file only.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         reason = "cannot read '" + path + "': " + std::strerror(errno);
         return false;
     }
-    probe.reset();
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) {
+        reason = "cannot read '" + path + "': not a regular file";
+        return false;
+    }
 
     PageSettings f;
     LoadPageSettings(path.c_str(), tcp ? PageKind::Tcp : PageKind::Udp, f);

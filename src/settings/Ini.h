@@ -7,16 +7,29 @@
 // cannot open a file prints "Can't open %s\n" with the path on standard output.
 //
 // What the store guarantees beyond the syntax:
+//  - Files edited by hand read as they look: a line ends at a line feed, at a CR LF, or at a lone
+//    CR (a run of CRs, with the LF that may follow it, is one line end), and a UTF-8 byte order
+//    mark at the start is read past.
 //  - A final line without a line end is read like any other line, and a rewrite keeps it,
 //    ending it with a line end.
+//  - A rewrite keeps what the user wrote: every line but the key's own is copied byte for byte,
+//    a byte order mark stays, and the lines the writer writes end as the file's first line does
+//    (LF, CR LF or CR; LF for a new file). The key's line keeps its own line end; it stays byte
+//    for byte when it already reads as the new value, and otherwise keeps what followed the old
+//    value (a "; comment") after the new one, unless the line would then read another value or
+//    not fit. A key given twice in its section, or in two appearances of the section, is written
+//    where the reader takes it from: its last line.
+//  - A settings file with no write bit in its mode (as "chmod a-w" leaves it) is read but never
+//    replaced; a save says so on standard error, once for each such file in the process's life.
 //  - IniWriteValue replaces the settings file atomically and durably: the new content is written
 //    to a temporary file made new beside it (never an existing file or link: O_CREAT|O_EXCL|
 //    O_NOFOLLOW, under a unique name when the usual one is taken), with the old file's
 //    permission bits, flushed to the disk, and then given the file's name by rename() in one
 //    step, after which the directory is synced; the old file is never deleted first, and the
-//    temporary file is removed on every failure. A settings file that is a symbolic link keeps
-//    its link: the file it points to is replaced. A rewrite that would change no byte is left
-//    out. Every line but the key's own is copied byte for byte.
+//    temporary file is removed on every failure. A temporary file left by a save that was
+//    killed is removed by the next save when it is a regular file of the same user and not a
+//    link; anything else by that name stays. A settings file that is a symbolic link keeps its
+//    link: the file it points to is replaced. A rewrite that would change no byte is left out.
 //  - Only a regular file is read or replaced: a FIFO, a device or a directory in its place
 //    counts as a file that cannot be opened (opened without blocking, then checked).
 //  - A line break in a value (CR LF, a lone CR or a lone LF) is written as one space, so no value
@@ -79,12 +92,14 @@ int IniReadKeys(const char* path, const char* section, const IniKeyEntry* table)
 int IniReadValue(const char* path, const char* section, const char* key, void* dest, int type,
                  std::size_t capacity = 0);
 
-// fopen(path, mode); on failure prints "Can't open %s\n" with the path and returns nullptr.
+// fopen(path, mode), where "r" opens a regular file only and reads past a UTF-8 byte order mark
+// at its start; on failure prints "Can't open %s\n" with the path and returns nullptr.
 std::FILE* IniOpenFile(const char* path, const char* mode);
 
-// Reads the next line (at most 10239 characters) into buffer[kIniLineSize], with its trailing
-// line feeds and carriage returns removed; returns its length, or -1 with an empty buffer at the
-// end of the file or on a read error. A final line without a line end is returned too.
+// Reads the next line (at most 10239 characters) into buffer[kIniLineSize], without its line end
+// (LF, a run of CRs and the LF after it, or a run of CRs alone); returns its length, or -1 with an
+// empty buffer at the end of the file or on a read error. A final line without a line end is
+// returned too.
 int IniReadLine(std::FILE* file, char* buffer);
 
 // The kinds of line IniClassifyLine tells apart, for the wanted section and the current one.
@@ -121,10 +136,10 @@ int IniNameEquals(const char* a, const char* b);
 
 // Sets one key of one section to value, through a rewrite of the whole file into its temporary
 // file (extension "tmp") and an atomic rename. Returns 0; -2 if the file exists but
-// cannot be read or is not a regular file, or the temporary path does not fit 260 bytes, or the
-// temporary file cannot be created; -1 on a read or write error, a failed rename, or a key or
-// section name that cannot be written as one line that reads back as itself. On -1 and -2 the
-// settings file is as it was and no temporary file is left.
+// cannot be read, is not a regular file or is read-only, or the temporary path does not fit 260
+// bytes, or the temporary file cannot be created; -1 on a read or write error, a failed rename, or
+// a key or section name that cannot be written as one line that reads back as itself. On -1 and -2
+// the settings file is as it was and no temporary file is left.
 int IniWriteValue(const char* path, const char* section, const char* key, const char* value);
 
 // Sets one key to a text so that reading it back as a text (kIniText) gives the text itself, or,

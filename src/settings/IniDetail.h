@@ -8,23 +8,38 @@
 namespace ini_detail {
 
 // One piece of a physical line, as IniReadLine returns it, and what the writer needs to copy it
-// back byte for byte: its bytes (NUL bytes included) and whether it ended its physical line.
+// back byte for byte: its bytes (NUL bytes included) and the line end that closed it.
+//
+// A line ends at a line feed, at a run of carriage returns followed by a line feed (CR LF, and
+// the CR CR LF of a file that went through a text-mode write twice), or at a run of carriage
+// returns followed by anything else (the lone CR of an old editor's file). The line end is not
+// part of the piece's bytes.
 struct Piece {
-    std::size_t bytes = 0;   // bytes kept, trailing CR and LF removed
-    std::size_t removed = 0; // trailing bytes removed (for a piece that does not end its line,
-                             // all of them are CR)
-    bool endsLine = false;   // a line feed or the end of the file closed the piece
-    bool lineFeed = false;   // a line feed closed the piece (it is the last byte removed)
+    std::size_t bytes = 0;   // bytes of the piece, its line end not included
+    std::size_t returns = 0; // carriage returns of its line end
+    bool lineFeed = false;   // its line end has a line feed (the last byte of it)
+    bool endsLine = false;   // a line end or the end of the file closed the piece
+    bool HasLineEnd() const { return returns > 0 || lineFeed; }
 };
+
+// The UTF-8 byte order mark an editor may put at the start of a text file.
+inline constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+inline constexpr std::size_t kByteOrderMarkSize = 3;
 
 // Opens a file for reading only if it is a regular file: a FIFO would block the open and a device
 // such as /dev/zero could be read for ever, so they count as files that cannot be opened. st gets
 // the file's status; null when it cannot be opened, and missing then tells whether there is no
-// file at path.
-std::FILE* OpenRegularFile(const char* path, struct stat& st, bool& missing);
+// file at path. A UTF-8 byte order mark at the start is read past; byteOrderMark, when given,
+// tells whether there was one.
+std::FILE* OpenRegularFile(const char* path, struct stat& st, bool& missing,
+                           bool* byteOrderMark = nullptr);
 
 // IniReadLine with the piece's description; buffer[piece.bytes] is the terminator.
 int ReadPiece(std::FILE* file, char* buffer, Piece& piece);
+
+// Where the value of a key line lies in it, as IniSplitKeyValue takes it: start and length;
+// false (and an empty value at the line's end) for a line without "=".
+bool FindValue(const char* line, std::size_t& start, std::size_t& length);
 
 // The number of bytes of text[0, length) to keep so that at most limit remain, backed off the
 // start of a UTF-8 sequence that the cut would split (by at most three bytes, so text in another

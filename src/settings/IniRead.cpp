@@ -126,8 +126,10 @@ void Store(const IniKeyEntry& entry, const char* value) {
 
 namespace ini_detail {
 
-std::FILE* OpenRegularFile(const char* path, struct stat& st, bool& missing) {
+std::FILE* OpenRegularFile(const char* path, struct stat& st, bool& missing, bool* byteOrderMark) {
     missing = false;
+    if (byteOrderMark != nullptr)
+        *byteOrderMark = false;
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         missing = errno == ENOENT;
@@ -136,8 +138,19 @@ std::FILE* OpenRegularFile(const char* path, struct stat& st, bool& missing) {
     std::FILE* file = nullptr;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         file = ::fdopen(fd, "r");
-    if (file == nullptr)
+    if (file == nullptr) {
         ::close(fd);
+        return nullptr;
+    }
+    // An editor's byte order mark is not part of the first line; a file without one is read from
+    // its start again (it is a regular file, so it can seek).
+    char head[kByteOrderMarkSize];
+    const bool mark = std::fread(head, 1, kByteOrderMarkSize, file) == kByteOrderMarkSize &&
+                      std::memcmp(head, kByteOrderMark, kByteOrderMarkSize) == 0;
+    if (!mark)
+        std::rewind(file);
+    if (byteOrderMark != nullptr)
+        *byteOrderMark = mark;
     return file;
 }
 
@@ -147,7 +160,7 @@ int ReadPiece(std::FILE* file, char* buffer, Piece& piece) {
     if (file == nullptr)
         return -1;
     std::size_t n = 0;
-    bool lineFeed = false;
+    bool consumed = false;
     bool endOfFile = false;
     ::flockfile(file);
     while (n < kIniLineSize - 1) {
@@ -156,27 +169,68 @@ int ReadPiece(std::FILE* file, char* buffer, Piece& piece) {
             endOfFile = true;
             break;
         }
-        buffer[n++] = static_cast<char>(c);
+        consumed = true;
         if (c == '\n') {
-            lineFeed = true;
+            piece.lineFeed = true;
             break;
         }
+        if (c == '\r') {
+            // A run of CRs ends the line, with the LF that may follow it.
+            int next = c;
+            for (; next == '\r'; next = ::getc_unlocked(file))
+                ++piece.returns;
+            if (next == '\n')
+                piece.lineFeed = true;
+            else if (next != EOF)
+                std::ungetc(next, file);
+            break;
+        }
+        buffer[n++] = static_cast<char>(c);
     }
     ::funlockfile(file);
-    if (n == 0 || std::ferror(file) != 0) {
+    if (!consumed || std::ferror(file) != 0) {
+        piece = Piece{};
         buffer[0] = '\0';
         return -1;
     }
     // A last line that the end of the file closes is a line like any other.
-    std::size_t kept = n;
-    while (kept > 0 && (buffer[kept - 1] == '\n' || buffer[kept - 1] == '\r'))
-        --kept;
-    buffer[kept] = '\0';
-    piece.bytes = kept;
-    piece.removed = n - kept;
-    piece.endsLine = lineFeed || endOfFile;
-    piece.lineFeed = lineFeed;
+    buffer[n] = '\0';
+    piece.bytes = n;
+    piece.endsLine = piece.HasLineEnd() || endOfFile;
     return static_cast<int>(std::strlen(buffer));
+}
+
+bool FindValue(const char* line, std::size_t& start, std::size_t& length) {
+    start = line != nullptr ? std::strlen(line) : 0;
+    length = 0;
+    const char* rest = IniSkipSpace(line);
+    if (rest == nullptr)
+        return false;
+    // The line as far as a line buffer holds it, from its first character that is not white space.
+    const char* end = rest + ::strnlen(rest, kIniLineSize - 1);
+    const char* equals =
+        static_cast<const char*>(std::memchr(rest, '=', static_cast<std::size_t>(end - rest)));
+    if (equals == nullptr)
+        return false;
+    // White space after the "=", and further "=" characters each with the white space after it.
+    const char* text = equals + 1;
+    while (text < end && (IsSpace(*text) || *text == '='))
+        ++text;
+    // The text from a last ";" that no double quote follows is a comment; trailing white space
+    // goes.
+    for (const char* p = end; p > text; --p) {
+        if (p[-1] == '"')
+            break;
+        if (p[-1] == ';') {
+            end = p - 1;
+            break;
+        }
+    }
+    while (end > text && IsSpace(end[-1]))
+        --end;
+    start = static_cast<std::size_t>(text - line);
+    length = static_cast<std::size_t>(end - text);
+    return true;
 }
 
 std::size_t CutLength(const char* text, std::size_t length, std::size_t limit) {
@@ -291,16 +345,10 @@ void IniSplitKeyValue(const char* line, char* key, char* value) {
         return; // the whole line is the key, trailing white space kept
     *equals = '\0';
     IniTrimRight(key);
-    const char* text = IniSkipSpace(equals + 1);
-    while (text != nullptr && *text == '=')
-        text = IniSkipSpace(text + 1);
-    if (text == nullptr || *text == '\0')
-        return;
-    CopyBounded(value, text, kIniLineSize);
-    char* semicolon = std::strrchr(value, ';');
-    if (semicolon != nullptr && std::strchr(semicolon, '"') == nullptr)
-        *semicolon = '\0';
-    IniTrimRight(value);
+    std::size_t start = 0, length = 0;
+    ini_detail::FindValue(line, start, length);
+    std::memmove(value, line + start, length);
+    value[length] = '\0';
 }
 
 int IniReadKeys(const char* path, const char* section, const IniKeyEntry* table) {

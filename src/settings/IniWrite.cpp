@@ -4,9 +4,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "settings/Ini.h"
 #include "settings/IniDetail.h"
@@ -119,9 +122,9 @@ std::string TemporaryNameFor(const std::string& target) {
 // never writes over them.
 enum class Source { Read, Missing, Refused };
 
-Source OpenSource(const std::string& file, FilePtr& in, struct stat& st) {
+Source OpenSource(const std::string& file, FilePtr& in, struct stat& st, bool& byteOrderMark) {
     bool missing = false;
-    in.reset(ini_detail::OpenRegularFile(file.c_str(), st, missing));
+    in.reset(ini_detail::OpenRegularFile(file.c_str(), st, missing, &byteOrderMark));
     if (in)
         return Source::Read;
     return missing ? Source::Missing : Source::Refused;
@@ -192,57 +195,184 @@ void SyncDirectory(const std::string& file) {
     ::close(fd);
 }
 
-// The new content as the copy makes it, next to the old content as it was read, so that a
-// rewrite that would change nothing is left out.
-class Output {
-public:
-    // A line as it stands in the file, byte for byte: its bytes and the CRs and line feed that
-    // ended it. A piece of a line that goes on in the next piece keeps its trailing CRs.
-    void Copy(const char* bytes, const ini_detail::Piece& piece) {
-        Raw(m_new, bytes, piece);
-        Raw(m_old, bytes, piece);
-        if (piece.endsLine && !piece.lineFeed)
-            m_new += '\n'; // a last line without one gets it
-        m_open = !piece.endsLine;
-    }
+// A save leaves a read-only settings file (one with no write bit in its mode) as it is, and says
+// so on standard error once for each such file in the life of the process: a shut-down saves
+// every key through its own call.
+void SayReadOnlyOnce(const char* path, const std::string& file) {
+    static std::mutex lock;
+    static std::set<std::string> said;
+    char* resolved = ::realpath(file.c_str(), nullptr);
+    const std::string name = resolved != nullptr ? resolved : file;
+    std::free(resolved);
+    const std::lock_guard<std::mutex> hold(lock);
+    if (said.insert(name).second)
+        std::fprintf(stderr,
+                     "%s is read-only: it is left as it is and the settings are not saved\n", path);
+}
 
-    // A piece of the line that the key's new line replaces.
-    void Drop(const char* bytes, const ini_detail::Piece& piece) { Raw(m_old, bytes, piece); }
+// A temporary file that a killed save left behind is removed, but only a regular file of this
+// user that is not a link: a link or another user's file by that name stays as it is (the save
+// then goes through a file of a unique name).
+void RemoveLeftover(const std::string& temporaryPath) {
+    struct stat st {};
+    if (::lstat(temporaryPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        ::unlink(temporaryPath.c_str());
+}
 
-    void Header(const char* header) {
-        EndOpenLine();
-        m_new.append(header).append(1, '\n');
-    }
-
-    // "%s = %s\n", the value given by its length.
-    void KeyLine(const char* key, const char* value, std::size_t valueLength) {
-        EndOpenLine();
-        m_new.append(key).append(" = ").append(value, valueLength).append(1, '\n');
-    }
-
-    // A line written in pieces is ended before a line of the writer's own follows it, and at the
-    // end of the file (the last line gets a line end).
-    void EndOpenLine() {
-        if (m_open)
-            m_new += '\n';
-        m_open = false;
-    }
-
-    const std::string& New() const { return m_new; }
-    bool Unchanged() const { return m_new == m_old; }
-
-private:
-    static void Raw(std::string& to, const char* bytes, const ini_detail::Piece& piece) {
-        to.append(bytes, piece.bytes);
-        to.append(piece.lineFeed ? piece.removed - 1 : piece.removed, '\r');
-        if (piece.lineFeed)
-            to += '\n';
-    }
-
-    std::string m_new;
-    std::string m_old;
-    bool m_open = false;
+// One piece of the settings file as the copy reads it.
+struct FileLine {
+    std::string bytes; // NUL bytes included, line end not
+    ini_detail::Piece piece;
+    int kind = kIniBlankLine; // IniClassifyLine's code for the wanted section
+    bool startsLine = true;   // not the continuation of a line longer than a piece
 };
+
+// The settings file as the copy reads it.
+struct FileContent {
+    bool byteOrderMark = false;
+    std::vector<FileLine> lines;
+    // The lines the writer writes end as the file's do: LF, CR LF or CR, after the file's first
+    // line end (LF for a file that has none).
+    std::string lineEnd = "\n";
+    bool lineEndFound = false;
+    std::string lastSection = "[]"; // the section the file ends in
+
+    // The file's bytes as they were read, to tell whether a rewrite changes any.
+    std::string Old() const {
+        std::string old = byteOrderMark ? ini_detail::kByteOrderMark : "";
+        for (const FileLine& line : lines)
+            old.append(line.bytes).append(LineEndOf(line.piece));
+        return old;
+    }
+
+    static std::string LineEndOf(const ini_detail::Piece& piece) {
+        return std::string(piece.returns, '\r').append(piece.lineFeed ? "\n" : "");
+    }
+};
+
+// The kind of line end the file's first line end is.
+std::string LineEndKind(const ini_detail::Piece& piece) {
+    if (piece.returns > 0)
+        return piece.lineFeed ? "\r\n" : "\r";
+    return "\n";
+}
+
+// Reads every piece of the file and classifies it; false on a read error.
+bool ReadContent(std::FILE* in, WriteBuffers& b, FileContent& content) {
+    bool lineStart = true;
+    ini_detail::Piece piece;
+    while (in != nullptr && ini_detail::ReadPiece(in, b.line, piece) >= 0) {
+        FileLine line;
+        line.bytes.assign(b.line, piece.bytes);
+        line.piece = piece;
+        line.kind = IniClassifyLine(b.line, b.wantedHeader, b.currentSection);
+        line.startsLine = lineStart;
+        lineStart = piece.endsLine;
+        if (!content.lineEndFound && piece.HasLineEnd()) {
+            content.lineEnd = LineEndKind(piece);
+            content.lineEndFound = true;
+        }
+        content.lines.push_back(std::move(line));
+    }
+    content.lastSection = b.currentSection;
+    return in == nullptr || std::ferror(in) == 0;
+}
+
+// The line the key is on: the last key line of the wanted section that holds it (in any of the
+// section's appearances), since that is the one the reader takes; npos when there is none. Only a
+// piece that starts its physical line counts: a later piece of a long line stays with its line.
+std::size_t FindKeyLine(const FileContent& content, const char* key, WriteBuffers& b) {
+    std::size_t found = std::string::npos;
+    for (std::size_t i = 0; i < content.lines.size(); ++i) {
+        const FileLine& line = content.lines[i];
+        if (!line.startsLine || line.kind != kIniWantedKeyLine)
+            continue;
+        IniSplitKeyValue(line.bytes.c_str(), b.key, b.value);
+        if (IniNameEquals(b.key, key))
+            found = i;
+    }
+    return found;
+}
+
+// Where a key missing from the file goes: before the header that ends the first appearance of
+// its section; npos for the end of the file.
+std::size_t FindInsertion(const FileContent& content) {
+    for (std::size_t i = 0; i < content.lines.size(); ++i)
+        if (content.lines[i].startsLine && content.lines[i].kind == kIniEndingHeader)
+            return i;
+    return std::string::npos;
+}
+
+// The value of a key line as the reader takes it.
+std::string ValueOf(const char* line, WriteBuffers& b) {
+    IniSplitKeyValue(line, b.key, b.value);
+    return b.value;
+}
+
+// The key line that takes the place of the line the key is on (one piece, its line end not
+// included). A line whose value reads as the new one stays byte for byte. Otherwise it is the
+// key as the file spells it, " = " and the new value, followed by what followed the old value
+// (a comment, the blanks before it) as long as the line then reads the new value and still fits
+// one line of the reader; else the comment goes.
+std::string ReplacementFor(const std::string& old, const std::string& newValue, WriteBuffers& b) {
+    IniSplitKeyValue(old.c_str(), b.key, b.value);
+    const std::string oldValue = b.value;
+    const std::string plain = std::string(b.key) + " = " + newValue;
+    const std::string wanted = ValueOf(plain.c_str(), b);
+    if (oldValue == wanted)
+        return old;
+    std::size_t start = 0, length = 0;
+    if (!ini_detail::FindValue(old.c_str(), start, length))
+        return plain;
+    const std::string kept = plain + old.substr(start + length);
+    if (kept.size() > kIniMaxWrittenLine || ValueOf(kept.c_str(), b) != wanted)
+        return plain;
+    return kept;
+}
+
+// The new content: every piece as it was, but for the key's line, which is replaced, or the key's
+// new line, which is put in.
+std::string NewContent(const FileContent& content, const char* wantedHeader, const char* key,
+                       const std::string& newValue, WriteBuffers& b) {
+    const std::vector<FileLine>& lines = content.lines;
+    const std::size_t keyLine = FindKeyLine(content, key, b);
+    const std::size_t insertion =
+        keyLine == std::string::npos ? FindInsertion(content) : std::string::npos;
+    const std::string newLine = std::string(key) + " = " + newValue + content.lineEnd;
+    std::string out = content.byteOrderMark ? ini_detail::kByteOrderMark : "";
+    // A piece's own line end; the file's for a last line without one.
+    const auto endOf = [&](std::size_t i) {
+        return lines[i].piece.HasLineEnd() || i + 1 < lines.size()
+                   ? FileContent::LineEndOf(lines[i].piece)
+                   : content.lineEnd;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == keyLine) {
+            // A line longer than a piece is replaced whole, comment and all.
+            std::size_t last = i;
+            while (!lines[last].piece.endsLine && last + 1 < lines.size())
+                ++last;
+            if (last == i) {
+                out += ReplacementFor(lines[i].bytes, newValue, b);
+            } else {
+                IniSplitKeyValue(lines[i].bytes.c_str(), b.key, b.value);
+                out.append(b.key).append(" = ").append(newValue);
+            }
+            out += endOf(last);
+            i = last;
+            continue;
+        }
+        if (i == insertion)
+            out += newLine;
+        out.append(lines[i].bytes).append(endOf(i));
+    }
+    if (keyLine == std::string::npos && insertion == std::string::npos) {
+        if (!IniNameEquals(content.lastSection.c_str(), wantedHeader))
+            out.append(wantedHeader).append(content.lineEnd);
+        out += newLine;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -283,91 +413,53 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
         return -2;
 
     // 1. The file to copy. A missing one is copied as empty: the rename creates it, and nothing
-    //    is created through a link before the content is complete.
+    //    is created through a link before the content is complete. A read-only one is left as
+    //    it is.
     const std::string target = ReplacedFile(path);
     FilePtr in;
     struct stat st {};
-    const Source source = OpenSource(target, in, st);
+    FileContent content;
+    const Source source = OpenSource(target, in, st, content.byteOrderMark);
     if (source != Source::Read)
         std::printf("Can't open %s\n", path);
     if (source == Source::Refused)
         return -2;
+    if (source == Source::Read && (st.st_mode & 0222) == 0) {
+        SayReadOnlyOnce(path, target);
+        return -2;
+    }
     // 2. The copy: every line as it was, but for the one key line that is set or added.
     std::unique_ptr<WriteBuffers> b(new WriteBuffers);
     std::strcpy(b->currentSection, "[]");
     ini_detail::MakeWantedHeader(section, b->wantedHeader);
+    const bool readOk = ReadContent(in.get(), *b, content);
+    in.reset();
+    if (!readOk)
+        return -1;
     // A key found in the file has the length of the caller's (IniNameEquals), so
     // one cut serves both the existing key and a new one.
     const std::string newValue = SafeValue(value, kIniMaxWrittenLine - std::strlen(key) - 3);
-    bool written = false;
-    bool skipRestOfLine = false; // the further pieces of the long line that was replaced
-    Output out;
+    const std::string out = NewContent(content, b->wantedHeader, key, newValue, *b);
 
-    // Only a piece that starts its physical line is replaced or has the key put before it: a
-    // later piece of a long line is copied with the rest of its line, so no line of the file is
-    // split or changed but the one the key is written on.
-    bool lineStart = true;
-    ini_detail::Piece piece;
-    while (in && ini_detail::ReadPiece(in.get(), b->line, piece) >= 0) {
-        const int code = IniClassifyLine(b->line, b->wantedHeader, b->currentSection);
-        const bool startsLine = lineStart;
-        lineStart = piece.endsLine;
-        if (skipRestOfLine) {
-            skipRestOfLine = !piece.endsLine;
-            out.Drop(b->line, piece);
-            continue;
-        }
-        if (!startsLine) {
-            out.Copy(b->line, piece);
-            continue;
-        }
-        if (code == kIniWantedKeyLine && !written) {
-            IniSplitKeyValue(b->line, b->key, b->value);
-            if (IniNameEquals(b->key, key)) {
-                out.KeyLine(b->key, newValue.data(), newValue.size()); // the file's spelling
-                out.Drop(b->line, piece);
-                written = true;
-                skipRestOfLine = !piece.endsLine;
-                continue;
-            }
-        }
-        if (code == kIniEndingHeader &&
-            !written) { // the key is missing from the first appearance of its section
-            out.KeyLine(key, newValue.data(), newValue.size());
-            written = true;
-        }
-        out.Copy(b->line, piece);
-    }
-    out.EndOpenLine();
-    if (!written) {
-        if (!IniNameEquals(b->currentSection, b->wantedHeader))
-            out.Header(b->wantedHeader);
-        out.KeyLine(key, newValue.data(), newValue.size());
-    }
-
-    const bool readError = in && std::ferror(in.get()) != 0;
-    in.reset();
-    if (readError)
-        return -1;
+    const std::string temporaryPath = TemporaryNameFor(target);
+    RemoveLeftover(temporaryPath);
     // A rewrite that changes no byte is left out: the file on disk is the one it would write.
-    if (source == Source::Read && out.Unchanged())
+    if (source == Source::Read && out == content.Old())
         return 0;
 
     // 3. The temporary file beside the file that is replaced, with that file's permission bits.
     TemporaryFile tmp;
-    const std::string temporaryPath = TemporaryNameFor(target);
     if (!tmp.Create(temporaryPath)) {
         std::printf("Can't open %s\n", temporaryPath.c_str());
         return -2;
     }
     if (source == Source::Read && ::fchmod(::fileno(tmp.File()), st.st_mode & 07777) != 0)
         return -1;
-    std::fwrite(out.New().data(), 1, out.New().size(), tmp.File());
+    std::fwrite(out.data(), 1, out.size(), tmp.File());
 
-    // 4. The atomic replace: the new content is complete and on the disk before it takes the file's
-    // name, and
-    //    rename replaces the old file in one step; on any failure the old file stays as it was
-    //    and the temporary file is removed.
+    // 4. The atomic replace: the new content is complete and on the disk before it takes the
+    //    file's name, and rename replaces the old file in one step; on any failure the old file
+    //    stays as it was and the temporary file is removed.
     if (!tmp.Finish())
         return -1;
     if (std::rename(tmp.Path().c_str(), target.c_str()) != 0)

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +107,31 @@ TEST_P(TerminationSignalTest, EndsTheProgramAsItsCloseBoxDoes) {
     EXPECT_EQ(ReadWholeFile(dir.File("config.ini")), firstRun);
     const std::string profile = AllFilesUnder(dir.File("profile"));
     EXPECT_NE(profile.find("Left="), std::string::npos) << "no window placement in\n" << profile;
+}
+
+// A FIFO where the profile's files are (the program's own, and the one Qt reads for every
+// program of the profile's key) is no profile: the program starts and ends as on a first run and
+// leaves the FIFO as it is. Opened, it would block the start for good, before any window.
+TEST(ProfileFile, AFifoInItsPlaceDoesNotHoldUpTheStart) {
+    for (const char* name : {"Local AppWizard-Generated Applications/tarvex.conf",
+                             "Local AppWizard-Generated Applications.conf"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const fs::path fifo = fs::path(dir.File("profile")) / name;
+        fs::create_directories(fifo.parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        Program program(dir.Path());
+        ASSERT_GT(program.Pid(), 0);
+        EXPECT_TRUE(PumpUntil([&] { return program.Catches(SIGTERM) || program.Ended(); }, 20000))
+            << "the start is held up";
+        ASSERT_FALSE(program.Ended()) << "the program ended by itself";
+        ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(PumpUntil([&] { return program.Ended(); }, 20000)) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(program.Status())) << "ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(program.Status()), 0);
+        EXPECT_EQ(ReadWholeFile(dir.File("config.ini")).rfind("[GeneralSettings]\n", 0), 0u);
+        EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

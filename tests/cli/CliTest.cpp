@@ -3,6 +3,7 @@
 // usage error with its exit status. Names resolve from the test's own table only.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -408,6 +409,38 @@ TEST(CliPage, TcpPageListensAndEchoesFromAConfigFileNamedByOption) {
     ASSERT_TRUE(cli.WaitForOut(ShownAs("echo me", true)));
     cli.Signal(SIGTERM);
     EXPECT_EQ(cli.WaitExit(), 0);
+}
+
+TEST(CliPage, AHandEditedConfigFileReadsAsTheWindowProgramReadsIt) {
+    // The same store as the window program's: a byte order mark, lone CRs or CR LFs as line
+    // ends, comments after values.
+    for (const char* end : {"\r", "\r\n"}) {
+        SCOPED_TRACE(end[1] != '\0' ? "CR LF" : "lone CR");
+        TempDir dir;
+        const unsigned port = FreePort();
+        const std::string e = end;
+        WriteWholeFile(dir.File("edited.ini"),
+                       "\xEF\xBB\xBF[TcpClientSettings]" + e + "m_TcpType = 1 ; server" + e +
+                           "m_nPort = " + Port(port) + "   ; mine" + e + "m_bAutoAck=1" + e);
+        CliProcess cli(CliPath(), {"page", "tcp", "--config", dir.File("edited.ini")});
+        ASSERT_TRUE(cli.WaitForErr("Status: 2")) << cli.Err();
+        UniqueFd conn = ConnectLoopback(static_cast<std::uint16_t>(port));
+        ASSERT_TRUE(SendAll(conn.Get(), "echo me"));
+        EXPECT_EQ(ReadCount(conn.Get(), 7), "echo me");
+        cli.Signal(SIGTERM);
+        EXPECT_EQ(cli.WaitExit(), 0);
+    }
+}
+
+TEST(CliPage, AConfigFileThatIsNotARegularFileCannotBeRead) {
+    // As the settings store takes it; a FIFO opened to look at it would block for good.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("pipe.ini").c_str(), 0600), 0);
+    for (const std::string& path : {dir.File("pipe.ini"), dir.Path()}) {
+        CliProcess cli(CliPath(), {"page", "udp", "--config", path});
+        EXPECT_EQ(cli.WaitExit(), 2) << path << ": " << cli.Err();
+        EXPECT_NE(cli.Err().find("cannot read '" + path + "'"), std::string::npos) << cli.Err();
+    }
 }
 
 // True while the process has a TCP socket that is still connecting (SYN_SENT).

@@ -53,7 +53,7 @@ TEST(UnterminatedLastLine, IsCarriedOverByARewrite) {
         {"[A]\nx = 5", "A", "y", "[A]\nx = 5\ny = 1\n"},
         {"[T]\nz = 1", "S", "k", "[T]\nz = 1\n[S]\nk = 1\n"},
         {"[S]\nk = 0", "S", "k", "[S]\nk = 1\n"},
-        {"[S]\nk = 0\r", "S", "k", "[S]\nk = 1\n"},
+        {"[S]\nk = 0\r", "S", "k", "[S]\nk = 1\r"}, // a lone CR is the line's own end
         {"; last comment", "S", "k", "; last comment\n[S]\nk = 1\n"},
         {"[S]\n[T]", "S", "k", "[S]\nk = 1\n[T]\n"},
     };
@@ -335,8 +335,8 @@ TEST(LongValues, OtherKeyLinesOfTheSectionAreKeptWhole) {
 }
 
 TEST(LongValues, LongLinesOfOtherSectionsAreKeptByteForByte) {
-    // The reader takes the line as three pieces, the first ending in a CR that is not its line
-    // end; the copy puts them together again, with the CR LF at its end.
+    // The reader takes the CR inside for a line end and the rest as two pieces; the copy puts
+    // them together again, with the CR LF at its end.
     ScopedWorkDir work;
     const std::string longLine = "x = " + std::string(10234, 'y') + "\r" + std::string(15000, 'y');
     WriteWholeFile(kFile, "[T]\n" + longLine + "\r\n[S]\nk = 0\n");

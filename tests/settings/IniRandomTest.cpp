@@ -98,53 +98,119 @@ std::string RandomValue(Random& r) {
     return v;
 }
 
-// A file's lines split at line feeds, each with its line feed; a last line without one gets it,
-// as a rewrite gives it one.
-std::vector<std::string> Lines(const std::string& content) {
+// The kind of the first line end of content (LF, CR LF or a lone CR), which a rewrite gives the
+// lines it writes; LF when there is none.
+std::string FirstLineEnd(const std::string& content) {
+    const std::size_t at = content.find_first_of("\r\n");
+    if (at == std::string::npos || content[at] == '\n')
+        return "\n";
+    const std::size_t after = content.find_first_not_of('\r', at);
+    return after != std::string::npos && content[after] == '\n' ? "\r\n" : "\r";
+}
+
+// A file's lines as the reader ends them (at an LF, a run of CRs with the LF after it, or a run of
+// CRs), each with its line end; a last line without one gets lastEnd, as a rewrite gives it.
+std::vector<std::string> Lines(const std::string& content, const std::string& lastEnd) {
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < content.size();) {
-        std::size_t lf = content.find('\n', start);
-        const std::size_t end = lf == std::string::npos ? content.size() : lf + 1;
+        std::size_t end = content.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(content.substr(start) + lastEnd);
+            break;
+        }
+        end = content.find_first_not_of('\r', end);
+        if (end != std::string::npos && content[end] == '\n')
+            ++end;
+        else if (end == std::string::npos)
+            end = content.size();
         lines.push_back(content.substr(start, end - start));
-        if (lf == std::string::npos)
-            lines.back() += '\n';
         start = end;
     }
     return lines;
 }
 
-// True if line is "<key in any letter case> = <value>\n" and hands its value to value.
-bool IsKeyLine(const std::string& line, const std::string& key, std::string& value) {
-    const std::string head = line.substr(0, key.size());
-    if (line.size() < key.size() + 4 || IniNameEquals(head.c_str(), key.c_str()) == 0 ||
-        line.compare(key.size(), 3, " = ") != 0 || line.back() != '\n')
+std::string WithoutLineEnd(const std::string& line) {
+    const std::size_t end = line.find_first_of("\r\n");
+    return end == std::string::npos ? line : line.substr(0, end);
+}
+
+// True if line is "<key in any letter case> = <rest>" and a line end; hands rest to rest.
+bool IsKeyLine(const std::string& line, const std::string& key, std::string& rest) {
+    const std::string body = WithoutLineEnd(line);
+    if (body.size() == line.size() || body.size() < key.size() + 3 ||
+        IniNameEquals(body.substr(0, key.size()).c_str(), key.c_str()) == 0 ||
+        body.compare(key.size(), 3, " = ") != 0)
         return false;
-    value = line.substr(key.size() + 3, line.size() - key.size() - 4);
+    rest = body.substr(key.size() + 3);
     return true;
 }
 
+// The value as the writer stores it: each line break (CR LF, a lone CR or LF) as one space.
+std::string AsStored(const std::string& value) {
+    std::string stored;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const bool crLf = value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n';
+        stored += value[i] == '\r' || value[i] == '\n' ? ' ' : value[i];
+        i += crLf ? 1 : 0;
+    }
+    return stored;
+}
+
+// The part of a rewritten key line's rest that is the value: what is left when the end that
+// stood after the old value (its comment) is taken off, the longest such prefix of the value.
+std::string StoredPart(const std::string& rest, const std::string& stored, const std::string& old) {
+    std::size_t prefix = 0;
+    while (prefix < rest.size() && prefix < stored.size() && rest[prefix] == stored[prefix])
+        ++prefix;
+    const std::string oldBody = WithoutLineEnd(old);
+    for (std::size_t cut = prefix + 1; cut-- > 0;) {
+        const std::string tail = rest.substr(cut);
+        if (oldBody.size() >= tail.size() &&
+            oldBody.compare(oldBody.size() - tail.size(), tail.size(), tail) == 0)
+            return rest.substr(0, cut);
+    }
+    return rest;
+}
+
 // What the rewrite did: the one line it wrote (and a header it put before it), every other line
-// of the file as it was. Empty when the files differ in any other way.
+// of the file as it was; "=" and the value written. "unchanged" when the file stayed as it was.
+// Empty when the files differ in any other way.
 std::string WrittenValue(const std::string& before, const std::string& after,
-                         const std::string& section, const std::string& key) {
-    const std::vector<std::string> old = Lines(before), now = Lines(after);
+                         const std::string& section, const std::string& key,
+                         const std::string& value) {
+    if (before == after)
+        return "unchanged";
+    const std::string lineEnd = FirstLineEnd(before);
+    const std::vector<std::string> old = Lines(before, lineEnd), now = Lines(after, lineEnd);
     std::size_t i = 0;
     while (i < old.size() && i < now.size() && old[i] == now[i])
         ++i;
-    std::string value;
-    const auto rest = [&](std::size_t inNow, std::size_t inOld) {
+    std::string rest;
+    const auto same = [&](std::size_t inNow, std::size_t inOld) {
         return std::vector<std::string>(now.begin() + static_cast<std::ptrdiff_t>(inNow),
                                         now.end()) ==
                std::vector<std::string>(old.begin() + static_cast<std::ptrdiff_t>(inOld),
                                         old.end());
     };
-    if (i < now.size() && IsKeyLine(now[i], key, value) &&
-        (rest(i + 1, i) || (i < old.size() && rest(i + 1, i + 1))))
-        return "=" + value; // put in, or in the place of one line
-    if (i + 1 < now.size() && i == old.size() && now[i] == "[" + section + "]\n" &&
-        IsKeyLine(now[i + 1], key, value) && now.size() == i + 2)
-        return "=" + value; // put at the end under a new header
+    const std::string stored = AsStored(value);
+    if (i < now.size() && IsKeyLine(now[i], key, rest)) {
+        if (i < old.size() && same(i + 1, i + 1))
+            return "=" + StoredPart(rest, stored, old[i]); // in the place of one line
+        if (same(i + 1, i))
+            return "=" + rest; // put in
+    }
+    if (i + 1 < now.size() && i == old.size() && now[i] == "[" + section + "]" + lineEnd &&
+        IsKeyLine(now[i + 1], key, rest) && now.size() == i + 2)
+        return "=" + rest; // put at the end under a new header
     return std::string();
+}
+
+// The text the last line of key in section reads as.
+std::string TextOf(const char* path, const std::string& section, const std::string& key) {
+    std::vector<char> back(kIniLineSize, '\0');
+    const IniKeyEntry table[] = {{key.c_str(), back.data(), 0, back.size()}, {nullptr, nullptr, 0}};
+    IniReadKeys(path, section.c_str(), table);
+    return back.data();
 }
 
 TEST(RandomFiles, AWriteChangesOneLineAndTheTextComesBack) {
@@ -167,15 +233,22 @@ TEST(RandomFiles, AWriteChangesOneLineAndTheTextComesBack) {
         // prefix of it that is the whole value when it fits.
         ASSERT_EQ(IniWriteValue(kFile, section.c_str(), key.c_str(), value.c_str()), 0);
         const std::string after = ReadWholeFile(kFile);
-        const std::string written = WrittenValue(before, after, section, key);
+        const std::string written = WrittenValue(before, after, section, key, value);
         ASSERT_FALSE(written.empty()) << "lines other than the key's changed";
-        const std::string stored = written.substr(1);
         const std::size_t room = kIniMaxWrittenLine - key.size() - 3;
-        EXPECT_LE(stored.size(), room);
-        EXPECT_EQ(stored.find_first_of("\r\n"), std::string::npos);
-        if (value.find_first_of("\r\n") == std::string::npos) {
-            EXPECT_EQ(value.compare(0, stored.size(), stored), 0) << "not a prefix";
-            EXPECT_TRUE(stored.size() == value.size() || stored.size() + 3 >= room);
+        const std::string typed = AsStored(value);
+        if (written == "unchanged") {
+            // Left as it was only when the key's line already reads as the value.
+            if (typed.size() <= room) {
+                WriteWholeFile("written.ini", key + " = " + typed + "\n");
+                EXPECT_EQ(TextOf(kFile, section, key), TextOf("written.ini", "", key));
+            }
+        } else {
+            const std::string stored = written.substr(1);
+            EXPECT_LE(stored.size(), room);
+            EXPECT_EQ(stored.find_first_of("\r\n"), std::string::npos);
+            EXPECT_EQ(typed.compare(0, stored.size(), stored), 0) << "not a prefix";
+            EXPECT_TRUE(stored.size() == typed.size() || stored.size() + 3 >= room);
         }
 
         // The same write again changes nothing.
@@ -185,18 +258,14 @@ TEST(RandomFiles, AWriteChangesOneLineAndTheTextComesBack) {
         // A text written as a text reads back as a prefix of it, of whole characters, and whole
         // when it fits.
         ASSERT_EQ(IniWriteText(kFile, section.c_str(), key.c_str(), value.c_str()), 0);
-        const std::vector<std::string> lines = Lines(ReadWholeFile(kFile));
         std::vector<char> back(kIniLineSize, '\0');
         const IniKeyEntry table[] = {{key.c_str(), back.data(), 0, back.size()},
                                      {nullptr, nullptr, 0}};
         // Only the key line written last counts when the section holds the key twice.
         if (IniReadKeys(kFile, section.c_str(), table) != 1)
             continue;
-        std::string typed = value;
-        std::replace(typed.begin(), typed.end(), '\r', ' ');
-        std::replace(typed.begin(), typed.end(), '\n', ' ');
         const std::string text = back.data();
-        if (value.find('\r') == std::string::npos) {
+        {
             EXPECT_EQ(typed.compare(0, text.size(), text), 0) << "not a prefix";
             EXPECT_TRUE(text.size() == typed.size() || text.size() + 5 >= room) << text.size();
             if (text.size() < typed.size()) {

@@ -273,7 +273,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadLineCase{"Empty", "", {}}, ReadLineCase{"OneLine", "abc\n", {"abc"}},
         ReadLineCase{"CrLf", "abc\r\n", {"abc"}},
         ReadLineCase{"MixedLineEnds", "a\r\r\n\n", {"a", ""}},
-        ReadLineCase{"BlankLine", "\n", {""}}, ReadLineCase{"InnerCrStays", "a\rb\n", {"a\rb"}},
+        ReadLineCase{"BlankLine", "\n", {""}},
+        ReadLineCase{"LoneCrEndsALine", "a\rb\n", {"a", "b"}},
+        ReadLineCase{"LoneCrs", "a\rb\r\rc", {"a", "b", "c"}},
         ReadLineCase{"NulEndsTheText", std::string("a\0b\n", 4), {"a"}},
         ReadLineCase{"LastLineWithoutLineEnd", "x\nabc", {"x", "abc"}}, // an unterminated last line
         ReadLineCase{"LastLineEndsInCr", "abc\r", {"abc"}},

@@ -44,14 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriteCase{"NoFile", std::nullopt, "S", "k", "5", "[S]\nk = 5\n"},
         WriteCase{"KeyInTheFilesLetterCase", "[S]\nK=1\n", "S", "k", "2", "[S]\nK = 2\n"},
-        WriteCase{"FirstOccurrenceOnly", "[S]\nk = 1\nk = 3\n", "S", "k", "2",
-                  "[S]\nk = 2\nk = 3\n"},
+        WriteCase{"LastOccurrenceOnly", "[S]\nk = 1\nk = 3\n", "S", "k", "2",
+                  "[S]\nk = 1\nk = 2\n"},
         WriteCase{"NewKeyBeforeNextSection", "[S]\na = 1 ; note\n[T]\n", "S", "k", "v",
                   "[S]\na = 1 ; note\nk = v\n[T]\n"},
         WriteCase{"NewSectionAtTheEnd", "[T]\nx = 1\n", "S", "k", "v", "[T]\nx = 1\n[S]\nk = v\n"},
         WriteCase{"FileEndsInTheSection", "[S]\na = 1\n", "S", "k", "v", "[S]\na = 1\nk = v\n"},
         WriteCase{"SectionTwice", "[S]\n[T]\n[S]\nk = 1\n", "S", "k", "2",
-                  "[S]\nk = 2\n[T]\n[S]\nk = 1\n"},
+                  "[S]\n[T]\n[S]\nk = 2\n"},
         WriteCase{"EmptySectionNoHeader", "x = 1\n", "", "k", "v", "x = 1\nk = v\n"},
         WriteCase{"EmptySectionNoHeaderNoFile", std::nullopt, "", "k", "v", "k = v\n"},
         WriteCase{"LineWithoutEquals", "[S]\njunk\n", "S", "k", "v", "[S]\njunk\nk = v\n"},
@@ -70,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "[TcpClientSettings]\nnote = a;b;c;d;e\nm_nPort = 1\n", "TcpClientSettings",
                   "m_nPort", "2", "[TcpClientSettings]\nnote = a;b;c;d;e\nm_nPort = 2\n"},
         WriteCase{"WrittenOnceAcrossAppearances", "[S]\nk = 1\n[T]\n[S]\nk = 3\n", "S", "k", "2",
-                  "[S]\nk = 2\n[T]\n[S]\nk = 3\n"},
+                  "[S]\nk = 1\n[T]\n[S]\nk = 2\n"},
         WriteCase{"CrLfLinesKeepTheirLineEnds", "[S]\r\nk = 1\r\n[T]\r\nx=1\r\n", "S", "k", "2",
-                  "[S]\r\nk = 2\n[T]\r\nx=1\r\n"},
+                  "[S]\r\nk = 2\r\n[T]\r\nx=1\r\n"},
         WriteCase{"EmptySectionEndsAtTheFirstHeader", "[T]\nx=1\n", "", "k", "v",
                   "k = v\n[T]\nx=1\n"},
         WriteCase{"EmptySectionAheadOfHeaders", "k = 1\n[T]\n", "", "k", "2", "k = 2\n[T]\n"},
@@ -102,13 +102,13 @@ TEST(WriteValue, AWrittenKeyReadsBack) {
     EXPECT_EQ(ReadWholeFile(kFile), "[S]\nk = 3\n[T]\nk = 2\n");
 }
 
-TEST(WriteValue, TheDuplicateLaterKeyStillWinsOnReading) {
+TEST(WriteValue, TheKeyOfALaterAppearanceIsTheOneWritten) {
     ScopedWorkDir work;
-    WriteWholeFile(kFile, "[S]\n[T]\n[S]\nk = 1\n");
+    WriteWholeFile(kFile, "[S]\nk = 0\n[T]\n[S]\nk = 1\n");
     ASSERT_EQ(IniWriteValue(kFile, "S", "k", "2"), 0);
     std::int32_t n = 0;
     EXPECT_EQ(IniReadValue(kFile, "S", "k", &n, 4), 2);
-    EXPECT_EQ(n, 1);
+    EXPECT_EQ(n, 2);
 }
 
 TEST(WriteValue, AMissingFileIsCreatedAndSaysCantOpenOnce) {
@@ -138,8 +138,8 @@ TEST(WriteValue, ASettingsFileNamedTmpIsNotEmptiedByItsOwnRewrite) {
 }
 
 TEST(WriteValue, WhatStandsInTheTemporaryFilesPlaceIsLeftAlone) {
-    // A directory, a file or a link by the temporary file's name (left by a save that was killed,
-    // or planted) is never written through or removed: the save goes through a new file.
+    // A directory or a link by the temporary file's name (planted) is never written through or
+    // removed: the save goes through a new file. (A regular file: see IniHandEditTest.cpp.)
     ScopedWorkDir work;
     WriteWholeFile("victim.txt", "victim");
     struct Case {
@@ -148,7 +148,6 @@ TEST(WriteValue, WhatStandsInTheTemporaryFilesPlaceIsLeftAlone) {
     };
     const Case cases[] = {
         {"directory", [] { std::filesystem::create_directory("config.tmp"); }},
-        {"file", [] { WriteWholeFile("config.tmp", "stale"); }},
         {"link", [] { std::filesystem::create_symlink("victim.txt", "config.tmp"); }},
         {"dangling link", [] { std::filesystem::create_symlink("nowhere.txt", "config.tmp"); }},
     };

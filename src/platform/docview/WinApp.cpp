@@ -1,9 +1,11 @@
 #include "platform/docview/WinApp.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include "platform/core/Resources.h"
 #include "platform/desktop/FileDialog.h"
@@ -30,6 +32,22 @@ CWinApp*& CurrentApp() {
 
 constexpr const char* kRecentFileSection = "Recent File List";
 
+// True unless something other than a regular file (a FIFO, a device, a directory) stands where Qt
+// reads the user's settings of organization and application: the program's own file and the one
+// of every program of the organization. Qt opens them at once and would block on a FIFO for good.
+bool UserSettingsFilesAreRegular(QSettings::Format format, const QString& organization,
+                                 const QString& application) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString extension = format == QSettings::IniFormat ? ".ini" : ".conf";
+    const auto regularOrNone = [](const QString& file) {
+        const QFileInfo info(file);
+        return !info.exists() || info.isFile();
+    };
+    return (application.isEmpty() ||
+            regularOrNone(folder + '/' + organization + '/' + application + extension)) &&
+           regularOrNone(folder + '/' + organization + extension);
+}
+
 } // namespace
 
 std::unique_ptr<QSettings> CWinApp::Profile() {
@@ -37,11 +55,13 @@ std::unique_ptr<QSettings> CWinApp::Profile() {
         if (LPCTSTR name = FindStringResource(AFX_IDS_APP_TITLE))
             m_strAppName = name;
     // Without a registry key the profile is a file of the application's own name.
-    if (m_strRegistryKey.IsEmpty())
-        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                           ToQ(m_strAppName));
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       ToQ(m_strRegistryKey), ToQ(m_strAppName));
+    const bool ownName = m_strRegistryKey.IsEmpty();
+    const QSettings::Format format = ownName ? QSettings::IniFormat : QSettings::NativeFormat;
+    const QString organization = ToQ(ownName ? m_strAppName : m_strRegistryKey);
+    const QString application = ownName ? QString() : ToQ(m_strAppName);
+    if (!UserSettingsFilesAreRegular(format, organization, application))
+        return nullptr;
+    return std::make_unique<QSettings>(format, QSettings::UserScope, organization, application);
 }
 
 CWinApp* AfxGetApp() {
@@ -68,7 +88,7 @@ BOOL CWinApp::InitInstance() {
 int CWinApp::ExitInstance() {
     if (m_nMaxMRU > 0 && !m_recentFiles.empty()) {
         const auto s = Profile();
-        for (std::size_t i = 0; i < m_recentFiles.size(); ++i)
+        for (std::size_t i = 0; s && i < m_recentFiles.size(); ++i)
             s->setValue(QStringLiteral("%1/File%2").arg(kRecentFileSection).arg(i + 1),
                         ToQ(m_recentFiles[i]));
     }
@@ -94,7 +114,7 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) {
     m_nMaxMRU = nMaxMRU;
     m_recentFiles.clear();
     const auto s = Profile();
-    for (UINT i = 1; i <= nMaxMRU; ++i) {
+    for (UINT i = 1; s && i <= nMaxMRU; ++i) {
         const QString name =
             s->value(QStringLiteral("%1/File%2").arg(kRecentFileSection).arg(i)).toString();
         if (!name.isEmpty())
@@ -153,12 +173,15 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
 
 UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault) {
     bool ok = false;
-    const int value = Profile()->value(ToQ(lpszSection) + '/' + ToQ(lpszEntry)).toInt(&ok);
+    const auto s = Profile();
+    const int value = s ? s->value(ToQ(lpszSection) + '/' + ToQ(lpszEntry)).toInt(&ok) : 0;
     return static_cast<UINT>(ok ? value : nDefault);
 }
 
 BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue) {
     const auto s = Profile();
+    if (!s)
+        return FALSE;
     s->setValue(ToQ(lpszSection) + '/' + ToQ(lpszEntry), nValue);
     s->sync();
     return s->status() == QSettings::NoError ? TRUE : FALSE;

@@ -48,7 +48,9 @@ public:
     virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
 
     const CString& GetAppName() const { return m_strAppName; }
-    // Platform plumbing: the store of the profile, named by the registry key and the name.
+    // Platform plumbing: the store of the profile, named by the registry key and the name; none
+    // while something other than a regular file stands in the place of its file (a FIFO there
+    // would block the start), so that the profile is then neither read nor written.
     std::unique_ptr<QSettings> Profile();
 
     CWnd* m_pMainWnd = nullptr;
