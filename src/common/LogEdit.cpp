@@ -47,9 +47,10 @@ int CLogEdit::TextLength() {
 
 int CLogEdit::DropOlderHalf(bool dropWholeLine) {
     const int n = static_cast<int>(SendMessage(EM_GETLINECOUNT));
-    int cut = static_cast<int>(SendMessage(EM_LINEINDEX, static_cast<WPARAM>(n / 2)));
-    if (cut == 0 && dropWholeLine)
-        cut = TextLength();
+    const auto cut = static_cast<int>(
+        OlderHalfCut(n, TextLength(), dropWholeLine, [this](int line) {
+            return static_cast<long long>(SendMessage(EM_LINEINDEX, static_cast<WPARAM>(line)));
+        }).pos);
     SendMessage(EM_SETSEL, 0, cut);
     SendMessage(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
     return cut;
@@ -108,13 +109,12 @@ long long CLogEdit::HeldLogLineStart(int line) {
     return held < m_held.Count() ? m_nControlLength + m_held.LineStart(held) : HeldLogLength();
 }
 
-CLogEdit::Cut CLogEdit::HalfCut(Cut from, bool dropWholeLine) {
+LogCut CLogEdit::HalfCut(LogCut from, bool dropWholeLine) {
     // As DropOlderHalf, on the log left after `from`.
-    const int n = HeldLogLines() - from.lines;
-    Cut cut{HeldLogLineStart(from.lines + n / 2), from.lines + n / 2};
-    if (cut.pos == from.pos && dropWholeLine)
-        cut = {HeldLogLength(), from.lines + n - 1};
-    return cut;
+    const LogCut cut = OlderHalfCut(
+        HeldLogLines() - from.lines, HeldLogLength() - from.pos, dropWholeLine,
+        [this, from](int line) { return HeldLogLineStart(from.lines + line) - from.pos; });
+    return {from.pos + cut.pos, from.lines + cut.lines};
 }
 
 bool CLogEdit::Hold(const char* text) {
@@ -129,7 +129,7 @@ bool CLogEdit::Hold(const char* text) {
     const long long length = HeldLogLength();
     if (length > m_nLimit)
         return false;
-    Cut cut{0, 0};
+    LogCut cut{0, 0};
     const bool reserveTrim = m_nLimit - length < m_nTrimReserve;
     if (reserveTrim)
         cut = HalfCut(cut, true);
@@ -145,7 +145,7 @@ bool CLogEdit::Hold(const char* text) {
     if (limitFalls) {
         // The limit falls in the text or in its break: what fits goes in, the older half goes,
         // and the break, or what of it is missing, goes in after it.
-        const Cut atLimit = HalfCut(cut, false);
+        const LogCut atLimit = HalfCut(cut, false);
         if (atLimit.pos == cut.pos)
             return false;
         cut = atLimit;

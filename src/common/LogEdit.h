@@ -11,6 +11,7 @@
 // that appending each line would have left, whether the log follows its end or the user reads
 // older lines.
 #include "common/HeldLines.h"
+#include "common/LogTrim.h"
 #include "platform/controls/Edit.h"
 
 class CLogEdit : public CEdit {
@@ -51,13 +52,8 @@ private:
     long long HeldLogLength() const { return m_nControlLength + m_held.Length(); }
     int HeldLogLines() const { return m_nControlLines + m_held.Count(); }
     long long HeldLogLineStart(int line);
-    // A cut of the log's start: the characters and the lines before it.
-    struct Cut {
-        long long pos;
-        int lines;
-    };
     // Where DropOlderHalf cuts the log that is left after the cut `from`.
-    Cut HalfCut(Cut from, bool dropWholeLine);
+    LogCut HalfCut(LogCut from, bool dropWholeLine);
     void DropHeldLogBefore(long long pos);
     void PutHeldLines();
     // The control's own handling of a message, past this log's.
