@@ -22,14 +22,15 @@ declare -A ALLOWED=(
     [platform/controls]="platform/core platform/gdi platform/window"
     [platform/dialogs]="platform/core platform/gdi platform/window platform/desktop platform/controls"
     [platform/docview]="platform/core platform/gdi platform/window platform/desktop"
+    [text]=""
     [settings]=""
     [res]="platform settings"
-    [common]="platform res settings"
+    [common]="platform res settings text"
     [about]="platform res settings"
-    [container]="platform common about res settings"
-    [pages]="platform container common about res settings"
-    [app]="platform pages container common about res settings"
-    [cli]="platform/core platform/net settings common/PageSettings.h common/PageState.h common/PageTexts.h common/BlockText.h common/HexCodec.h common/Stopwatch.h common/ElapsedText.h common/PersistedFields.h"
+    [container]="platform common about res settings text"
+    [pages]="platform container common about res settings text"
+    [app]="platform pages container common about res settings text"
+    [cli]="platform/core platform/net settings text common/PageSettings.h common/PageState.h common/PageTexts.h common/BlockText.h common/HexCodec.h common/Stopwatch.h common/ElapsedText.h common/PersistedFields.h"
 )
 
 # Files that need less than their layer: the window-free part of common, which
@@ -38,7 +39,7 @@ declare -A ALLOWED=(
 declare -A FILE_ALLOWED=(
     [common/HexCodec]=""
     [common/Stopwatch]="platform/core"
-    [common/PersistedFields]="platform/core settings"
+    [common/PersistedFields]="platform/core settings text"
     [common/PageSettings]="platform/core settings common/PersistedFields.h"
     [common/PageTexts]="platform/core"
     [common/PageState]=""
