@@ -36,8 +36,8 @@ run: build
 
 test: deps-test check test-plain test-asan test-tsan
 
-# The rules the build keeps: the include order of the layers and folders, every source in a
-# source list, and the formatting.
+# What the build cannot keep: includes by folder, no socket or platform-internal header above
+# the platform, every source in a source list; and the formatting.
 check:
 	./scripts/check-layers.sh
 	./scripts/check-format.sh
@@ -53,8 +53,8 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(CTEST) --timeout 600
 
-# The network engine and its tests alone, under ThreadSanitizer: the system's Qt is not built
-# for it, and the engine has no Qt.
+# The network engine (core and net) and its tests alone, under ThreadSanitizer: the system's
+# Qt is not built for it, and the engine has no Qt.
 test-tsan:
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS)

@@ -1,44 +1,26 @@
 #!/usr/bin/env bash
-# Checks the include rules of the source tree; prints every breach and fails if there is one.
-#  - Inside src/platform a folder includes only itself and the folders it is built on.
-#  - A program layer includes only itself and the layers below it; no Qt header and no socket
-#    header above the platform; platform-internal headers stay inside the platform. The
-#    command-line program is the exception for the system's socket headers: it runs its own
-#    event loop. It has no Qt at all.
-#  - The hex codec, the stopwatch and the page settings need no windows (the codec not even
-#    the platform), so that a program without windows can link them.
+# Checks the rules of the source tree the build cannot keep; prints every breach and fails if
+# there is one. Which folder may include or call which is the build's: each folder is a
+# library that shows only its own folder to what links it (cmake/TarvexLayers.cmake).
+#  - A project include names its folder ("common/HexCodec.h"): a bare name would find a file
+#    beside the includer whatever the library links.
+#  - No socket header above the platform, and no platform-internal header: the system's
+#    headers are on every include path, and an internal header's folder is on that of every
+#    library that links it. The command-line program is the exception for the system's socket
+#    headers: it runs its own event loop.
+#  - In the window-free part of common, the hex codec and the page states need nothing else
+#    and the stopwatch and the page texts only core, though their library may use more.
 #  - Every .cpp under src/, tests/ and bench/ is named in a CMakeLists.txt of its directory
 #    or one above it, so no file is left out of a build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# What each folder or layer may include besides itself: the dependency table of the design.
-declare -A ALLOWED=(
-    [platform/core]=""
-    [platform/net]="platform/core"
-    [platform/gdi]="platform/core"
-    [platform/window]="platform/core platform/gdi"
-    [platform/desktop]="platform/core platform/gdi"
-    [platform/controls]="platform/core platform/gdi platform/window"
-    [platform/dialogs]="platform/core platform/gdi platform/window platform/desktop platform/controls"
-    [platform/docview]="platform/core platform/gdi platform/window platform/desktop"
-    [settings]=""
-    [res]="platform settings"
-    [common]="platform res settings"
-    [about]="platform res settings"
-    [container]="platform common about res settings"
-    [pages]="platform container common about res settings"
-    [app]="platform pages container common about res settings"
-    [cli]="platform/core platform/net settings common/PageSettings.h common/PageState.h common/PageTexts.h common/BlockText.h common/HexCodec.h common/Stopwatch.h common/ElapsedText.h common/PersistedFields.h"
-)
-
-# Files that need less than their layer: the window-free part of common, which
-# tarvex_common_base builds on core and the settings alone. Such a file includes its own
-# header and what it lists.
+# Files that need less than their library: such a file includes its own header and what it
+# lists.
 declare -A FILE_ALLOWED=(
     [common/HexCodec]=""
     [common/Stopwatch]="platform/core"
-    [common/PersistedFields]="platform/core settings"
+    [common/PersistedFields]="platform/core settings text"
     [common/PageSettings]="platform/core settings common/PersistedFields.h"
     [common/PageTexts]="platform/core"
     [common/PageState]=""
@@ -48,15 +30,6 @@ failures=0
 fail() {
     echo "$1" >&2
     failures=$((failures + 1))
-}
-
-# The unit an included or including path belongs to: platform/<folder> inside the platform,
-# the top folder elsewhere.
-unit_of() {
-    case "$1" in
-    platform/*/*) echo "${1%%/*}/$(cut -d/ -f2 <<<"$1")" ;;
-    *) echo "${1%%/*}" ;;
-    esac
 }
 
 # Whether `include` (a path under src/) is within what `allowed` lists: a folder covers
@@ -74,36 +47,34 @@ is_internal() {
 }
 
 check_file() {
-    local file=$1 rel=${1#src/} unit line include target key=${1#src/} who allowed
-    key=${key%.*}
-    unit=$(unit_of "$rel")
-    if [[ -z ${ALLOWED[$unit]+set} ]]; then
-        fail "$file: in no known folder or layer ($unit)"
-        return
-    fi
-    who=$unit allowed=${ALLOWED[$unit]}
+    local file=$1 rel=${1#src/} line include key allowed=""
+    key=${rel%.*}
+    local restricted=no
     if [[ -n ${FILE_ALLOWED[$key]+set} ]]; then
-        who=$key allowed="$key.h ${FILE_ALLOWED[$key]}"
+        restricted=yes allowed="$key.h ${FILE_ALLOWED[$key]}"
     fi
     while IFS= read -r line; do
         include=${line#*:}
         include=${include#*\#include }
-        if [[ $include == \<Q* && $unit != platform/* ]]; then
-            fail "$file:${line%%:*}: Qt header $include above the platform"
-            continue
-        fi
-        if [[ $include =~ ^\<(sys/socket|netinet/|arpa/|netdb) && $unit != platform/* && $unit != cli ]]; then
+        if [[ $include =~ ^\<(sys/socket|netinet/|arpa/|netdb) && $rel != platform/* && $rel != cli/* ]]; then
             fail "$file:${line%%:*}: socket header $include above the platform"
             continue
         fi
-        [[ $include == \"*/*\" ]] || continue
-        include=${include//\"/}
-        target=$(unit_of "$include")
-        [[ -n ${ALLOWED[$target]+set} || $target == platform ]] || continue
-        if [[ $include == platform/* && $unit != platform/* ]] && is_internal "$include"; then
+        [[ $include == \"* ]] || continue
+        include=${include#\"}
+        include=${include%%\"*}
+        if [[ $include != */* && $include != *.inc ]]; then
+            fail "$file:${line%%:*}: \"$include\" names no folder"
+            continue
+        fi
+        if [[ $include == *..* ]]; then
+            fail "$file:${line%%:*}: \"$include\" climbs out of its folder"
+            continue
+        fi
+        if [[ $include == platform/* && $rel != platform/* ]] && is_internal "$include"; then
             fail "$file:${line%%:*}: $include is platform-internal"
-        elif [[ $target != "$who" ]] && ! covered "$include" "$allowed"; then
-            fail "$file:${line%%:*}: $who may not include $include"
+        elif [[ $restricted == yes ]] && ! covered "$include" "$allowed"; then
+            fail "$file:${line%%:*}: $key may not include $include"
         fi
     done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
 }
@@ -130,4 +101,4 @@ if ((failures > 0)); then
     echo "check-layers: $failures breach(es)" >&2
     exit 1
 fi
-echo "check-layers: the include rules hold"
+echo "check-layers: the rules the build cannot keep hold"

@@ -12,7 +12,7 @@
 
 #include "common/BlockText.h"
 #include "common/HexCodec.h"
-#include "settings/TextEncoding.h"
+#include "text/TextEncoding.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/PersistedFields.h"
-#include "settings/TextEncoding.h"
+#include "text/TextEncoding.h"
 
 // The page's timer cannot tick faster than this.
 inline constexpr int kMinSendIntervalMs = 10;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/HexCodec.h"
-#include "settings/Utf8.h"
+#include "text/Utf8.h"
 
 namespace {
 

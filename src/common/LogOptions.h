@@ -1,7 +1,7 @@
 #pragma once
 // What the receive log records beyond received data, chosen in the frame's Log menu and kept in
 // the per-user profile. Everything off (the default) leaves the log as it is without them.
-#include "settings/TextEncoding.h"
+#include "text/TextEncoding.h"
 
 struct LogOptions {
     // Each line starts with the local time it was made, "HH:MM:SS.mmm ".

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "settings/Gb18030.h"
 #include "settings/Ini.h"
+#include "text/Gb18030.h"
 
 namespace {
 // Keys carry the field's type letter: "m_b" names a flag, bound to a check box.

@@ -3,7 +3,7 @@
 #include "platform/controls/Edit.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/window/Wnd.h"
-#include "settings/Utf8.h"
+#include "text/Utf8.h"
 
 void SetSendBoxEncoding(CWnd* sendBox, TextEncoding encoding) {
     if (sendBox == nullptr)

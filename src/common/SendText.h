@@ -6,7 +6,7 @@
 
 #include "platform/core/String.h"
 #include "platform/dialogs/DataExchange.h"
-#include "settings/TextEncoding.h"
+#include "text/TextEncoding.h"
 
 class CWnd;
 

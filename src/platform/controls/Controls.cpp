@@ -5,17 +5,6 @@
 
 #include "platform/controls/ControlMakers.h"
 #include "platform/window/Styles.h"
-#include "platform/window/Wnd.h"
-
-void CControlImpl::NotifyParent(UINT code) const {
-    CWnd* owner = Owner();
-    CWnd* parent = owner ? owner->GetParent() : nullptr;
-    if (parent == nullptr)
-        return;
-    parent->SendMessage(
-        WM_COMMAND, MAKEWPARAM(static_cast<WORD>(owner->GetDlgCtrlID()), static_cast<WORD>(code)),
-        reinterpret_cast<LPARAM>(owner->m_hWnd));
-}
 
 std::unique_ptr<CControlImpl> CreateControlImpl(LPCTSTR className, DWORD style, DWORD, LPCTSTR text,
                                                 QWidget* parent) {
@@ -35,3 +24,8 @@ std::unique_ptr<CControlImpl> CreateControlImpl(LPCTSTR className, DWORD style, 
     }
     return impl;
 }
+
+namespace {
+// A window made by the name of a control's class is made by this file's maker.
+[[maybe_unused]] const bool kControlMakerSet = (SetControlMaker(&CreateControlImpl), true);
+} // namespace

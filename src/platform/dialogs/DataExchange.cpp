@@ -108,20 +108,21 @@ void SetTextIfChanged(CWnd* c, const CString& text) {
 }
 } // namespace
 
-BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange dx(this, bSaveAndValidate);
-    // A window that reads its controls while it is being destroyed (its WM_DESTROY handler saving
-    // them) gets every field that converts and no message box.
-    dx.m_bAtDestruction = bSaveAndValidate && m_current.message == WM_DESTROY;
+namespace {
+// UpdateData's exchange (CWnd::SetDataExchangeRun).
+BOOL RunDataExchange(CWnd& wnd, BOOL bSaveAndValidate, BOOL bAtDestruction) {
+    CDataExchange dx(&wnd, bSaveAndValidate);
+    dx.m_bAtDestruction = bAtDestruction;
     try {
-        DoDataExchange(&dx);
+        wnd.DoDataExchange(&dx);
     } catch (const ExchangeFailed&) {
         return FALSE;
     }
     return TRUE;
 }
 
-void CWnd::DoDataExchange(CDataExchange*) {}
+[[maybe_unused]] const bool kDataExchangeSet = (CWnd::SetDataExchangeRun(&RunDataExchange), true);
+} // namespace
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
     if (rControl.m_hWnd != nullptr)

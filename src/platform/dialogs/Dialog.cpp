@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "platform/controls/ControlMakers.h"
 #include "platform/core/Resources.h"
 #include "platform/gdi/QtText.h"
-#include "platform/window/ControlImpl.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 

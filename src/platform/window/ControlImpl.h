@@ -33,5 +33,13 @@ private:
 
 // Makes the widget and behaviour for a window class ("BUTTON", "EDIT", "STATIC"); nullptr for
 // a class that is not a control.
-std::unique_ptr<CControlImpl> CreateControlImpl(LPCTSTR className, DWORD style, DWORD exStyle,
-                                                LPCTSTR text, QWidget* parent);
+using ControlMaker = std::unique_ptr<CControlImpl> (*)(LPCTSTR className, DWORD style,
+                                                       DWORD exStyle, LPCTSTR text,
+                                                       QWidget* parent);
+// The controls are built on the windows, so a window made by class name reaches them through
+// the maker they set here (controls/Controls.cpp, as the program starts; it is in every
+// program that makes a dialog). Until one is set, every window class makes a plain window.
+void SetControlMaker(ControlMaker maker);
+// What the maker set makes of the class; nullptr when none is set.
+std::unique_ptr<CControlImpl> MakeControlImpl(LPCTSTR className, DWORD style, DWORD exStyle,
+                                              LPCTSTR text, QWidget* parent);

@@ -24,6 +24,8 @@ std::unordered_map<QWidget*, CWnd*>& Registry() {
     return r;
 }
 
+CWnd::DataExchangeRun g_dataExchangeRun = nullptr;
+
 // Windows clamps timer periods to this range.
 constexpr UINT kTimerMinimum = 10;
 constexpr UINT kTimerMaximum = 0x7FFFFFFF;
@@ -84,7 +86,7 @@ void CWnd::AttachWidget(HWND hWnd, int nID, DWORD dwStyle, DWORD dwExStyle,
 
 HWND CWnd::CreateWidget(LPCTSTR lpszClassName, DWORD dwStyle, DWORD dwExStyle, HWND parent,
                         std::unique_ptr<CControlImpl>& control) {
-    control = CreateControlImpl(lpszClassName, dwStyle, dwExStyle, "", parent);
+    control = MakeControlImpl(lpszClassName, dwStyle, dwExStyle, "", parent);
     if (control)
         return control->Widget();
     auto* w = new QWidget(parent);
@@ -690,6 +692,19 @@ void CWnd::SetFont(CFont* pFont, BOOL) {
 CFont* CWnd::GetFont() const {
     return m_pFont;
 }
+
+void CWnd::SetDataExchangeRun(DataExchangeRun run) {
+    g_dataExchangeRun = run;
+}
+
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
+    // A window that reads its controls while it is being destroyed (its WM_DESTROY handler saving
+    // them) gets every field that converts and no message box.
+    const BOOL atDestruction = bSaveAndValidate && m_current.message == WM_DESTROY;
+    return g_dataExchangeRun ? g_dataExchangeRun(*this, bSaveAndValidate, atDestruction) : TRUE;
+}
+
+void CWnd::DoDataExchange(CDataExchange*) {}
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
     if (m_hWnd == nullptr)

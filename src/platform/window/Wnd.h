@@ -118,6 +118,12 @@ public:
     // held a value that was rejected (reported, focus on that control).
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
     virtual void DoDataExchange(CDataExchange* pDX);
+    // What UpdateData runs: DoDataExchange over the dialogs' CDataExchange. The dialogs are
+    // built on the windows, so they set it (dialogs/DataExchange.cpp, as the program starts; it
+    // is in every program that exchanges a field); until then UpdateData exchanges nothing.
+    // bAtDestruction: the window reads its controls while it handles WM_DESTROY.
+    using DataExchangeRun = BOOL (*)(CWnd& wnd, BOOL bSaveAndValidate, BOOL bAtDestruction);
+    static void SetDataExchangeRun(DataExchangeRun run);
 
     // Timers: one per id and window; setting a running id restarts it.
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer = nullptr);

@@ -165,6 +165,46 @@ TEST(WindowLifeTest, StyleBitsShowHideAndEnable) {
     EXPECT_FALSE(w.IsWindowVisible());
 }
 
+// A plain window with controls made by their class names, and no dialog: the windows reach the
+// controls' maker and the dialogs' data exchange through what those set in the window layer.
+class CFieldHost : public CWnd {
+public:
+    static constexpr UINT kEditId = 7;
+    static constexpr UINT kCheckId = 8;
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Text(pDX, kEditId, m_text);
+        DDX_Check(pDX, kCheckId, m_bCheck);
+    }
+    CString m_text = "typed";
+    int m_bCheck = BST_CHECKED;
+};
+
+TEST(WindowLifeTest, ControlsMadeByClassNameExchangeDataWithAPlainWindow) {
+    CFieldHost host;
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, "host", WS_OVERLAPPED, CRect(0, 0, 200, 100), nullptr, 0));
+    CWnd edit, check;
+    ASSERT_TRUE(edit.Create("EDIT", "", WS_VISIBLE | ES_AUTOHSCROLL, CRect(0, 0, 100, 20), &host,
+                            CFieldHost::kEditId));
+    ASSERT_TRUE(check.Create("BUTTON", "c", WS_VISIBLE | BS_AUTOCHECKBOX, CRect(0, 30, 100, 50),
+                             &host, CFieldHost::kCheckId));
+    EXPECT_NE(edit.GetControlImpl(), nullptr);
+    EXPECT_NE(check.GetControlImpl(), nullptr);
+
+    ASSERT_TRUE(host.UpdateData(FALSE));
+    CString shown;
+    edit.GetWindowText(shown);
+    EXPECT_STREQ(shown, "typed");
+    EXPECT_EQ(check.SendMessage(BM_GETCHECK), BST_CHECKED);
+
+    edit.SetWindowText("changed");
+    check.SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    ASSERT_TRUE(host.UpdateData(TRUE));
+    EXPECT_STREQ(host.m_text, "changed");
+    EXPECT_EQ(host.m_bCheck, BST_UNCHECKED);
+    host.DestroyWindow();
+}
+
 // The offscreen desktop draws a frame of a few pixels around every top-level window, so the
 // frame's corner and the window's own area differ as they do under a window manager.
 TEST(WindowLifeTest, ATopLevelRectangleStartsAtItsOuterFrame) {

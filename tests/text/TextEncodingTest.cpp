@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "settings/Gb18030.h"
-#include "settings/TextEncoding.h"
+#include "text/Gb18030.h"
+#include "text/TextEncoding.h"
 
 namespace {
 

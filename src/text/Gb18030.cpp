@@ -1,10 +1,10 @@
-#include "settings/Gb18030.h"
+#include "text/Gb18030.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 
-#include "settings/Utf8.h"
+#include "text/Utf8.h"
 
 namespace {
 

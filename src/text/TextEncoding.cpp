@@ -1,9 +1,9 @@
-#include "settings/TextEncoding.h"
+#include "text/TextEncoding.h"
 
 #include <cstdint>
 
-#include "settings/Gb18030.h"
-#include "settings/Utf8.h"
+#include "text/Gb18030.h"
+#include "text/Utf8.h"
 
 namespace {
 

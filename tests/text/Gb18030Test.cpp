@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "settings/Gb18030.h"
+#include "text/Gb18030.h"
 
 namespace {
 
