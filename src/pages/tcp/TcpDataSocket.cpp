@@ -1,5 +1,6 @@
 #include "pages/tcp/TcpDataSocket.h"
 
+#include "common/PageTexts.h"
 #include "pages/tcp/TcpPage.h"
 
 CTcpDataSocket::CTcpDataSocket() = default;
@@ -23,10 +24,10 @@ void CTcpDataSocket::OnClose(int nErrorCode) {
 
 void CTcpDataSocket::OnSent(const SentBytes& sent) {
     if (m_pPage != nullptr)
-        m_pPage->OnSocketSent(sent);
+        m_pPage->m_core.Sent(sent);
 }
 
 void CTcpDataSocket::OnSendFailed(int, BOOL bReport) {
     if (m_pPage != nullptr)
-        m_pPage->OnSocketSendFailed(bReport != FALSE);
+        m_pPage->m_core.SendFailed(bReport != FALSE, kTextTcpSendWrong);
 }

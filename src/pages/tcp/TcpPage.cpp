@@ -283,14 +283,6 @@ void CTcpPage::OnSend() {
     m_core.ShowCounters();
 }
 
-void CTcpPage::OnSocketSent(const SentBytes& sent) {
-    m_core.Sent(sent);
-}
-
-void CTcpPage::OnSocketSendFailed(bool report) {
-    m_core.SendFailed(report, kTextTcpSendWrong);
-}
-
 void CTcpPage::OnAuto() {
     UpdateData(TRUE);
     m_core.ApplyAuto();

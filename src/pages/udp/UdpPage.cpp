@@ -233,14 +233,6 @@ void CUdpPage::OnSend() {
     m_core.ShowCounters();
 }
 
-void CUdpPage::OnSocketSent(const SentBytes& sent) {
-    m_core.Sent(sent);
-}
-
-void CUdpPage::OnSocketSendFailed(bool report) {
-    m_core.SendFailed(report, kTextUdpSendError);
-}
-
 void CUdpPage::OnAuto() {
     UpdateData(TRUE);
     m_core.ApplyAuto();

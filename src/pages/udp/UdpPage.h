@@ -57,9 +57,6 @@ public:
 
     // Sets the controls for the current mode and state.
     void RefreshControls();
-    // The bytes sent, or 0 when nothing was sent or the send failed.
-    void OnSocketSent(const SentBytes& sent);
-    void OnSocketSendFailed(bool report);
 
     // Queues the text's datagrams (manual: a click on Send); TX counts them as they go out.
     void SendData(const CString& text, bool manual);

@@ -1,5 +1,6 @@
 #include "pages/udp/UdpSocket.h"
 
+#include "common/PageTexts.h"
 #include "pages/udp/UdpPage.h"
 
 CUdpSocket::CUdpSocket() = default;
@@ -23,10 +24,10 @@ void CUdpSocket::OnClose(int nErrorCode) {
 
 void CUdpSocket::OnSent(const SentBytes& sent) {
     if (m_pPage != nullptr)
-        m_pPage->OnSocketSent(sent);
+        m_pPage->m_core.Sent(sent);
 }
 
 void CUdpSocket::OnSendFailed(int, BOOL bReport) {
     if (m_pPage != nullptr)
-        m_pPage->OnSocketSendFailed(bReport != FALSE);
+        m_pPage->m_core.SendFailed(bReport != FALSE, kTextUdpSendError);
 }
