@@ -127,14 +127,19 @@ CDialog::~CDialog() {
         DestroyWindow();
 }
 
-void CDialog::RestoreFocus() {
+HWND CDialog::FocusTarget() const {
     QWidget* saved = m_pFocus ? m_pFocus->Saved() : nullptr;
-    if (saved != nullptr && saved->isVisible() && saved->isEnabled()) {
-        saved->setFocus(Qt::OtherFocusReason);
-        return;
-    }
+    if (saved != nullptr && saved->isVisible() && saved->isEnabled())
+        return saved;
     if (CWnd* first = GetNextDlgTabItem(nullptr))
-        first->SetFocus();
+        return first->FocusTarget();
+    return CWnd::FocusTarget();
+}
+
+void CDialog::RestoreFocus() {
+    QWidget* target = FocusTarget();
+    if (target != nullptr && target != m_hWnd)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 CSize CDialog::FrameExtra(DWORD style) {

@@ -28,6 +28,9 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     // The dialog's keyboard interface: Tab, Shift+Tab, arrows in a group, Enter, Esc.
     BOOL IsDialogMessage(MSG* pMsg);
+    // A dialog given the focus passes it on to the control that had it last, or to its first
+    // tab stop.
+    HWND FocusTarget() const override;
 
     CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
     CWnd* GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;

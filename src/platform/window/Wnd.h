@@ -109,8 +109,13 @@ public:
     void ClientToScreen(POINT* lpPoint) const;
     void ClientToScreen(LPRECT lpRect) const;
 
-    // Focus.
+    // Focus. Differs from the Windows class library: a window that would pass the focus on at
+    // once (a dialog to its control) names that control as its focus target, and the focus goes
+    // there directly, so assistive technology hears of the control alone.
     CWnd* SetFocus();
+    // The widget that takes the focus when this window is given it: the window itself, unless
+    // it hands the focus on.
+    virtual HWND FocusTarget() const;
 
     // Font.
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);

@@ -1,0 +1,53 @@
+// What a screen reader is told of the program: where the focus is after a page switch, the
+// names of the pages' controls and of the Log menu's items.
+#include <QAccessible>
+#include <QApplication>
+#include <QWidget>
+
+#include "AccessibleEvents.h"
+#include "AppFixture.h"
+#include "pages/tcp/TcpPage.h"
+#include "pages/udp/UdpPage.h"
+#include "res/resource.h"
+
+namespace {
+
+using ScreenReaderTest = AppTest;
+
+// A screen reader follows the focus events: the last one of a page switch must be the control
+// that has the focus, with its name, not the page holding it.
+TEST_F(ScreenReaderTest, AfterAPageSwitchTheLastFocusEventIsTheFocusedControls) {
+    Start();
+    AccessibleEvents events;
+    View()->m_pTcpPage->GetDlgItem(IDC_SEND_DATA)->SetFocus();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    } switches[] = {
+        {Qt::Key_PageDown, Qt::ControlModifier, 1},
+        {Qt::Key_PageUp, Qt::ControlModifier, 0},
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.page);
+        events.Clear();
+        PressKeyOnDesktop(s.key, s.modifiers);
+        ASSERT_EQ(View()->GetActiveIndex(), s.page);
+        PumpPending();
+        const auto focus = events.OfType(QAccessible::Focus);
+        ASSERT_FALSE(focus.empty()) << "no focus event";
+        QWidget* has = QApplication::focusWidget();
+        ASSERT_NE(has, nullptr);
+        EXPECT_TRUE(View()->GetPage(s.page)->IsChild(CWnd::FromHandle(has)))
+            << "the focus is in the page shown";
+        EXPECT_EQ(focus.back().object, has) << "the last focus event is another object's";
+        EXPECT_FALSE(focus.back().name.isEmpty()) << "the focused object has no name";
+        for (const AccessibleEventRecord& e : focus)
+            EXPECT_FALSE(e.name.isEmpty()) << "a focus event for an unnamed object";
+    }
+    CloseAndEnd();
+}
+
+} // namespace
