@@ -50,4 +50,20 @@ TEST_F(ScreenReaderTest, AfterAPageSwitchTheLastFocusEventIsTheFocusedControls) 
     CloseAndEnd();
 }
 
+// The view passes the focus it is given on to its page, which passes it on to a control (as
+// when the main window is activated with the focus nowhere in it).
+TEST_F(ScreenReaderTest, TheViewGivenTheFocusHasTheControlToldLast) {
+    Start();
+    AccessibleEvents events;
+    View()->SetFocus();
+    const auto focus = events.OfType(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty()) << "no focus event";
+    QWidget* has = QApplication::focusWidget();
+    ASSERT_NE(has, nullptr);
+    EXPECT_TRUE(View()->m_pTcpPage->IsChild(CWnd::FromHandle(has)));
+    EXPECT_EQ(focus.back().object, has) << "the last focus event is another object's";
+    EXPECT_FALSE(focus.back().name.isEmpty());
+    CloseAndEnd();
+}
+
 } // namespace
