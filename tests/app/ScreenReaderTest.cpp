@@ -2,10 +2,15 @@
 // names of the pages' controls and of the Log menu's items.
 #include <QAccessible>
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 #include "AccessibleEvents.h"
 #include "AppFixture.h"
+#include "FileDialogRecorder.h"
+#include "WindowSystemInput.h"
 #include "pages/tcp/TcpPage.h"
 #include "pages/udp/UdpPage.h"
 #include "res/resource.h"
@@ -63,6 +68,47 @@ TEST_F(ScreenReaderTest, TheViewGivenTheFocusHasTheControlToldLast) {
     EXPECT_TRUE(View()->m_pTcpPage->IsChild(CWnd::FromHandle(has)));
     EXPECT_EQ(focus.back().object, has) << "the last focus event is another object's";
     EXPECT_FALSE(focus.back().name.isEmpty());
+    CloseAndEnd();
+}
+
+// The menu item as a screen reader has it: its name, and the key that chooses it.
+QAccessibleInterface* MenuItemOf(QMainWindow* main, const QString& menu, const QString& item) {
+    for (QAction* top : main->menuBar()->actions()) {
+        if (top->menu() == nullptr || top->text() != menu)
+            continue;
+        QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(top->menu());
+        for (int i = 0; popup != nullptr && i < popup->childCount(); ++i) {
+            QAccessibleInterface* child = popup->child(i);
+            if (child != nullptr && child->text(QAccessible::Name) == item)
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(ScreenReaderTest, TheSaveItemIsNamedWithoutItsKeyAndHasTheKeyAsItsShortcut) {
+    Start();
+    auto* main = static_cast<QMainWindow*>(Frame()->m_hWnd);
+    QAccessibleInterface* save = MenuItemOf(main, "&Log", "Save log as...");
+    ASSERT_NE(save, nullptr) << "no item named \"Save log as...\"";
+    // The accessibility bus gives this as the key of the item's action.
+    EXPECT_EQ(save->text(QAccessible::Accelerator).toStdString(), "Ctrl+S");
+
+    // The key still chooses the item once.
+    FileDialogRecorder files;
+    QueueKey(Frame()->m_hWnd, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return !files.Prompts().empty(); }));
+    PumpPending();
+    EXPECT_EQ(files.Prompts().size(), 1u);
+    // An open menu takes no accelerator: the key does nothing there, and the menu stays open.
+    QueueKey(Frame()->m_hWnd, Qt::Key_L, Qt::AltModifier, "l");
+    ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    QWidget* menu = QApplication::activePopupWidget();
+    QueueKey(menu, Qt::Key_S, Qt::ControlModifier);
+    QueueKey(menu, Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    PumpPending();
+    EXPECT_EQ(files.Prompts().size(), 1u);
     CloseAndEnd();
 }
 

@@ -300,7 +300,8 @@ TEST_F(AppTest, ThePagesControlsAreNamedAndTheirActionsAreClicks) {
         {IDC_INTERVAL, QAccessible::EditableText, "Interval (ms)"},
         {IDC_LOG, QAccessible::EditableText, "Received Data"},
         {IDC_NO_VIEW, QAccessible::CheckBox, "No View"},
-        {IDC_HEX_SEND, QAccessible::CheckBox, "Hex"},
+        {IDC_HEX_SEND, QAccessible::CheckBox, "Hex send"},
+        {IDC_HEX_VIEW, QAccessible::CheckBox, "Hex view"},
         {IDC_CONNECT, QAccessible::Button, "Connect"},
     };
     for (CPropertyViewPage* page : {static_cast<CPropertyViewPage*>(View()->m_pTcpPage.get()),
@@ -315,6 +316,9 @@ TEST_F(AppTest, ThePagesControlsAreNamedAndTheirActionsAreClicks) {
             EXPECT_EQ(a->role(), c.role);
             EXPECT_EQ(a->text(QAccessible::Name).toStdString(), c.name);
         }
+    // The two Hex boxes are told apart by name only: both still show "Hex".
+    for (int id : {IDC_HEX_SEND, IDC_HEX_VIEW})
+        EXPECT_EQ(WindowText(View()->m_pTcpPage.get(), id), "Hex");
 
     CTcpPage* tcp = View()->m_pTcpPage.get();
     QAccessibleInterface* server =
