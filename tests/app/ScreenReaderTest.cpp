@@ -10,6 +10,7 @@
 #include "AccessibleEvents.h"
 #include "AppFixture.h"
 #include "FileDialogRecorder.h"
+#include "LoopbackPeer.h"
 #include "WindowSystemInput.h"
 #include "pages/tcp/TcpPage.h"
 #include "pages/udp/UdpPage.h"
@@ -68,6 +69,30 @@ TEST_F(ScreenReaderTest, TheViewGivenTheFocusHasTheControlToldLast) {
     EXPECT_TRUE(View()->m_pTcpPage->IsChild(CWnd::FromHandle(has)));
     EXPECT_EQ(focus.back().object, has) << "the last focus event is another object's";
     EXPECT_FALSE(focus.back().name.isEmpty());
+    CloseAndEnd();
+}
+
+// Received data is announced: the log tells a screen reader of the line the block made.
+TEST_F(ScreenReaderTest, TheLogTellsAScreenReaderOfWhatArrives) {
+    Start();
+    AccessibleEvents events;
+    CTcpPage& tcp = *View()->m_pTcpPage;
+    LoopbackListener listener;
+    tcp.SetDlgItemText(IDC_PORT, std::to_string(listener.Port()).c_str());
+    ClickControl(&tcp, IDC_CONNECT);
+    UniqueFd peer = listener.Accept();
+    ASSERT_TRUE(peer.Valid());
+    ASSERT_TRUE(SendAll(peer.Get(), "hello"));
+    QWidget* log = ControlWidget(&tcp, IDC_LOG);
+    // The page shows the block in hex, as its settings start.
+    ASSERT_TRUE(PumpUntil([&] { return events.TextAsTold(log).contains("68 65 6C 6C 6F"); }))
+        << "no text event for the received block";
+    EXPECT_EQ(events.TextAsTold(log).toStdString(), WindowText(&tcp, IDC_LOG).Str());
+    const auto inserted = events.OfType(QAccessible::TextInserted, log);
+    ASSERT_FALSE(inserted.empty());
+    EXPECT_EQ(inserted.back().name.toStdString(), "Received Data");
+    peer.Reset();
+    ASSERT_TRUE(PumpUntil([&] { return tcp.m_nState == 0; }));
     CloseAndEnd();
 }
 

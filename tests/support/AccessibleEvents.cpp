@@ -1,5 +1,6 @@
 #include "AccessibleEvents.h"
 
+#include <gtest/gtest.h>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -37,6 +38,28 @@ std::vector<AccessibleEventRecord> AccessibleEvents::OfType(QAccessible::Event t
         if (e.type == type && (object == nullptr || e.object == object))
             out.push_back(e);
     return out;
+}
+
+QString AccessibleEvents::TextAsTold(const QObject* object, QString text) const {
+    for (const AccessibleEventRecord& e : m_events) {
+        if (e.object != object)
+            continue;
+        if (e.type == QAccessible::TextInserted) {
+            EXPECT_GE(e.position, 0);
+            EXPECT_LE(e.position, text.size()) << "an insertion past the end";
+            text.insert(e.position, e.text);
+        } else if (e.type == QAccessible::TextRemoved) {
+            EXPECT_EQ(text.mid(e.position, e.text.size()).toStdString(), e.text.toStdString())
+                << "a removal of text that is not there";
+            text.remove(e.position, e.text.size());
+        }
+    }
+    return text;
+}
+
+int AccessibleEvents::TextEventCount(const QObject* object) const {
+    return static_cast<int>(OfType(QAccessible::TextInserted, object).size() +
+                            OfType(QAccessible::TextRemoved, object).size());
 }
 
 void AccessibleEvents::Record(QAccessibleEvent* event) {

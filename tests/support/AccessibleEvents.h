@@ -28,6 +28,12 @@ public:
     std::vector<AccessibleEventRecord> OfType(QAccessible::Event type,
                                               const QObject* object = nullptr) const;
     void Clear() { m_events.clear(); }
+    // The text as a screen reader that knew `start` follows it: start with every text-inserted
+    // and text-removed event of the object applied in order. A removal that does not match what
+    // it says it removes is reported as a failure of the test.
+    QString TextAsTold(const QObject* object, QString start = QString()) const;
+    // How many text events of either kind the object got.
+    int TextEventCount(const QObject* object) const;
 
 private:
     static void Record(QAccessibleEvent* event);
