@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
+#include <private/qthread_p.h>
 
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
@@ -41,4 +43,8 @@ bool RunLoopUntil(const std::function<bool()>& cond, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents |
                                         QEventLoop::EventLoopExec);
     return cond();
+}
+
+void ForgetEarlierExit() {
+    QThreadData::get2(QThread::currentThread())->quitNow = false;
 }

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "platform/core/Resources.h"
+#include "platform/desktop/ModalBox.h"
 #include "platform/gdi/QtText.h"
 #include "platform/window/ControlImpl.h"
 
@@ -181,6 +182,8 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool mo
         QWidget* owner = parentWidget ? parentWidget->window() : QApplication::activeWindow();
         auto* d = new CDialogWidget(owner, this, FrameFlags(t.style));
         d->setModal(modal);
+        if (modal)
+            MakeModalBox(d);
         w = d;
     } else {
         w = new QWidget(parentWidget);
