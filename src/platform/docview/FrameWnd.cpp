@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -114,6 +115,17 @@ void SetShownShortcut(QAction* action, LPCTSTR text) {
     action->installEventFilter(new ShownShortcut(action));
 }
 
+// Every size the icon has, so that the desktop draws each place from the image of its size.
+QIcon IconOf(const IconResource& resource) {
+    QIcon icon(QPixmap(resource.xpm));
+    for (int i = 0; i < resource.imageCount; ++i) {
+        QPixmap image;
+        if (image.loadFromData(resource.images[i].data, resource.images[i].size, "PNG"))
+            icon.addPixmap(image);
+    }
+    return icon;
+}
+
 } // namespace
 
 CFrameWnd::CFrameWnd() = default;
@@ -148,7 +160,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
                   pParentWnd, 0, pContext))
         return FALSE;
     if (const IconResource* icon = FindIconResource(nIDResource))
-        m_hWnd->setWindowIcon(QPixmap(icon->xpm));
+        m_hWnd->setWindowIcon(IconOf(*icon));
     return TRUE;
 }
 
