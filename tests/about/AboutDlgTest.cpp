@@ -134,6 +134,8 @@ TEST_F(AboutDlgTest, AScreenReaderPressesTheLinksAndNamesTheIcon) {
             ASSERT_NE(icon, nullptr);
             EXPECT_EQ(icon->role(), QAccessible::Graphic);
             EXPECT_EQ(icon->text(QAccessible::Name).toStdString(), "Tarvex icon");
+            ASSERT_NE(icon->imageInterface(), nullptr);
+            EXPECT_EQ(icon->imageInterface()->imageSize(), QSize(32, 32));
             // The other statics are text, with nothing to press.
             QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(box->m_hWnd);
             ASSERT_NE(dialog, nullptr);

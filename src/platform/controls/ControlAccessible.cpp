@@ -89,9 +89,19 @@ private:
 
 // A static control: its text, or its icon, as the label shows it. The window behind it may give
 // it another role and a default action (a link control: the Press that a click is).
-class CStaticAccessible : public QAccessibleWidget {
+class CStaticAccessible : public QAccessibleWidget, public QAccessibleImageInterface {
 public:
     explicit CStaticAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ImageInterface && !Label()->pixmap().isNull())
+            return static_cast<QAccessibleImageInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    // The image interface, for an icon.
+    QString imageDescription() const override { return text(QAccessible::Name); }
+    QSize imageSize() const override { return Label()->pixmap().deviceIndependentSize().toSize(); }
+    QPoint imagePosition() const override { return rect().topLeft(); }
 
     QAccessible::Role role() const override {
         switch (Window() ? Window()->get_accRole() : 0) {
