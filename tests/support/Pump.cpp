@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
+#include <private/qobject_p.h>
 #include <private/qthread_p.h>
 
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
@@ -46,5 +46,8 @@ bool RunLoopUntil(const std::function<bool()>& cond, int timeoutMs) {
 }
 
 void ForgetEarlierExit() {
-    QThreadData::get2(QThread::currentThread())->quitNow = false;
+    // Any object of this thread reaches the thread's data; a plain one has a private part whose
+    // type the library exports.
+    QObject probe;
+    QObjectPrivate::get(&probe)->threadData.loadRelaxed()->quitNow = false;
 }
