@@ -63,6 +63,18 @@ BOOL CStaticLink::Navigate() {
     return TRUE;
 }
 
+long CStaticLink::get_accRole() const {
+    return ROLE_SYSTEM_LINK;
+}
+
+CString CStaticLink::get_accDefaultAction() const {
+    return "Press";
+}
+
+BOOL CStaticLink::accDoDefaultAction() {
+    return Navigate();
+}
+
 LRESULT CStaticLink::OnNcHitTest(CPoint) {
     return HTCLIENT;
 }

@@ -21,6 +21,11 @@ public:
     // FALSE (and a beep) when none of them opens.
     BOOL Navigate();
 
+    // To assistive technology the control is a link, and pressing it opens it as a click does.
+    long get_accRole() const override;
+    CString get_accDefaultAction() const override;
+    BOOL accDoDefaultAction() override;
+
     CString m_link;
     COLORREF m_color;
 

@@ -4,6 +4,7 @@
 
 #include "app/Placement.h"
 #include "platform/docview/CommandIds.h"
+#include "platform/window/WindowPlacement.h"
 #include "res/resource.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
@@ -25,7 +26,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     cs.cy = kDefaultFrameHeight;
     cs.x = 0;
     cs.y = 0;
-    RestoreWindowPlacement(kPlacementSection, cs);
+    RestoreWindowPlacement(kPlacementSection, cs, &m_bFitFrame);
     return CFrameWnd::PreCreateWindow(cs);
 }
 
@@ -44,6 +45,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     DockControlBar(&m_wndToolBar);
     m_wndToolBar.ShowWindow(SW_HIDE);
     m_wndStatusBar.ShowWindow(SW_HIDE);
+    if (m_bFitFrame)
+        FitFrameToWorkArea(this);
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // CMainFrame: the main window. It opens where it was last closed (or at 0,0 with 758 by 564
 // pixels), creates a tool bar and a status bar and hides both, and stores its placement in
-// the profile when it is closed.
+// the profile when it is closed. Opened at 0,0, or where a stored placement was moved back onto
+// the screen, its frame fits the work area of the screen once the desktop has framed it.
 #include "platform/docview/FrameWnd.h"
 #include "platform/docview/StatusBar.h"
 #include "platform/docview/ToolBar.h"
@@ -25,4 +26,7 @@ protected:
     void OnClose();
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_bFitFrame = true;
 };

@@ -81,9 +81,8 @@ CRect OntoNearestScreen(const StoredRect& r) {
                  static_cast<int>(top + cy));
 }
 
-} // namespace
-
-int RestoreWindowPlacement(LPCTSTR lpszSection, CREATESTRUCT& cs) {
+// The stored placement into cs; fit is false when it is kept as stored.
+int RestoreStoredPlacement(LPCTSTR lpszSection, CREATESTRUCT& cs, bool& fit) {
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return 0;
@@ -94,7 +93,8 @@ int RestoreWindowPlacement(LPCTSTR lpszSection, CREATESTRUCT& cs) {
     const StoredRect stored{read("Left"), read("Top"), read("Right"), read("Bottom")};
     if (stored.bottom == 0 || !SaneSizeOnSomeScreen(stored))
         return 0;
-    const CRect r = TitleBarReachable(stored)
+    const bool reachable = TitleBarReachable(stored);
+    const CRect r = reachable
                         ? CRect(static_cast<int>(stored.left), static_cast<int>(stored.top),
                                 static_cast<int>(stored.right), static_cast<int>(stored.bottom))
                         : OntoNearestScreen(stored);
@@ -102,7 +102,18 @@ int RestoreWindowPlacement(LPCTSTR lpszSection, CREATESTRUCT& cs) {
     cs.y = r.top;
     cs.cx = r.Width();
     cs.cy = r.Height();
+    fit = !reachable;
     return 1;
+}
+
+} // namespace
+
+int RestoreWindowPlacement(LPCTSTR lpszSection, CREATESTRUCT& cs, bool* pbFitFrame) {
+    bool fit = true;
+    const int restored = RestoreStoredPlacement(lpszSection, cs, fit);
+    if (pbFitFrame != nullptr)
+        *pbFitFrame = fit;
+    return restored;
 }
 
 BOOL SaveWindowPlacement(const CWnd* pWnd, LPCTSTR lpszSection) {

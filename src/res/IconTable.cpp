@@ -1,5 +1,7 @@
 #include "res/IconTable.h"
 
+#include <iterator>
+
 #include "res/resource.h"
 
 // The program icon (icons/tarvex.svg at 32 by 32 pixels, 16 colours) as XPM rows.
@@ -55,6 +57,9 @@ const char* const kMainIconRows[] = {
     "--; ooX@ @@oX@X@XoX@XXXXX@XXo;--",
     "---;;                       ;---",
 };
+// The icon theme's images of it, in their own sizes.
+#include "IconImages.inc"
 } // namespace
 
-const IconResource kMainIcon = {IDR_MAINFRAME, kMainIconRows};
+const IconResource kMainIcon = {IDR_MAINFRAME, kMainIconRows, kIconImages,
+                                static_cast<int>(std::size(kIconImages))};

@@ -21,8 +21,9 @@ inline constexpr int kPageItemCount = 27;
 
 // The controls in template (and tab) order, positions and sizes in dialog units. The edit
 // boxes and the unlabelled box carry names of their own for assistive technology: their
-// visible labels follow them in template order, or they have none. The two mode buttons are
-// one Tab stop, marked on the first: Tab goes to the checked one, the arrows move between them.
+// visible labels follow them in template order, or they have none. So do the two "Hex" boxes,
+// which their group boxes alone tell apart on the screen. The two mode buttons are one Tab
+// stop, marked on the first: Tab goes to the checked one, the arrows move between them.
 constexpr std::array<DlgItemTemplate, kPageItemCount> MakePageItems(const PageTemplateTexts& t) {
     return {{
         {IDC_NO_VIEW, "BUTTON", "", 325, 156, 9, 8, kCheck | WS_VISIBLE, 0, "No View"},
@@ -45,8 +46,8 @@ constexpr std::array<DlgItemTemplate, kPageItemCount> MakePageItems(const PageTe
         {IDC_AUTO, "BUTTON", "Auto", 188, 186, 26, 10, kCheck | WS_VISIBLE, 0},
         {IDC_INTERVAL, "EDIT", "", 222, 184, 22, 12, kEdit | WS_VISIBLE, 0, "Interval (ms)"},
         {IDC_STATIC, "STATIC", "ms", 248, 186, 11, 8, kLabel | WS_VISIBLE, 0},
-        {IDC_HEX_SEND, "BUTTON", "Hex", 151, 186, 29, 10, kCheck | WS_VISIBLE, 0},
-        {IDC_HEX_VIEW, "BUTTON", "Hex", 151, 156, 26, 10, kCheck | WS_VISIBLE, 0},
+        {IDC_HEX_SEND, "BUTTON", "Hex", 151, 186, 29, 10, kCheck | WS_VISIBLE, 0, "Hex send"},
+        {IDC_HEX_VIEW, "BUTTON", "Hex", 151, 156, 26, 10, kCheck | WS_VISIBLE, 0, "Hex view"},
         {IDC_TO_FILE, "BUTTON", "ToFile", 187, 156, 44, 10, kCheck | WS_DISABLED, 0},
         {IDC_STATIC, "BUTTON", "View Options", 142, 143, 218, 28, BS_GROUPBOX | WS_VISIBLE, 0},
         {IDC_STATIC, "BUTTON", "Transmit Options", 142, 173, 218, 31, BS_GROUPBOX | WS_VISIBLE, 0},

@@ -1,5 +1,6 @@
 // The About box: its two links open the project's addresses, each opening of the box starts
 // with unvisited links, and OK, Enter and Esc close it.
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -90,6 +91,62 @@ TEST_F(AboutDlgTest, FirstUseOfALinkOpensItsStringAndTurnsOnlyThatLinkPurple) {
                 ShowsOnly(used, CStaticLink::g_colorVisited, CStaticLink::g_colorUnvisited));
             EXPECT_TRUE(
                 ShowsOnly(other, CStaticLink::g_colorUnvisited, CStaticLink::g_colorVisited));
+            box->SendMessage(WM_COMMAND, IDCANCEL);
+        });
+    }
+    EXPECT_TRUE(m_beeps.Beeps().empty());
+}
+
+// What a screen reader has of the box: links it can press, which open as a click does, and
+// an icon with a name.
+TEST_F(AboutDlgTest, AScreenReaderPressesTheLinksAndNamesTheIcon) {
+    struct Case {
+        int used, other;
+        const char* target;
+    } cases[] = {
+        {IDC_LINK_MAIL, IDC_LINK_WEB, "mailto:" TARVEX_CONTACT},
+        {IDC_LINK_WEB, IDC_LINK_MAIL, TARVEX_HOME_PAGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        ShellRecorder shell;
+        CAboutDlg dlg;
+        RunModal(dlg, [&](CWnd* box) {
+            QAccessibleInterface* link =
+                QAccessible::queryAccessibleInterface(ControlWidget(box, c.used));
+            ASSERT_NE(link, nullptr);
+            EXPECT_EQ(link->role(), QAccessible::Link);
+            EXPECT_FALSE(link->text(QAccessible::Name).isEmpty());
+            QAccessibleActionInterface* actions = link->actionInterface();
+            ASSERT_NE(actions, nullptr);
+            EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+                << actions->actionNames().join(",").toStdString();
+            actions->doAction(QAccessibleActionInterface::pressAction());
+            EXPECT_EQ(shell.Files(), std::vector<std::string>{c.target});
+            EXPECT_TRUE(ShowsOnly(ControlWidget(box, c.used), CStaticLink::g_colorVisited,
+                                  CStaticLink::g_colorUnvisited))
+                << "a press turns the link visited, as a click does";
+            EXPECT_TRUE(ShowsOnly(ControlWidget(box, c.other), CStaticLink::g_colorUnvisited,
+                                  CStaticLink::g_colorVisited));
+
+            QAccessibleInterface* icon =
+                QAccessible::queryAccessibleInterface(ControlWidget(box, IDC_STATIC));
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(icon->role(), QAccessible::Graphic);
+            EXPECT_EQ(icon->text(QAccessible::Name).toStdString(), "Tarvex icon");
+            ASSERT_NE(icon->imageInterface(), nullptr);
+            EXPECT_EQ(icon->imageInterface()->imageSize(), QSize(32, 32));
+            // The other statics are text, with nothing to press.
+            QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(box->m_hWnd);
+            ASSERT_NE(dialog, nullptr);
+            for (int i = 0; i < dialog->childCount(); ++i) {
+                QAccessibleInterface* child = dialog->child(i);
+                if (child->role() != QAccessible::StaticText)
+                    continue;
+                SCOPED_TRACE(child->text(QAccessible::Name).toStdString());
+                EXPECT_TRUE(child->actionInterface() == nullptr ||
+                            child->actionInterface()->actionNames().isEmpty());
+            }
             box->SendMessage(WM_COMMAND, IDCANCEL);
         });
     }

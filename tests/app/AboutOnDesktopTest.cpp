@@ -15,6 +15,7 @@
 #include <string>
 
 #include "AppFixture.h"
+#include "Desktop.h"
 #include "SystemInput.h"
 #include "WindowSystemInput.h"
 
@@ -56,16 +57,6 @@ double BlackShare(const QImage& image) {
         for (int x = 0; x < image.width(); ++x)
             black += (image.pixel(x, y) & 0xFFFFFF) == 0 ? 1 : 0;
     return static_cast<double>(black) / (static_cast<double>(image.width()) * image.height());
-}
-
-bool OnX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-// The window manager has framed the window: it told the window the size of its frame.
-bool Framed(QWidget* window) {
-    QWindow* handle = window->windowHandle();
-    return handle != nullptr && handle->isExposed() && handle->frameMargins().top() > 0;
 }
 
 using AboutOnDesktopTest = AppTest;

@@ -18,6 +18,7 @@ void AppTest::TearDown() {
 }
 
 void AppTest::Start() {
+    ForgetEarlierExit();
     m_app = std::make_unique<CTarvexApp>();
     ASSERT_TRUE(m_app->InitInstance());
     ASSERT_NE(m_app->m_pMainWnd, nullptr);

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QWindow>
@@ -214,18 +215,21 @@ TEST_F(AppTest, AStoredRectangleWithoutASaneSizeIsTakenAsNone) {
     }
 }
 
+// A window moved back onto the screen lies there frame and all: an edge given as kFlush is the
+// frame's far edge on the screen's.
 TEST_F(AppTest, AStoredPlacementWithItsTitleBarOffTheScreenIsMovedOntoIt) {
+    constexpr int kFlush = INT_MIN;
     const struct {
         int left, top, right, bottom;
-        QPoint corner; // where the frame opens
+        int frameLeft, frameTop; // where the frame opens
     } cases[] = {
-        {5000, 5000, 5600, 5400, {200, 400}}, // far beyond the right and bottom edges
-        {-3000, 100, -2400, 500, {0, 100}},   // far left
-        {100, -200, 700, 200, {100, 0}},      // title bar above the screen
-        {750, 100, 1350, 500, {200, 100}},    // only 50 pixels of it on the screen
-        {100, 780, 700, 1180, {100, 400}},    // title bar below the bottom edge
-        {690, 100, 1290, 500, {690, 100}},    // 110 pixels on the screen: left alone
-        {-500, 100, 100, 500, {-500, 100}},   // 100 pixels on the screen: left alone
+        {5000, 5000, 5600, 5400, kFlush, kFlush}, // far beyond the right and bottom edges
+        {-3000, 100, -2400, 500, 0, 100},         // far left
+        {100, -200, 700, 200, 100, 0},            // title bar above the screen
+        {750, 100, 1350, 500, kFlush, 100},       // only 50 pixels of it on the screen
+        {100, 780, 700, 1180, 100, kFlush},       // title bar below the bottom edge
+        {690, 100, 1290, 500, 690, 100},          // 110 pixels on the screen: left alone
+        {-500, 100, 100, 500, -500, 100},         // 100 pixels on the screen: left alone
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << "," << c.top);
@@ -234,7 +238,16 @@ TEST_F(AppTest, AStoredPlacementWithItsTitleBarOffTheScreenIsMovedOntoIt) {
         WriteProfile("Right", c.right);
         WriteProfile("Bottom", c.bottom);
         Start();
-        EXPECT_EQ(Frame()->m_hWnd->frameGeometry().topLeft(), c.corner);
+        const QRect frame = Frame()->m_hWnd->frameGeometry();
+        const QRect screen = Frame()->m_hWnd->screen()->availableGeometry();
+        if (c.frameLeft == kFlush)
+            EXPECT_EQ(frame.right(), screen.right());
+        else
+            EXPECT_EQ(frame.left(), c.frameLeft);
+        if (c.frameTop == kFlush)
+            EXPECT_EQ(frame.bottom(), screen.bottom());
+        else
+            EXPECT_EQ(frame.top(), c.frameTop);
         EXPECT_EQ(Frame()->m_hWnd->size(), QSize(600, 400)) << "the size is kept";
         m_app.reset();
     }
@@ -298,7 +311,8 @@ TEST_F(AppTest, ThePagesControlsAreNamedAndTheirActionsAreClicks) {
         {IDC_INTERVAL, QAccessible::EditableText, "Interval (ms)"},
         {IDC_LOG, QAccessible::EditableText, "Received Data"},
         {IDC_NO_VIEW, QAccessible::CheckBox, "No View"},
-        {IDC_HEX_SEND, QAccessible::CheckBox, "Hex"},
+        {IDC_HEX_SEND, QAccessible::CheckBox, "Hex send"},
+        {IDC_HEX_VIEW, QAccessible::CheckBox, "Hex view"},
         {IDC_CONNECT, QAccessible::Button, "Connect"},
     };
     for (CPropertyViewPage* page : {static_cast<CPropertyViewPage*>(View()->m_pTcpPage.get()),
@@ -313,6 +327,9 @@ TEST_F(AppTest, ThePagesControlsAreNamedAndTheirActionsAreClicks) {
             EXPECT_EQ(a->role(), c.role);
             EXPECT_EQ(a->text(QAccessible::Name).toStdString(), c.name);
         }
+    // The two Hex boxes are told apart by name only: both still show "Hex".
+    for (int id : {IDC_HEX_SEND, IDC_HEX_VIEW})
+        EXPECT_EQ(WindowText(View()->m_pTcpPage.get(), id), "Hex");
 
     CTcpPage* tcp = View()->m_pTcpPage.get();
     QAccessibleInterface* server =

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "AccessibleEvents.h"
 #include "LogHost.h"
 #include "PaintCounter.h"
 #include "UiFixture.h"
@@ -201,6 +202,43 @@ TEST_F(LogHoldTest, AScreenReaderReadsEveryHeldLine) {
     ASSERT_NE(log->textInterface(), nullptr);
     EXPECT_EQ(log->textInterface()->characterCount(), Reference().GetWindowTextLength());
     EXPECT_EQ(log->text(QAccessible::Value).toStdString(), StateOf(Reference()).text);
+}
+
+// A screen reader follows the log as the frames show it: the held lines that came are told
+// as one insertion a frame, the lines the trims took as a removal, and its copy of the text
+// is the log's after every frame, whether the lines were held or put in at once.
+TEST_F(LogHoldTest, AScreenReaderIsToldOfTheHeldLinesAndOfTheTrimsAtEachFrame) {
+    Configure(2000, 100);
+    CLogTextView* views[] = {HeldView(), dynamic_cast<CLogTextView*>(Reference().m_hWnd)};
+    PaintCounter paints[] = {PaintCounter(views[0]->viewport()),
+                             PaintCounter(views[1]->viewport())};
+    const auto paintedSince = [&](const int(&before)[2]) {
+        return paints[0].Count() > before[0] && paints[1].Count() > before[1];
+    };
+    ASSERT_TRUE(PumpUntil([&] { return paintedSince({0, 0}); }, 2000));
+    PumpPending();
+    AccessibleEvents events;
+    QString told[2];
+    int removals = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        events.Clear();
+        const int before[2] = {paints[0].Count(), paints[1].Count()};
+        for (int i = 0; i < 15; ++i)
+            AppendToBoth("41 42 43 44 45 " + std::to_string(round) + "." + std::to_string(i));
+        ASSERT_LT(ControlLength(), Reference().GetWindowTextLength()) << "the lines were not held";
+        ASSERT_TRUE(PumpUntil([&] { return paintedSince(before); }, 2000));
+        PumpPending();
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_LE(events.OfType(QAccessible::TextInserted, views[side]).size(),
+                      static_cast<std::size_t>(paints[side].Count() - before[side]));
+            told[side] = events.TextAsTold(views[side], told[side]);
+            EXPECT_EQ(told[side].toStdString(), views[side]->Model().Text().toStdString())
+                << (side == 0 ? "held" : "at once");
+        }
+        removals += static_cast<int>(events.OfType(QAccessible::TextRemoved, views[0]).size());
+    }
+    EXPECT_GT(removals, 0) << "no trim was told";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <private/qobject_p.h>
+#include <private/qthread_p.h>
 
 bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
@@ -41,4 +43,11 @@ bool RunLoopUntil(const std::function<bool()>& cond, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents |
                                         QEventLoop::EventLoopExec);
     return cond();
+}
+
+void ForgetEarlierExit() {
+    // Any object of this thread reaches the thread's data; a plain one has a private part whose
+    // type the library exports.
+    QObject probe;
+    QObjectPrivate::get(&probe)->threadData.loadRelaxed()->quitNow = false;
 }

@@ -6,6 +6,9 @@
 # Exits 77 (the test is skipped) when xvfb-run, xauth or openbox is not installed. The X server,
 # the window manager and the program get a private home, so nothing reads or writes the user's.
 #
+# The screen is 1280 by 1024 pixels unless TARVEX_DESKTOP_SCREEN gives another (as Xvfb takes it:
+# 1280x800x24); QT_FONT_DPI, passed on as any variable, sets the resolution the program sees.
+#
 # Usage: RunOnDesktop.sh <test program> [arguments...]
 if [ "${1:-}" = --inside-window-manager ]; then
   # Started by the window manager: run the program where this script was started, keep its
@@ -34,7 +37,7 @@ for word in "$self" --inside-window-manager "$home/status" "$PWD" "$@"; do
 done
 HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
 XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  xvfb-run -a -s "-screen 0 ${TARVEX_DESKTOP_SCREEN:-1280x1024x24} -nolisten tcp" \
   openbox --sm-disable --startup "$command"
 if [ ! -s "$home/status" ]; then
   echo "the window manager did not run the program"

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QLabel>
 #include <QVariant>
 
 #include "platform/gdi/QtText.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr char kButtonType[] = "tarvexButtonType";
+constexpr char kStatic[] = "tarvexStatic";
 
 // Qt calls a radio button without its own exclusivity a check box, and its Toggle action
 // toggles the widget without a click: no BN_CLICKED, no unchecking of the group. Here both
@@ -85,7 +87,68 @@ private:
     DWORD m_type;
 };
 
+// A static control: its text, or its icon, as the label shows it. The window behind it may give
+// it another role and a default action (a link control: the Press that a click is).
+class CStaticAccessible : public QAccessibleWidget, public QAccessibleImageInterface {
+public:
+    explicit CStaticAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ImageInterface && !Label()->pixmap().isNull())
+            return static_cast<QAccessibleImageInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    // The image interface, for an icon.
+    QString imageDescription() const override { return text(QAccessible::Name); }
+    QSize imageSize() const override { return Label()->pixmap().deviceIndependentSize().toSize(); }
+    QPoint imagePosition() const override { return rect().topLeft(); }
+
+    QAccessible::Role role() const override {
+        switch (Window() ? Window()->get_accRole() : 0) {
+        case ROLE_SYSTEM_LINK:
+            return QAccessible::Link;
+        case ROLE_SYSTEM_GRAPHIC:
+            return QAccessible::Graphic;
+        case ROLE_SYSTEM_STATICTEXT:
+            return QAccessible::StaticText;
+        default:
+            return Label()->pixmap().isNull() ? QAccessible::StaticText : QAccessible::Graphic;
+        }
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return Label()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override {
+        const QString action = DefaultAction();
+        if (action.isEmpty() || !widget()->isEnabled())
+            return QAccessibleWidget::actionNames();
+        return QStringList(action) + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action.isEmpty() || action != DefaultAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (widget()->isEnabled())
+            Window()->accDoDefaultAction();
+    }
+
+private:
+    QLabel* Label() const { return static_cast<QLabel*>(widget()); }
+    CWnd* Window() const { return CWnd::FromHandle(widget()); }
+    QString DefaultAction() const {
+        return Window() ? ToQ(Window()->get_accDefaultAction()) : QString();
+    }
+};
+
 QAccessibleInterface* ControlFactory(const QString&, QObject* object) {
+    if (auto* label = qobject_cast<QLabel*>(object))
+        return label->property(kStatic).isValid() ? new CStaticAccessible(label) : nullptr;
     auto* button = qobject_cast<QAbstractButton*>(object);
     if (button == nullptr)
         return nullptr;
@@ -93,13 +156,22 @@ QAccessibleInterface* ControlFactory(const QString&, QObject* object) {
     return type.isValid() ? new CButtonAccessible(button, type.value<DWORD>()) : nullptr;
 }
 
-} // namespace
-
-void MarkAccessibleButton(QWidget* button, DWORD type) {
+void InstallFactory() {
     static const bool installed = [] {
         QAccessible::installFactory(ControlFactory);
         return true;
     }();
     (void)installed;
+}
+
+} // namespace
+
+void MarkAccessibleButton(QWidget* button, DWORD type) {
+    InstallFactory();
     button->setProperty(kButtonType, QVariant::fromValue(type));
+}
+
+void MarkAccessibleStatic(QWidget* label) {
+    InstallFactory();
+    label->setProperty(kStatic, true);
 }

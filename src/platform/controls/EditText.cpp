@@ -67,6 +67,7 @@ void CEditText::Replace(int start, int end, const QString& text) {
             m_text.remove(0, end);
             m_starts.erase(m_starts.begin(), m_starts.begin() + line);
             m_firstNumber += line;
+            m_droppedUnits += end;
             for (int& s : m_starts)
                 s -= end;
             RecomputeLongest();

@@ -20,6 +20,9 @@ public:
     // layout) may be kept that long.
     long long FirstLineNumber() const { return m_firstNumber; }
     unsigned Generation() const { return m_generation; }
+    // Units dropped with whole lines from the top, in all. While Generation() stays, the text
+    // changes only by such drops and by appending at the end.
+    long long DroppedUnits() const { return m_droppedUnits; }
 
     void SetText(const QString& text);
     // Replaces [start, end) with text. Appending at the end and deleting from the start are
@@ -41,5 +44,6 @@ private:
     std::vector<int> m_starts; // start of every line; the first is 0
     int m_longest = 0;         // length of the longest line, in units
     long long m_firstNumber = 0;
+    long long m_droppedUnits = 0;
     unsigned m_generation = 0;
 };

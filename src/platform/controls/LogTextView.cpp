@@ -615,6 +615,8 @@ void CLogTextView::SetHorizontalValue(int x) {
 
 void CLogTextView::paintEvent(QPaintEvent*) {
     m_bUpdatePending = false;
+    // A screen reader hears of the frame's changes as the screen shows them: once a frame.
+    m_textChanges.Tell(this, m_model);
     // The frame's bars were set when it was asked for. A change since then reaches them at the
     // next frame, with its pass: set while painting, they would be painted in a pass of their
     // own.

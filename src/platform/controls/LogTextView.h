@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/controls/AccessibleTextChanges.h"
 #include "platform/controls/EditText.h"
 
 class CLogTextView : public QAbstractScrollArea {
@@ -97,6 +98,8 @@ private:
     std::function<void()> m_beforeUse;
     mutable bool m_bInBeforeUse = false;
     CEditText m_model;
+    // What assistive technology is told of the text: at each frame, what came and what went.
+    CAccessibleTextChanges m_textChanges;
     int m_anchor = 0;
     int m_caret = 0;
     int m_widestPainted = 0; // pixels; the widest line in view at the last frame

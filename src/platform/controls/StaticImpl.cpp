@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/controls/ControlAccessible.h"
 #include "platform/controls/HandleText.h"
 #include "platform/core/Resources.h"
 #include "platform/gdi/QtText.h"
@@ -56,6 +57,7 @@ public:
         m_label->setAlignment(align);
         m_label->setWordWrap(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
         m_label->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
+        MarkAccessibleStatic(m_label);
     }
     ~CStaticImpl() override {
         if (m_label)

@@ -78,10 +78,19 @@ struct ToolBarResource {
     int itemCount;
 };
 
-// An icon as an XPM image (rows of text).
+// An image of an icon as its file holds it, in a format the platform reads (PNG).
+struct IconImage {
+    const unsigned char* data;
+    unsigned size;
+};
+
+// An icon as an XPM image (rows of text). Differs from Windows, where one icon resource holds
+// every size: the other sizes (those of the desktop's icon theme) come as images of their own.
 struct IconResource {
     UINT id;
     const char* const* xpm;
+    const IconImage* images = nullptr;
+    int imageCount = 0;
 };
 
 // Registration takes tables that live for the whole program (constexpr arrays).

@@ -5,6 +5,7 @@
 
 #include "platform/core/BlockingHold.h"
 #include "platform/core/Resources.h"
+#include "platform/desktop/ModalBox.h"
 #include "platform/gdi/QtText.h"
 
 namespace {
@@ -41,6 +42,7 @@ int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
     if (Handler())
         return Handler()(CString(lpszText), nType);
     QMessageBox box(QApplication::activeWindow());
+    MakeModalBox(&box);
     box.setWindowTitle(ToQ(Title()));
     box.setText(ToQ(lpszText));
     switch (nType & 0xF0) {

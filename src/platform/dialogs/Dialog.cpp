@@ -11,6 +11,7 @@
 
 #include "platform/controls/ControlMakers.h"
 #include "platform/core/Resources.h"
+#include "platform/desktop/ModalBox.h"
 #include "platform/gdi/QtText.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -127,14 +128,19 @@ CDialog::~CDialog() {
         DestroyWindow();
 }
 
-void CDialog::RestoreFocus() {
+HWND CDialog::FocusTarget() const {
     QWidget* saved = m_pFocus ? m_pFocus->Saved() : nullptr;
-    if (saved != nullptr && saved->isVisible() && saved->isEnabled()) {
-        saved->setFocus(Qt::OtherFocusReason);
-        return;
-    }
+    if (saved != nullptr && saved->isVisible() && saved->isEnabled())
+        return saved;
     if (CWnd* first = GetNextDlgTabItem(nullptr))
-        first->SetFocus();
+        return first->FocusTarget();
+    return CWnd::FocusTarget();
+}
+
+void CDialog::RestoreFocus() {
+    QWidget* target = FocusTarget();
+    if (target != nullptr && target != m_hWnd)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 CSize CDialog::FrameExtra(DWORD style) {
@@ -176,6 +182,8 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParent, bool mo
         QWidget* owner = parentWidget ? parentWidget->window() : QApplication::activeWindow();
         auto* d = new CDialogWidget(owner, this, FrameFlags(t.style));
         d->setModal(modal);
+        if (modal)
+            MakeModalBox(d);
         w = d;
     } else {
         w = new QWidget(parentWidget);

@@ -30,6 +30,9 @@ public:
     // from the Windows class library: from a radio button the arrows go round the radio
     // buttons of its group only, not into the other controls the group holds.
     BOOL IsDialogMessage(MSG* pMsg);
+    // A dialog given the focus passes it on to the control that had it last, or to its first
+    // tab stop.
+    HWND FocusTarget() const override;
 
     // Differs from the Windows class library: the radio buttons of a group that has one marked
     // WS_TABSTOP are one stop, at the checked button, or at the first that can take the focus

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -83,6 +86,47 @@ QString FirstLine(LPCTSTR text) {
     return nl < 0 ? s : s.left(nl);
 }
 
+// A menu item's text is its name and, after a tab, the key that chooses it. The name alone is
+// the item's text; the key becomes its shortcut, which the menu shows in its own column and
+// assistive technology reports as the item's key.
+QString MenuItemText(LPCTSTR text) {
+    const QString s = ToQ(text);
+    const qsizetype tab = s.indexOf(u'\t');
+    return tab < 0 ? s : s.left(tab);
+}
+
+// A shortcut that is only shown: the key is chosen through the accelerator table, as every
+// accelerator is, and an open menu takes no accelerator, so the shortcut never acts.
+class ShownShortcut : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Shortcut; }
+};
+
+void SetShownShortcut(QAction* action, LPCTSTR text) {
+    const QString s = ToQ(text);
+    const qsizetype tab = s.indexOf(u'\t');
+    if (tab < 0)
+        return;
+    action->setShortcut(QKeySequence::fromString(s.mid(tab + 1), QKeySequence::PortableText));
+    // Outside its menu the key stays with the window that has the focus.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    action->installEventFilter(new ShownShortcut(action));
+}
+
+// Every size the icon has, so that the desktop draws each place from the image of its size.
+QIcon IconOf(const IconResource& resource) {
+    QIcon icon(QPixmap(resource.xpm));
+    for (int i = 0; i < resource.imageCount; ++i) {
+        QPixmap image;
+        if (image.loadFromData(resource.images[i].data, resource.images[i].size, "PNG"))
+            icon.addPixmap(image);
+    }
+    return icon;
+}
+
 } // namespace
 
 CFrameWnd::CFrameWnd() = default;
@@ -117,7 +161,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
                   pParentWnd, 0, pContext))
         return FALSE;
     if (const IconResource* icon = FindIconResource(nIDResource))
-        m_hWnd->setWindowIcon(QPixmap(icon->xpm));
+        m_hWnd->setWindowIcon(IconOf(*icon));
     return TRUE;
 }
 
@@ -148,7 +192,8 @@ void CFrameWnd::BuildMenu() {
             popup->addSeparator();
             continue;
         }
-        QAction* action = popup->addAction(ToQ(item.text));
+        QAction* action = popup->addAction(MenuItemText(item.text));
+        SetShownShortcut(action, item.text);
         const UINT id = item.id;
         m_menuItems[id] = action;
         QWidget* self = m_hWnd;

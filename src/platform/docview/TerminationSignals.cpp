@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -46,12 +47,15 @@ struct CTerminationSignals::Impl {
     }
 
     // While a modal dialog or message box is up, its caller is still running and the close box
-    // of the main window cannot be used; the close waits for the dialog to go.
+    // of the main window cannot be used: the box is ended as its own close button ends it, so
+    // that its caller returns, and the main window closes once no box is left (one that the
+    // caller opens next is ended in turn).
     void Close() {
         // A call that waits gives up at once, and the close comes right after it returns.
         if (CBlockingHold::IsActive())
             CBlockingHold::AskClose();
-        if (QApplication::activeModalWidget() != nullptr) {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
             QTimer::singleShot(kModalRetryMs, notifier.get(), [this] { Close(); });
             return;
         }

@@ -5,9 +5,10 @@
 // or WM_QUERYENDSESSION instead; there is no such signal there.
 //
 // While an object lives, the three signals write to a pipe that the message loop watches; the
-// loop then posts WM_CLOSE to the application's main window, once no modal dialog is up (the close
-// box cannot be used under one either). The handlers in place before are put back when the
-// object goes.
+// loop then posts WM_CLOSE to the application's main window. A modal dialog or message box that
+// is up is first ended as its close button ends it, so that the code that opened it returns
+// before any window goes; the main window closes once no box is left. The handlers in place
+// before are put back when the object goes.
 #include <memory>
 
 class CTerminationSignals {

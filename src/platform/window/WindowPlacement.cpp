@@ -1,8 +1,11 @@
 #include "platform/window/WindowPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/window/Wnd.h"
@@ -44,7 +47,83 @@ long long GapTo(const RECT& r, const QRect& screen) {
     return dx * dx + dy * dy;
 }
 
+// Moves the window's frame into the work area of its screen, and cuts it to that area where it
+// is larger.
+void FitFrame(QWidget* w) {
+    if (w->isMaximized() || w->isMinimized() || w->isFullScreen())
+        return; // the desktop places such a window itself
+    const QRect frame = w->frameGeometry();
+    const RECT r = ToRect(frame);
+    QScreen* screen = reinterpret_cast<QScreen*>(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST));
+    if (screen == nullptr)
+        return;
+    const QRect work = screen->availableGeometry();
+    const QSize decorations = frame.size() - w->size();
+    const QSize fitted = frame.size().boundedTo(work.size());
+    const QPoint corner(
+        std::clamp(frame.left(), work.left(), work.left() + work.width() - fitted.width()),
+        std::clamp(frame.top(), work.top(), work.top() + work.height() - fitted.height()));
+    if (fitted != frame.size())
+        w->resize((fitted - decorations).expandedTo(QSize(1, 1)));
+    if (corner != frame.topLeft())
+        w->move(corner); // a window's position is its frame's
+}
+
+// Fits the window's frame whenever it moves or changes size, until the window is shown with its
+// frame known: the desktop frames a window before it shows it.
+class CFrameFitter : public QObject {
+public:
+    explicit CFrameFitter(QWidget* w) : QObject(w), m_widget(w) {
+        w->installEventFilter(this);
+        FitFrame(w);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget) {
+            switch (event->type()) {
+            case QEvent::Show:
+                WatchWindow();
+                [[fallthrough]];
+            case QEvent::Move:
+            case QEvent::Resize:
+                FitFrame(m_widget);
+                break;
+            default:
+                break;
+            }
+        } else if (event->type() == QEvent::Expose && m_widget != nullptr &&
+                   m_widget->windowHandle()->isExposed()) {
+            FitFrame(m_widget);
+            deleteLater(); // framed and shown: from now on the window is the user's
+        }
+        return false;
+    }
+
+private:
+    void WatchWindow() {
+        if (QWindow* handle = m_widget->windowHandle(); handle != nullptr && !m_bWatching) {
+            handle->installEventFilter(this);
+            m_bWatching = true;
+        }
+    }
+
+    QPointer<QWidget> m_widget;
+    bool m_bWatching = false;
+};
+
 } // namespace
+
+void FitFrameToWorkArea(CWnd* pWnd) {
+    if (pWnd == nullptr || pWnd->m_hWnd == nullptr || !pWnd->m_hWnd->isWindow())
+        return;
+    QWidget* w = pWnd->m_hWnd;
+    if (w->isVisible() && w->windowHandle() != nullptr && w->windowHandle()->isExposed()) {
+        FitFrame(w);
+        return;
+    }
+    new CFrameFitter(w); // owned by the window; goes once the window is shown
+}
 
 BOOL GetWindowPlacement(const CWnd* pWnd, WINDOWPLACEMENT* p) {
     if (pWnd == nullptr || pWnd->m_hWnd == nullptr || p == nullptr ||

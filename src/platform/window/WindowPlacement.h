@@ -23,6 +23,13 @@ struct WINDOWPLACEMENT {
 BOOL GetWindowPlacement(const CWnd* pWnd, WINDOWPLACEMENT* lpwndpl);
 BOOL SetWindowPlacement(CWnd* pWnd, const WINDOWPLACEMENT* lpwndpl);
 
+// Keeps the frame of a top-level window inside the work area of the screen it is on (the
+// nearest one) until the desktop has framed it: the frame is moved in, and cut to the work area
+// where it is larger. Differs from the Windows class library, which has no such call: the size
+// of the desktop's frame is known only once the window is shown and framed, so a rectangle for
+// the frame cannot be chosen before; until then the window's own area counts as its frame.
+void FitFrameToWorkArea(CWnd* pWnd);
+
 // The screens of the desktop, as monitors. A monitor handle stays valid while its screen is
 // connected.
 struct MonitorObject;

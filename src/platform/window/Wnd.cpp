@@ -1,5 +1,6 @@
 #include "platform/window/Wnd.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -674,11 +675,25 @@ void CWnd::ClientToScreen(LPRECT r) const {
     *r = CRect(a.x, a.y, b.x, b.y);
 }
 
+HWND CWnd::FocusTarget() const {
+    return m_pControl ? m_pControl->Widget() : m_hWnd;
+}
+
 CWnd* CWnd::SetFocus() {
     CWnd* old = GetFocus();
-    if (m_hWnd) {
-        QWidget* target = m_pControl ? m_pControl->Widget() : m_hWnd;
-        target->setFocus(Qt::OtherFocusReason);
+    if (m_hWnd == nullptr)
+        return old;
+    QWidget* target = FocusTarget();
+    if (target == nullptr)
+        target = m_hWnd;
+    target->setFocus(Qt::OtherFocusReason);
+    // A window whose WM_SETFOCUS passed the focus on (a view to its page) is told to assistive
+    // technology after the window that took the focus from it; the window that has the focus
+    // is told again, so that a screen reader ends where the focus is.
+    QWidget* now = QApplication::focusWidget();
+    if (now != nullptr && now != target && target->isAncestorOf(now) && QAccessible::isActive()) {
+        QAccessibleEvent focus(now, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
     }
     return old;
 }

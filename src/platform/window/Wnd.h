@@ -107,8 +107,21 @@ public:
     void ClientToScreen(POINT* lpPoint) const;
     void ClientToScreen(LPRECT lpRect) const;
 
-    // Focus.
+    // Focus. Differs from the Windows class library: a window that would pass the focus on at
+    // once (a dialog to its control) names that control as its focus target, and the focus goes
+    // there directly, so assistive technology hears of the control alone.
     CWnd* SetFocus();
+    // The widget that takes the focus when this window is given it: the window itself, unless
+    // it hands the focus on.
+    virtual HWND FocusTarget() const;
+
+    // Active Accessibility: the role assistive technology gives this window (0: its control's
+    // own), the name of its default action (empty: none) and the action itself, TRUE when done.
+    // Differs from the Windows class library: plain values in place of VARIANT and BSTR, for
+    // the window itself (no child ids); the static control's interface asks them.
+    virtual long get_accRole() const { return 0; }
+    virtual CString get_accDefaultAction() const { return CString(); }
+    virtual BOOL accDoDefaultAction() { return FALSE; }
 
     // Font.
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
@@ -191,6 +204,11 @@ private:
     // widgets as GetChildWindows does.
     static void FindDlgItem(HWND parent, int nID, CWnd*& found);
 };
+
+// Active Accessibility roles, with their Windows values.
+inline constexpr long ROLE_SYSTEM_GRAPHIC = 0x28;
+inline constexpr long ROLE_SYSTEM_STATICTEXT = 0x29;
+inline constexpr long ROLE_SYSTEM_LINK = 0x1E;
 
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleEvents.h"
 #include "LogBoxTest.h"
 #include "PaintCounter.h"
 
@@ -262,6 +263,91 @@ TEST_F(LogViewTest, AScreenReaderGetsTheTextAndTheSelection) {
     EXPECT_EQ(e, 9);
     EXPECT_EQ(t->characterCount(), 13);
 }
+QString TextOf(CEdit& edit) {
+    CString text;
+    edit.GetWindowText(text);
+    return QString::fromUtf8(static_cast<LPCTSTR>(text));
+}
+
+// What a screen reader is told as the log changes: the text that came and the text that went,
+// at the frame that shows it, so that its copy of the text is the log's after every frame.
+TEST_F(LogViewTest, AScreenReaderIsToldWhatCameAndWhatWentAtEachFrame) {
+    PaintCounter paints(View()->viewport());
+    ASSERT_TRUE(PumpUntil([&] { return paints.Count() > 0; }, 2000));
+    AccessibleEvents events;
+    PumpPending();
+    const auto dropLines = [this](int lines) {
+        m_edit.SetSel(0, m_edit.LineIndex(lines), TRUE);
+        m_edit.ReplaceSel("");
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        int removals; // text-removed events the frame brings
+    } steps[] = {
+        {"lines come",
+         [&] {
+             for (int i = 0; i < 50; ++i)
+                 Append(("41 42 43 " + std::to_string(i) + "\r\n").c_str());
+         },
+         0},
+        {"a line that is not ASCII", [&] { Append("\xE6\xB5\x8B\xE8\xAF\x95 test\r\n"); }, 0},
+        {"a trim takes the older half, a line comes",
+         [&] {
+             dropLines(m_edit.GetLineCount() / 2);
+             Append("after the trim\r\n");
+         },
+         1},
+        {"lines come and a trim takes them and more before the frame",
+         [&] {
+             for (int i = 0; i < 20; ++i)
+                 Append(("new " + std::to_string(i) + "\r\n").c_str());
+             dropLines(m_edit.GetLineCount() - 3);
+         },
+         1},
+        {"the log is cleared", [&] { m_edit.SetWindowText(""); }, 1},
+        {"a text is set", [&] { m_edit.SetWindowText("one\r\ntwo\r\n"); }, 0},
+        {"a line is changed in the middle",
+         [&] {
+             m_edit.SetSel(5, 8, TRUE);
+             m_edit.ReplaceSel("TWO");
+         },
+         1},
+    };
+    QString told; // the screen reader's copy, from the log it knew at the start: empty
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        events.Clear();
+        const int before = paints.Count();
+        s.act();
+        EXPECT_EQ(events.TextEventCount(View()), 0) << "told before the frame";
+        ASSERT_TRUE(PumpUntil([&] { return paints.Count() > before; }, 2000)) << "no frame";
+        PumpPending();
+        const int frames = paints.Count() - before;
+        const auto inserted = events.OfType(QAccessible::TextInserted, View());
+        const auto removed = events.OfType(QAccessible::TextRemoved, View());
+        EXPECT_LE(static_cast<int>(inserted.size()), frames) << "more than one insertion a frame";
+        EXPECT_EQ(static_cast<int>(removed.size()), s.removals);
+        told = events.TextAsTold(View(), told);
+        EXPECT_EQ(told.toStdString(), TextOf(m_edit).toStdString());
+    }
+}
+
+// A screen reader that comes while the log holds text learns that text by reading it, and is
+// told only what changes from then on.
+TEST_F(LogViewTest, AScreenReaderThatComesLaterIsToldOnlyWhatChangesThen) {
+    Append("before\r\n");
+    PaintCounter paints(View()->viewport());
+    ASSERT_TRUE(PumpUntil([&] { return paints.Count() > 0; }, 2000));
+    AccessibleEvents events;
+    Append("after\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return events.TextEventCount(View()) > 0; }, 2000));
+    const auto inserted = events.OfType(QAccessible::TextInserted, View());
+    ASSERT_EQ(inserted.size(), 1u);
+    EXPECT_EQ(inserted[0].position, 8);
+    EXPECT_EQ(inserted[0].text.toStdString(), "after\r\n");
+}
+
 // Counts the paint passes of a window: one per update request it handles.
 class PassCounter : public QObject {
 public:

@@ -1,0 +1,20 @@
+# Writes OUTPUT, a C++ fragment that holds every PNG image of ICON_DIR byte for byte, as the
+# table kIconImages of IconImage entries, in the order of their file names.
+# Usage: cmake -DICON_DIR=<folder> -DOUTPUT=<file> -P EmbedImages.cmake
+file(GLOB images "${ICON_DIR}/*.png")
+list(SORT images)
+set(text "// Made from the images of src/res/icons when the program is built.\n")
+set(table "")
+set(index 0)
+foreach(image IN LISTS images)
+  file(READ "${image}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  get_filename_component(name "${image}" NAME)
+  string(APPEND text "// ${name}\nconstexpr unsigned char kIconImage${index}[] = {\n    ${bytes}\n};\n")
+  string(APPEND table "    {kIconImage${index}, sizeof kIconImage${index}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND text "constexpr IconImage kIconImages[] = {\n${table}};\n")
+file(WRITE "${OUTPUT}.new" "${text}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")

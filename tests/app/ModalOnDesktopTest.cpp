@@ -1,0 +1,114 @@
+// Modal boxes of the running program on a desktop (RunOnDesktop.sh): what the window manager
+// lets the user do with their frames, and where they open. A box that could be minimised would
+// leave the main window blocked with no box in sight.
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "Desktop.h"
+#include "SystemInput.h"
+#include "WindowSystemInput.h"
+#include "platform/desktop/MessageBox.h"
+
+namespace {
+
+bool Has(const std::vector<std::string>& actions, const char* action) {
+    return std::find(actions.begin(), actions.end(), action) != actions.end();
+}
+
+std::string Joined(const std::vector<std::string>& actions) {
+    std::string all;
+    for (const std::string& a : actions)
+        all += a + " ";
+    return all;
+}
+
+// Whether the window was minimised while this lived.
+struct MinimiseWatch : QObject {
+    explicit MinimiseWatch(QWidget* w) : widget(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        minimised = minimised || (e->type() == QEvent::WindowStateChange && widget->isMinimized());
+        return false;
+    }
+    QWidget* widget;
+    bool minimised = false;
+};
+
+class ModalOnDesktopTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        if (!OnX11())
+            GTEST_SKIP() << "needs an X server with a window manager (run through RunOnDesktop.sh)";
+        Start();
+        ASSERT_TRUE(PumpUntil([this] { return Framed(Main()); }, 10000))
+            << "the window manager did not frame the main window";
+        ASSERT_TRUE(PumpUntil([this] { return QApplication::activeWindow() == Main(); }, 5000));
+    }
+    QWidget* Main() const { return Frame()->m_hWnd; }
+
+    // The frame of a modal box offers to close it, and nothing that would take it away while
+    // the main window waits for it: no maximising, and minimising it shows it again.
+    void ExpectOnlyClose(QWidget* box) {
+        const std::vector<std::string> actions = AllowedActions(box);
+        EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_CLOSE")) << Joined(actions);
+        for (const char* sizing : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+            EXPECT_FALSE(Has(actions, sizing)) << sizing << " in " << Joined(actions);
+        MinimiseWatch watch(box);
+        AskToMinimise(box);
+        // The desktop minimises it (and perhaps the main window with it), then it is back.
+        ASSERT_TRUE(PumpUntil([&] { return watch.minimised; }, 5000))
+            << "the window manager did not minimise the box";
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return box->isVisible() && !box->isMinimized() && !Main()->isMinimized() &&
+                       Framed(box) && QApplication::activeWindow() == box;
+            },
+            5000))
+            << "the box stays minimised";
+    }
+};
+
+TEST_F(ModalOnDesktopTest, TheAboutBoxOffersOnlyCloseAndOpensCentredOnTheMainWindow) {
+    QPoint offset(1000, 1000);
+    const bool done = LookAtModal(
+        [this] {
+            QueueKey(Main(), Qt::Key_H, Qt::AltModifier);
+            if (PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+                SystemKey(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        },
+        [&](QWidget* box) {
+            EXPECT_EQ(box->windowTitle().toStdString(), "About tarvex");
+            ExpectOnlyClose(box);
+            offset = box->frameGeometry().center() - Main()->frameGeometry().center();
+            QueueClose(box); // the frame's close button
+        });
+    ASSERT_TRUE(done) << "the About box did not open, or its close button did not close it";
+    EXPECT_LE(offset.manhattanLength(), 2)
+        << "the box is " << offset.x() << "," << offset.y() << " off the main window's centre";
+    CloseAndEnd();
+}
+
+TEST_F(ModalOnDesktopTest, AMessageBoxOffersOnlyCloseAndOpensCentredOnTheMainWindow) {
+    SetMessageBoxHandler({}); // the real box
+    int answer = 0;
+    QPoint offset(1000, 1000);
+    const bool done =
+        LookAtModal([&] { answer = AfxMessageBox("Listen wrong"); },
+                    [&](QWidget* box) {
+                        offset = box->frameGeometry().center() - Main()->frameGeometry().center();
+                        ExpectOnlyClose(box);
+                        QueueClose(box);
+                    });
+    ASSERT_TRUE(done) << "the box did not open, or its close button did not close it";
+    EXPECT_EQ(answer, 1) << "closed as its OK button would";
+    EXPECT_LE(offset.manhattanLength(), 2)
+        << "the box is " << offset.x() << "," << offset.y() << " off the main window's centre";
+    CloseAndEnd();
+}
+
+} // namespace
