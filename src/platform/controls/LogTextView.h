@@ -1,6 +1,9 @@
 #pragma once
 // Platform-internal: the widget of a multi-line read-only edit control. It paints only the
-// lines in view, straight from the text model, so a long log costs nothing to keep.
+// lines in view, straight from the text model, so a long log costs nothing to keep. Its
+// members are defined by concern: LogTextView.cpp (frames, use, text), LogTextMetrics.cpp
+// (glyph table and measures), LogTextPaint.cpp (the paint paths and the row cache),
+// LogTextScroll.cpp, LogTextInput.cpp; what a screen reader gets is LogTextAccessible.*.
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QRawFont>
@@ -153,3 +156,8 @@ private:
     int m_lastLineMeasured = 0; // units of the last line that its width covers
     int m_widest = 0;           // the widest of m_lineWidths
 };
+
+inline int CLogTextView::Advance(QChar c) const {
+    // Most of a log is ASCII (all of a hex view): those advances come from a small table.
+    return c.unicode() < m_asciiAdvances.size() ? m_asciiAdvances[c.unicode()] : OtherAdvance(c);
+}
