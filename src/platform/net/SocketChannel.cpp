@@ -324,9 +324,13 @@ void SocketChannel::Accept(EngineEvent& event) {
         return;
     case EngineEvent::Type::Taken:
         GiveTaken(event);
+        if (m_closeDue)
+            MarkDue(); // a close waiting for this report
         return;
     case EngineEvent::Type::Failed:
         m_owner.OnSendFailed(event.error, (event.flags & kEngineSendReportFailure) != 0);
+        if (m_closeDue)
+            MarkDue();
         return;
     }
 }
@@ -377,6 +381,11 @@ void SocketChannel::GiveDue() {
         return; // the end of the stream waits for the data before it
     }
     if (m_closeDue) {
+        // A send made after the engine read the reset, but before the program heard of it,
+        // is failing in the engine: its report comes before the close, as the system's send
+        // would have given it, and not after, when the program may have closed the socket.
+        if (IsStream() && m_closeCode != 0 && NetEngine::Instance().Queued(m_id) > 0)
+            return;
         m_closeDue = false;
         m_phase = Phase::PeerClosed;
         if (Wants(FD_CLOSE))
