@@ -124,6 +124,9 @@ TEST_F(EditControlTest, NothingIsPaintedWhileRedrawIsOffAndTheChangeIsPaintedOnc
     auto* view = dynamic_cast<CLogTextView*>(View());
     ASSERT_NE(view, nullptr);
     QCoreApplication::processEvents();
+    // A frame the set-up asked for is painted now, not while redraw is off.
+    View()->viewport()->repaint();
+    QCoreApplication::processEvents();
     PaintCounter paints(View()->viewport());
     const long long asked = view->FramesAsked();
     m_edit.SetRedraw(FALSE);
