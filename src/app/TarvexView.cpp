@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/PersistedFields.h"
+#include "common/SendRules.h"
 #include "pages/tcp/TcpPage.h"
 #include "pages/udp/UdpPage.h"
 #include "platform/desktop/FileDialog.h"
@@ -32,6 +33,11 @@ ON_COMMAND(ID_LOG_ENCODING_GBK, &CTarvexView::OnLogEncodingGbk)
 ON_COMMAND(ID_LOG_ENCODING_LATIN1, &CTarvexView::OnLogEncodingLatin1)
 ON_COMMAND(ID_LOG_SAVE_AS, &CTarvexView::OnLogSaveAs)
 ON_COMMAND(ID_LOG_CAPTURE, &CTarvexView::OnLogCapture)
+ON_COMMAND(ID_SEND_LINE_END_NONE, &CTarvexView::OnSendLineEndNone)
+ON_COMMAND(ID_SEND_LINE_END_CR, &CTarvexView::OnSendLineEndCr)
+ON_COMMAND(ID_SEND_LINE_END_LF, &CTarvexView::OnSendLineEndLf)
+ON_COMMAND(ID_SEND_LINE_END_CRLF, &CTarvexView::OnSendLineEndCrLf)
+ON_COMMAND(ID_SEND_ESCAPES, &CTarvexView::OnSendEscapes)
 END_MESSAGE_MAP()
 
 namespace {
@@ -44,6 +50,10 @@ constexpr const char* kTimestampsEntry = "Timestamps";
 constexpr const char* kSentDataEntry = "SentData";
 constexpr const char* kEventsEntry = "Events";
 constexpr const char* kEncodingEntry = "Encoding";
+
+// The profile's entries of the Send menu's options.
+constexpr const char* kLineEndEntry = "LineEnd";
+constexpr const char* kEscapesEntry = "Escapes";
 
 constexpr const char* kSuggestedLogName = "tarvex-log.txt";
 constexpr const char* kSuggestedCaptureName = "tarvex-capture.bin";
@@ -89,6 +99,10 @@ int CTarvexView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         record->SetCaptureStoppedHandler([this] { ShowLogMenuState(); });
     }
     ShowLogMenuState();
+    LoadSendOptions();
+    m_pTcpPage->m_core.SetSendOptions(&m_sendOptions);
+    m_pUdpPage->m_core.SetSendOptions(&m_sendOptions);
+    ShowSendMenuState();
     std::int32_t active = 0;
     IniReadValue(kConfigFile, kGeneralSettingsSection, kActiveIndexKey, &active, kIniLong);
     if (active >= 0)
@@ -239,4 +253,64 @@ void CTarvexView::OnLogCapture() {
         AfxMessageBox(message);
     }
     ShowLogMenuState();
+}
+
+// --- The Send menu ---
+
+void CTarvexView::LoadSendOptions() {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr)
+        return;
+    auto read = [&](LPCTSTR entry) {
+        return static_cast<int>(app->GetProfileInt(kSendOptionsSection, entry, 0));
+    };
+    m_sendOptions.lineEnd = LineEndFromNumber(read(kLineEndEntry));
+    m_sendOptions.escapes = read(kEscapesEntry) != 0;
+}
+
+void CTarvexView::StoreSendOption(LPCTSTR entry, int value) {
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileInt(kSendOptionsSection, entry, value);
+    ShowSendMenuState();
+}
+
+void CTarvexView::ShowSendMenuState() {
+    CFrameWnd* frame = GetParentFrame();
+    if (frame == nullptr)
+        return;
+    auto check = [frame](UINT id, bool on) {
+        frame->CheckMenuItem(id, on ? MF_CHECKED : MF_UNCHECKED);
+    };
+    const LineEnd end = m_sendOptions.lineEnd;
+    check(ID_SEND_LINE_END_NONE, end == LineEnd::None);
+    check(ID_SEND_LINE_END_CR, end == LineEnd::Cr);
+    check(ID_SEND_LINE_END_LF, end == LineEnd::Lf);
+    check(ID_SEND_LINE_END_CRLF, end == LineEnd::CrLf);
+    check(ID_SEND_ESCAPES, m_sendOptions.escapes);
+}
+
+void CTarvexView::SetLineEnd(LineEnd end) {
+    m_sendOptions.lineEnd = end;
+    StoreSendOption(kLineEndEntry, static_cast<int>(end));
+}
+
+void CTarvexView::OnSendLineEndNone() {
+    SetLineEnd(LineEnd::None);
+}
+
+void CTarvexView::OnSendLineEndCr() {
+    SetLineEnd(LineEnd::Cr);
+}
+
+void CTarvexView::OnSendLineEndLf() {
+    SetLineEnd(LineEnd::Lf);
+}
+
+void CTarvexView::OnSendLineEndCrLf() {
+    SetLineEnd(LineEnd::CrLf);
+}
+
+void CTarvexView::OnSendEscapes() {
+    m_sendOptions.escapes = !m_sendOptions.escapes;
+    StoreSendOption(kEscapesEntry, m_sendOptions.escapes ? 1 : 0);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/PersistedFields.h"
+#include "common/SendOptions.h"
 #include "settings/TextEncoding.h"
 
 // The page's timer cannot tick faster than this.
@@ -33,6 +34,9 @@ struct CliOptions {
     bool timestamps = false;
     // How the text view decodes received bytes and how --send encodes its text.
     TextEncoding encoding = TextEncoding::Utf8;
+    // The line end and the escapes of a text send (--line-end, --crlf, --escapes), as the Send
+    // menu's: for the text of --send or of a page's send box, never for hex or a file's bytes.
+    SendOptions send;
     std::string capturePath;
     double forSeconds = 0;    // 0: no time limit
     long long untilBytes = 0; // 0: no byte limit

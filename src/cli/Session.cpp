@@ -15,6 +15,7 @@
 #include "common/ElapsedText.h"
 #include "common/HexCodec.h"
 #include "common/PageTexts.h"
+#include "common/SendRules.h"
 
 namespace {
 
@@ -93,14 +94,13 @@ bool CSession::Prepare() {
         const int n = HexTextToBytes(text.data(), m_sendBytes.data(),
                                      static_cast<std::uint32_t>(text.size()));
         m_sendBytes.resize(static_cast<std::size_t>(n));
-    } else if (m_o.haveSend && m_o.textSend && m_o.encoding != TextEncoding::Utf8) {
-        // As the pages do: a character the encoding has no code for refuses the send.
-        std::string bytes;
-        const std::size_t bad =
-            AppendEncodedText(m_o.encoding, m_o.sendText.data(), m_o.sendText.size(), bytes);
-        if (bad != std::string::npos) {
-            ReportUsageError("cannot encode the text to send: the character at byte " +
-                             std::to_string(bad) + " has no code in that encoding");
+    } else if (m_o.haveSend && m_o.textSend && !m_o.sendText.empty()) {
+        // As the pages do: a character the encoding has no code for, or a malformed escape,
+        // refuses the send; an empty text sends nothing, line end or not.
+        std::string buffer, reason;
+        std::string_view bytes;
+        if (!MakeTextSend(m_o.sendText, m_o.encoding, m_o.send, buffer, bytes, reason)) {
+            ReportUsageError("cannot encode the text to send: " + reason);
             return false;
         }
         m_sendBytes.assign(bytes.begin(), bytes.end());

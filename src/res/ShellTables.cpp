@@ -9,6 +9,13 @@
 namespace {
 
 constexpr MenuItemResource kMenuItems[] = {
+    {0, "&Send", 0},
+    {1, "&No line end", ID_SEND_LINE_END_NONE},
+    {1, "Line end &CR", ID_SEND_LINE_END_CR},
+    {1, "Line end &LF", ID_SEND_LINE_END_LF},
+    {1, "Line end CR L&F", ID_SEND_LINE_END_CRLF},
+    {1, nullptr, 0},
+    {1, "&Escapes in text (\\r \\n \\t \\0 \\\\ \\xHH)", ID_SEND_ESCAPES},
     {0, "&Log", 0},
     {1, "&Timestamps", ID_LOG_TIMESTAMPS},
     {1, "&Sent data", ID_LOG_SENT_DATA},

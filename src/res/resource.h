@@ -52,3 +52,10 @@ inline constexpr unsigned ID_LOG_ENCODING_GBK = 32775;
 inline constexpr unsigned ID_LOG_ENCODING_LATIN1 = 32776;
 inline constexpr unsigned ID_LOG_SAVE_AS = 32777;
 inline constexpr unsigned ID_LOG_CAPTURE = 32778;
+
+// Commands of the Send menu.
+inline constexpr unsigned ID_SEND_LINE_END_NONE = 32779;
+inline constexpr unsigned ID_SEND_LINE_END_CR = 32780;
+inline constexpr unsigned ID_SEND_LINE_END_LF = 32781;
+inline constexpr unsigned ID_SEND_LINE_END_CRLF = 32782;
+inline constexpr unsigned ID_SEND_ESCAPES = 32783;

@@ -7,6 +7,7 @@
 #include "common/ElapsedText.h"
 #include "common/HexCodec.h"
 #include "common/PageTexts.h"
+#include "common/SendRules.h"
 #include "common/SendText.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/dialogs/DataExchange.h"
@@ -14,13 +15,15 @@
 #include "res/resource.h"
 
 namespace {
+const SendOptions kDefaultSendOptions;
+
 // One read of a page's socket: a stream's block or a datagram.
 constexpr int kReceiveSize = 204800;
 } // namespace
 
 CPageCore::CPageCore(CWnd& page, PageKind kind, UINT_PTR autoTimer)
     : display(), m_page(page), m_kind(kind), m_autoTimer(autoTimer), m_receive(kReceiveSize),
-      m_hexSend(kPageHexSendBufferSize) {}
+      m_hexSend(kPageHexSendBufferSize), m_sendOptions(&kDefaultSendOptions) {}
 
 void CPageCore::Exchange(CDataExchange* pDX, int firstModeId) {
     DDX_Control(pDX, IDC_LOG, log);
@@ -56,6 +59,10 @@ void CPageCore::ApplyLogOptions() {
     SetSendBoxEncoding(m_page.GetDlgItem(IDC_SEND_DATA), record.Options().encoding);
 }
 
+void CPageCore::SetSendOptions(const SendOptions* options) {
+    m_sendOptions = options != nullptr ? options : &kDefaultSendOptions;
+}
+
 void CPageCore::ApplyAuto() {
     if (settings.continuous)
         m_page.SetTimer(m_autoTimer, static_cast<UINT>(settings.sendInterval), nullptr);
@@ -79,13 +86,29 @@ bool CPageCore::SendBytes(const CString& text, std::string_view& bytes) {
                                  static_cast<std::size_t>(count));
         return true;
     }
-    // A character the encoding has no code for refuses the whole send.
-    CString refusal;
-    if (SendTextBytes(text, record.Options().encoding, m_encodedSend, bytes, refusal))
+    // A character the encoding has no code for, or a malformed escape, refuses the whole send.
+    std::string reason;
+    if (MakeTextSend(std::string_view(text, static_cast<std::size_t>(text.GetLength())),
+                     record.Options().encoding, *m_sendOptions, m_encodedSend, bytes, reason)) {
+        m_autoRefusal.clear();
         return true;
-    if (!settings.continuous)
-        AfxMessageBox(refusal);
+    }
+    RefuseSend(reason);
     return false;
+}
+
+void CPageCore::RefuseSend(const std::string& reason) {
+    const std::string message = RefusalMessage(reason);
+    if (!settings.continuous) {
+        m_autoRefusal.clear();
+        AfxMessageBox(message.c_str());
+        ShowEvent(message.c_str());
+        return;
+    }
+    if (message == m_autoRefusal)
+        return;
+    m_autoRefusal = message;
+    ShowEvent(message.c_str());
 }
 
 // What went out is counted, and shown (echoes are not: each would repeat the received line

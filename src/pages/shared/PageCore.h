@@ -10,6 +10,7 @@
 #include "common/LogEdit.h"
 #include "common/LogRecord.h"
 #include "common/PageSettings.h"
+#include "common/SendOptions.h"
 #include "common/Stopwatch.h"
 #include "platform/core/String.h"
 
@@ -40,12 +41,17 @@ public:
     void Destroy();
     // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
     void ApplyLogOptions();
+    // The Send menu's options every text send follows; null puts back the defaults (all off).
+    void SetSendOptions(const SendOptions* options);
+    const SendOptions& SendChoices() const { return *m_sendOptions; }
     // Starts or stops Auto's timer as the Auto check box stands.
     void ApplyAuto();
     void StopAuto();
 
     // The bytes of a send of the text: a hex text converted (no more than the buffer takes),
-    // a text encoded. False, with the box shown unless Auto is on, when the encoding refuses it.
+    // a text made by the send rules (encoding, escapes, line end). False when they refuse it:
+    // the box shows unless Auto is on, and with events on the log says why (Auto's ticks say
+    // it again only when the reason changes).
     bool SendBytes(const CString& text, std::string_view& bytes);
     // The system took bytes of a send or an echo: the start mark, TX, the Sent-data line.
     void Sent(const SentBytes& sent);
@@ -76,6 +82,7 @@ public:
 
 private:
     void ShowData(LineKind kind, const unsigned char* bytes, int count);
+    void RefuseSend(const std::string& reason);
 
     CWnd& m_page;
     const PageKind m_kind;
@@ -84,6 +91,9 @@ private:
     std::vector<unsigned char> m_hexSend;
     // The bytes of a text send in an encoding other than UTF-8; it keeps its room.
     std::string m_encodedSend;
+    const SendOptions* m_sendOptions;
+    // The refusal an Auto tick logged last, so that the next ticks do not repeat it.
+    std::string m_autoRefusal;
 };
 
 // The members by which a page names the parts of its core (a CPageCore member m_core declared

@@ -5,6 +5,7 @@
 #include "common/LogRecord.h"
 #include "common/PageState.h"
 #include "common/PageTexts.h"
+#include "common/SendRules.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/net/WinSock.h"
 #include "res/resource.h"
@@ -192,10 +193,11 @@ bool CUdpPage::SendDatagram(const void* pBytes, int nCount, unsigned marks) {
     return m_pSocket->SendToMarked(pBytes, nCount, m_nPeerPort, m_peerIp, marks) != SOCKET_ERROR;
 }
 
-// Only the first datagram of a text starts the time label.
-bool CUdpPage::SendTextDatagrams(const char* bytes, int length, unsigned marks) {
+// Only the first datagram of a text starts the time label. The line end (tail bytes) rides with
+// the last piece, so a text of one datagram stays one, line end included.
+bool CUdpPage::SendTextDatagrams(const char* bytes, int length, int tail, unsigned marks) {
     int remaining = length;
-    while (remaining > kUdpMaxTextDatagram) {
+    while (remaining - tail > kUdpMaxTextDatagram) {
         if (!SendDatagram(bytes, kUdpMaxTextDatagram, marks))
             return false;
         marks &= ~unsigned{kSendMarkStartsTimer};
@@ -219,8 +221,11 @@ void CUdpPage::SendData(const CString& text, bool manual) {
                            (manual ? unsigned{kSendMarkStartsTimer} : 0u);
     // A hex send is one datagram; a text send one per kUdpMaxTextDatagram bytes.
     const bool queued =
-        m_bHexSend ? SendDatagram(bytes.data(), static_cast<int>(bytes.size()), marks)
-                   : SendTextDatagrams(bytes.data(), static_cast<int>(bytes.size()), marks);
+        m_bHexSend
+            ? SendDatagram(bytes.data(), static_cast<int>(bytes.size()), marks)
+            : SendTextDatagrams(bytes.data(), static_cast<int>(bytes.size()),
+                                static_cast<int>(LineEndBytes(m_core.SendChoices().lineEnd).size()),
+                                marks);
     if (!queued && !m_bContinuous)
         AfxMessageBox(kTextUdpSendError);
 }

@@ -92,7 +92,8 @@ protected:
 private:
     // One datagram to the send target; false when the socket refused it.
     bool SendDatagram(const void* pBytes, int nCount, unsigned marks);
-    bool SendTextDatagrams(const char* bytes, int length, unsigned marks);
+    // A text send's bytes in datagrams; its last tail bytes (the line end) go with the last.
+    bool SendTextDatagrams(const char* bytes, int length, int tail, unsigned marks);
     void ApplyEcho();
     void ShowPeer();
 
