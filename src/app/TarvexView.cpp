@@ -38,6 +38,7 @@ ON_COMMAND(ID_SEND_LINE_END_CR, &CTarvexView::OnSendLineEndCr)
 ON_COMMAND(ID_SEND_LINE_END_LF, &CTarvexView::OnSendLineEndLf)
 ON_COMMAND(ID_SEND_LINE_END_CRLF, &CTarvexView::OnSendLineEndCrLf)
 ON_COMMAND(ID_SEND_ESCAPES, &CTarvexView::OnSendEscapes)
+ON_COMMAND(ID_SEND_AUTO_SENDS_BOX, &CTarvexView::OnSendAutoSendsBox)
 END_MESSAGE_MAP()
 
 namespace {
@@ -54,6 +55,7 @@ constexpr const char* kEncodingEntry = "Encoding";
 // The profile's entries of the Send menu's options.
 constexpr const char* kLineEndEntry = "LineEnd";
 constexpr const char* kEscapesEntry = "Escapes";
+constexpr const char* kAutoSendsBoxEntry = "AutoSendsBox";
 
 constexpr const char* kSuggestedLogName = "tarvex-log.txt";
 constexpr const char* kSuggestedCaptureName = "tarvex-capture.bin";
@@ -266,6 +268,7 @@ void CTarvexView::LoadSendOptions() {
     };
     m_sendOptions.lineEnd = LineEndFromNumber(read(kLineEndEntry));
     m_sendOptions.escapes = read(kEscapesEntry) != 0;
+    m_sendOptions.autoSendsBox = read(kAutoSendsBoxEntry) != 0;
 }
 
 void CTarvexView::StoreSendOption(LPCTSTR entry, int value) {
@@ -287,6 +290,7 @@ void CTarvexView::ShowSendMenuState() {
     check(ID_SEND_LINE_END_LF, end == LineEnd::Lf);
     check(ID_SEND_LINE_END_CRLF, end == LineEnd::CrLf);
     check(ID_SEND_ESCAPES, m_sendOptions.escapes);
+    check(ID_SEND_AUTO_SENDS_BOX, m_sendOptions.autoSendsBox);
 }
 
 void CTarvexView::SetLineEnd(LineEnd end) {
@@ -313,4 +317,9 @@ void CTarvexView::OnSendLineEndCrLf() {
 void CTarvexView::OnSendEscapes() {
     m_sendOptions.escapes = !m_sendOptions.escapes;
     StoreSendOption(kEscapesEntry, m_sendOptions.escapes ? 1 : 0);
+}
+
+void CTarvexView::OnSendAutoSendsBox() {
+    m_sendOptions.autoSendsBox = !m_sendOptions.autoSendsBox;
+    StoreSendOption(kAutoSendsBoxEntry, m_sendOptions.autoSendsBox ? 1 : 0);
 }

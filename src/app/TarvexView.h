@@ -60,6 +60,7 @@ protected:
     void OnSendLineEndLf();
     void OnSendLineEndCrLf();
     void OnSendEscapes();
+    void OnSendAutoSendsBox();
 
 private:
     void LoadLogOptions();

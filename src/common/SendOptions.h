@@ -10,4 +10,6 @@ struct SendOptions {
     LineEnd lineEnd = LineEnd::None;
     // \r \n \t \0 \\ and \xHH in the text are read as those bytes.
     bool escapes = false;
+    // Each Auto tick sends the send box's text as it stands, not as the last click read it.
+    bool autoSendsBox = false;
 };

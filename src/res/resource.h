@@ -59,3 +59,4 @@ inline constexpr unsigned ID_SEND_LINE_END_CR = 32780;
 inline constexpr unsigned ID_SEND_LINE_END_LF = 32781;
 inline constexpr unsigned ID_SEND_LINE_END_CRLF = 32782;
 inline constexpr unsigned ID_SEND_ESCAPES = 32783;
+inline constexpr unsigned ID_SEND_AUTO_SENDS_BOX = 32784;

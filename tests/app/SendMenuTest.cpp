@@ -49,6 +49,7 @@ TEST_F(SendMenuTest, OptionsChosenByKeyboardAreKeptInTheProfileAndBothPagesFollo
     Start();
     ExpectLineEnd(ID_SEND_LINE_END_NONE);
     EXPECT_FALSE(IsChecked(ID_SEND_ESCAPES));
+    EXPECT_FALSE(IsChecked(ID_SEND_AUTO_SENDS_BOX));
     CloseAndEnd();
     const std::string untouched = ConfigFile();
 
@@ -73,9 +74,13 @@ TEST_F(SendMenuTest, OptionsChosenByKeyboardAreKeptInTheProfileAndBothPagesFollo
     ChooseFromSendMenu(Qt::Key_E, "e");
     EXPECT_TRUE(IsChecked(ID_SEND_ESCAPES));
     EXPECT_EQ(ProfileSendEntry("Escapes"), 1);
+    ChooseFromSendMenu(Qt::Key_A, "a");
+    EXPECT_TRUE(IsChecked(ID_SEND_AUTO_SENDS_BOX));
+    EXPECT_EQ(ProfileSendEntry("AutoSendsBox"), 1);
     for (CPageCore* core : {&Tcp().m_core, &Udp().m_core}) {
         EXPECT_EQ(core->SendChoices().lineEnd, LineEnd::CrLf);
         EXPECT_TRUE(core->SendChoices().escapes);
+        EXPECT_TRUE(core->SendChoices().autoSendsBox);
     }
 
     // The TCP page's Send carries them.
@@ -96,6 +101,7 @@ TEST_F(SendMenuTest, OptionsChosenByKeyboardAreKeptInTheProfileAndBothPagesFollo
     Start();
     ExpectLineEnd(ID_SEND_LINE_END_CRLF);
     EXPECT_TRUE(IsChecked(ID_SEND_ESCAPES)) << "restored from the profile";
+    EXPECT_TRUE(IsChecked(ID_SEND_AUTO_SENDS_BOX));
     ChooseFromSendMenu(Qt::Key_E, "e");
     EXPECT_FALSE(IsChecked(ID_SEND_ESCAPES));
     EXPECT_EQ(ProfileSendEntry("Escapes"), 0);

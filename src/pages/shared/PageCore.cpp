@@ -74,6 +74,12 @@ void CPageCore::StopAuto() {
     m_page.KillTimer(m_autoTimer);
 }
 
+const CString& CPageCore::AutoSendText() {
+    if (m_sendOptions->autoSendsBox)
+        m_page.GetDlgItemText(IDC_SEND_DATA, settings.sendData);
+    return settings.sendData;
+}
+
 // --- Sending ---
 
 bool CPageCore::SendBytes(const CString& text, std::string_view& bytes) {

@@ -47,6 +47,9 @@ public:
     // Starts or stops Auto's timer as the Auto check box stands.
     void ApplyAuto();
     void StopAuto();
+    // The text an Auto tick sends: the send box's as it stands when the Send menu asks for it
+    // (the field follows the box), else the field as the last click read it.
+    const CString& AutoSendText();
 
     // The bytes of a send of the text: a hex text converted (no more than the buffer takes),
     // a text made by the send rules (encoding, escapes, line end). False when they refuse it:

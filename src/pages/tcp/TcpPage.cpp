@@ -297,11 +297,12 @@ void CTcpPage::OnAuto() {
 }
 
 void CTcpPage::OnTimer(UINT_PTR nIDEvent) {
-    // Sends the fields as last read: the controls are not read here. A tick while the last
-    // copy is still queued sends nothing, as ticks coalesce on a busy thread.
+    // Sends the fields as last read (the send box as it stands, when the Send menu asks for
+    // it); the other controls are not read here. A tick while the last copy is still queued
+    // sends nothing, as ticks coalesce on a busy thread.
     if (nIDEvent == kTcpAutoSendTimer && TcpStateConnected(m_nState) && m_bContinuous &&
         m_pDataSocket->GetQueuedSendCount() == 0) {
-        SendData(m_sendData, false);
+        SendData(m_core.AutoSendText(), false);
         m_core.ShowCounters();
     }
     CPropertyViewPage::OnTimer(nIDEvent);

@@ -105,4 +105,30 @@ TEST_F(TcpSendMenuTest, AMalformedEscapeRefusesTheSendWithItsColumnAndAutoStaysS
     EXPECT_EQ(m_page->m_nTx, 0);
 }
 
+// Auto on with a long interval, so that only the test's ticks send; the box then changes
+// without any click. Off, each tick sends the text of the last click; on, the box as it stands.
+TEST_F(TcpSendMenuTest, AutoSendsTheBoxAsItStandsOnlyWhenAsked) {
+    UniqueFd peer = ConnectToPeer(m_listener);
+    SetText(IDC_INTERVAL, "100000");
+    SetText(IDC_SEND_DATA, "old");
+    SetCheck(IDC_AUTO, true);
+    SetText(IDC_SEND_DATA, "new");
+    Tick();
+    EXPECT_EQ(ReadCount(peer.Get(), 3), "old") << "off: the text of the last click";
+    ASSERT_TRUE(WaitSent());
+    m_send.autoSendsBox = true;
+    m_send.lineEnd = LineEnd::Lf;
+    Tick();
+    EXPECT_EQ(ReadCount(peer.Get(), 4), "new\n");
+    ASSERT_TRUE(WaitSent());
+    SetText(IDC_SEND_DATA, "");
+    Tick();
+    EXPECT_EQ(ReadCount(peer.Get(), 1, 100), "") << "an emptied box sends nothing";
+    SetText(IDC_SEND_DATA, "again");
+    Tick();
+    EXPECT_EQ(ReadCount(peer.Get(), 6), "again\n");
+    SetCheck(IDC_AUTO, false);
+    EXPECT_EQ(m_page->m_sendData, "again") << "the field follows the box";
+}
+
 } // namespace

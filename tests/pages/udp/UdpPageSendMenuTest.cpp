@@ -67,4 +67,23 @@ TEST_F(UdpSendMenuTest, AMalformedEscapeSendsNoDatagram) {
     EXPECT_EQ(m_page->m_nTx, 0);
 }
 
+// Auto on with a long interval, so that only the test's ticks send, the box changed without
+// any click: off, a tick sends the text of the last click; on, the box as it stands.
+TEST_F(UdpSendMenuTest, AutoSendsTheBoxAsItStandsOnlyWhenAsked) {
+    SetText(IDC_INTERVAL, "100000");
+    SetText(IDC_SEND_DATA, "old");
+    SetCheck(IDC_AUTO, true);
+    SetText(IDC_SEND_DATA, "new");
+    const char* expected[] = {"old", "new"};
+    for (bool on : {false, true}) {
+        m_send.autoSendsBox = on;
+        m_page->SendMessage(WM_TIMER, kUdpAutoSendTimer);
+        auto d = m_peer.Receive();
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->bytes, expected[on ? 1 : 0]);
+        ASSERT_TRUE(WaitSent());
+    }
+    SetCheck(IDC_AUTO, false);
+}
+
 } // namespace
