@@ -43,6 +43,7 @@ declare -A FILE_ALLOWED=(
     [common/PageTexts]="platform/core"
     [common/PageState]=""
     [common/SendOptions]=""
+    [common/SendHistory]=""
     [common/SendRules]="settings common/SendOptions.h"
 )
 

@@ -39,6 +39,7 @@ ON_COMMAND(ID_SEND_LINE_END_LF, &CTarvexView::OnSendLineEndLf)
 ON_COMMAND(ID_SEND_LINE_END_CRLF, &CTarvexView::OnSendLineEndCrLf)
 ON_COMMAND(ID_SEND_ESCAPES, &CTarvexView::OnSendEscapes)
 ON_COMMAND(ID_SEND_AUTO_SENDS_BOX, &CTarvexView::OnSendAutoSendsBox)
+ON_COMMAND(ID_SEND_ENTER_SENDS, &CTarvexView::OnSendEnterSends)
 END_MESSAGE_MAP()
 
 namespace {
@@ -56,6 +57,7 @@ constexpr const char* kEncodingEntry = "Encoding";
 constexpr const char* kLineEndEntry = "LineEnd";
 constexpr const char* kEscapesEntry = "Escapes";
 constexpr const char* kAutoSendsBoxEntry = "AutoSendsBox";
+constexpr const char* kEnterSendsEntry = "EnterSends";
 
 constexpr const char* kSuggestedLogName = "tarvex-log.txt";
 constexpr const char* kSuggestedCaptureName = "tarvex-capture.bin";
@@ -269,6 +271,7 @@ void CTarvexView::LoadSendOptions() {
     m_sendOptions.lineEnd = LineEndFromNumber(read(kLineEndEntry));
     m_sendOptions.escapes = read(kEscapesEntry) != 0;
     m_sendOptions.autoSendsBox = read(kAutoSendsBoxEntry) != 0;
+    m_sendOptions.enterSends = read(kEnterSendsEntry) != 0;
 }
 
 void CTarvexView::StoreSendOption(LPCTSTR entry, int value) {
@@ -291,6 +294,7 @@ void CTarvexView::ShowSendMenuState() {
     check(ID_SEND_LINE_END_CRLF, end == LineEnd::CrLf);
     check(ID_SEND_ESCAPES, m_sendOptions.escapes);
     check(ID_SEND_AUTO_SENDS_BOX, m_sendOptions.autoSendsBox);
+    check(ID_SEND_ENTER_SENDS, m_sendOptions.enterSends);
 }
 
 void CTarvexView::SetLineEnd(LineEnd end) {
@@ -322,4 +326,9 @@ void CTarvexView::OnSendEscapes() {
 void CTarvexView::OnSendAutoSendsBox() {
     m_sendOptions.autoSendsBox = !m_sendOptions.autoSendsBox;
     StoreSendOption(kAutoSendsBoxEntry, m_sendOptions.autoSendsBox ? 1 : 0);
+}
+
+void CTarvexView::OnSendEnterSends() {
+    m_sendOptions.enterSends = !m_sendOptions.enterSends;
+    StoreSendOption(kEnterSendsEntry, m_sendOptions.enterSends ? 1 : 0);
 }

@@ -61,6 +61,7 @@ protected:
     void OnSendLineEndCrLf();
     void OnSendEscapes();
     void OnSendAutoSendsBox();
+    void OnSendEnterSends();
 
 private:
     void LoadLogOptions();

@@ -12,4 +12,7 @@ struct SendOptions {
     bool escapes = false;
     // Each Auto tick sends the send box's text as it stands, not as the last click read it.
     bool autoSendsBox = false;
+    // Enter in the send box sends (as a click on Send), and Up and Down recall the texts Send
+    // sent on that page, which are kept per user.
+    bool enterSends = false;
 };

@@ -18,6 +18,7 @@ constexpr MenuItemResource kMenuItems[] = {
     {1, "&Escapes in text (\\r \\n \\t \\0 \\\\ \\xHH)", ID_SEND_ESCAPES},
     {1, nullptr, 0},
     {1, "&Auto sends the box as it stands", ID_SEND_AUTO_SENDS_BOX},
+    {1, "Enter &sends, Up and Down recall", ID_SEND_ENTER_SENDS},
     {0, "&Log", 0},
     {1, "&Timestamps", ID_LOG_TIMESTAMPS},
     {1, "&Sent data", ID_LOG_SENT_DATA},

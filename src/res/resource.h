@@ -60,3 +60,4 @@ inline constexpr unsigned ID_SEND_LINE_END_LF = 32781;
 inline constexpr unsigned ID_SEND_LINE_END_CRLF = 32782;
 inline constexpr unsigned ID_SEND_ESCAPES = 32783;
 inline constexpr unsigned ID_SEND_AUTO_SENDS_BOX = 32784;
+inline constexpr unsigned ID_SEND_ENTER_SENDS = 32785;

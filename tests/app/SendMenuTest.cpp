@@ -50,6 +50,7 @@ TEST_F(SendMenuTest, OptionsChosenByKeyboardAreKeptInTheProfileAndBothPagesFollo
     ExpectLineEnd(ID_SEND_LINE_END_NONE);
     EXPECT_FALSE(IsChecked(ID_SEND_ESCAPES));
     EXPECT_FALSE(IsChecked(ID_SEND_AUTO_SENDS_BOX));
+    EXPECT_FALSE(IsChecked(ID_SEND_ENTER_SENDS));
     CloseAndEnd();
     const std::string untouched = ConfigFile();
 
@@ -105,6 +106,42 @@ TEST_F(SendMenuTest, OptionsChosenByKeyboardAreKeptInTheProfileAndBothPagesFollo
     ChooseFromSendMenu(Qt::Key_E, "e");
     EXPECT_FALSE(IsChecked(ID_SEND_ESCAPES));
     EXPECT_EQ(ProfileSendEntry("Escapes"), 0);
+    CloseAndEnd();
+}
+
+// The texts Send sent are kept per user and per page: after a restart, Up in the TCP page's
+// send box recalls the TCP page's, and the UDP page has none of them.
+TEST_F(SendMenuTest, TheTextsSentAreRecalledAfterARestartOnTheirOwnPage) {
+    Start();
+    ChooseFromSendMenu(Qt::Key_S, "s");
+    EXPECT_TRUE(IsChecked(ID_SEND_ENTER_SENDS));
+    EXPECT_EQ(ProfileSendEntry("EnterSends"), 1);
+    LoopbackListener listener;
+    Tcp().SetDlgItemText(IDC_PORT, std::to_string(listener.Port()).c_str());
+    ClickControl(&Tcp(), IDC_CONNECT);
+    UniqueFd peer = listener.Accept();
+    ASSERT_TRUE(peer.Valid());
+    const std::string tooLong(4097, 'x');
+    for (const std::string& text : {std::string("first"), std::string("second"), tooLong}) {
+        Tcp().SetDlgItemText(IDC_SEND_DATA, text.c_str());
+        ClickControl(&Tcp(), IDC_SEND);
+    }
+    EXPECT_EQ(ReadCount(peer.Get(), 11 + tooLong.size()).size(), 11 + tooLong.size());
+    Tcp().SetDlgItemText(IDC_SEND_DATA, "");
+    CloseAndEnd();
+
+    Start();
+    EXPECT_TRUE(IsChecked(ID_SEND_ENTER_SENDS));
+    CWnd* box = Tcp().GetDlgItem(IDC_SEND_DATA);
+    box->SetFocus();
+    ASSERT_TRUE(PumpUntil([box] { return QApplication::focusWidget() == box->m_hWnd; }));
+    QueueKey(box->m_hWnd, Qt::Key_Up);
+    EXPECT_TRUE(PumpUntil([this] { return WindowText(&Tcp(), IDC_SEND_DATA) == "second"; }))
+        << "4 KiB and more is not kept: " << WindowText(&Tcp(), IDC_SEND_DATA).GetLength();
+    QueueKey(box->m_hWnd, Qt::Key_Up);
+    EXPECT_TRUE(PumpUntil([this] { return WindowText(&Tcp(), IDC_SEND_DATA) == "first"; }));
+    EXPECT_TRUE(Udp().m_core.History().Texts().empty()) << "the UDP page keeps its own";
+    Tcp().SetDlgItemText(IDC_SEND_DATA, "");
     CloseAndEnd();
 }
 

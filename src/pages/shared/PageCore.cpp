@@ -9,13 +9,21 @@
 #include "common/PageTexts.h"
 #include "common/SendRules.h"
 #include "common/SendText.h"
+#include "platform/controls/Edit.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/dialogs/DataExchange.h"
+#include "platform/docview/WinApp.h"
 #include "platform/net/AsyncSocket.h"
 #include "res/resource.h"
 
 namespace {
 const SendOptions kDefaultSendOptions;
+
+// Where the per-user profile keeps each page's texts sent (the Send menu's section).
+constexpr const char* kHistorySection = "Send";
+const char* HistoryEntry(PageKind kind) {
+    return kind == PageKind::Tcp ? "TcpHistory" : "UdpHistory";
+}
 
 // One read of a page's socket: a stream's block or a datagram.
 constexpr int kReceiveSize = 204800;
@@ -44,8 +52,10 @@ void CPageCore::Exchange(CDataExchange* pDX, int firstModeId) {
 void CPageCore::Init(bool repeat) {
     log.SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(kPageLogLimit));
     log.SetTrimReserve(kPageLogTrimReserve);
-    if (!repeat)
+    if (!repeat) {
         LoadPageSettings(kConfigFile, m_kind, settings);
+        LoadHistory();
+    }
 }
 
 void CPageCore::Destroy() {
@@ -78,6 +88,61 @@ const CString& CPageCore::AutoSendText() {
     if (m_sendOptions->autoSendsBox)
         m_page.GetDlgItemText(IDC_SEND_DATA, settings.sendData);
     return settings.sendData;
+}
+
+// --- The send box's keys and the texts sent ---
+
+void CPageCore::LoadHistory() {
+    if (CWinApp* app = AfxGetApp())
+        m_history.Restore(app->GetProfileString(kHistorySection, HistoryEntry(m_kind)).Str());
+}
+
+void CPageCore::RememberSent(const CString& text) {
+    if (!m_sendOptions->enterSends || !m_history.Add(text.Str()))
+        return;
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString(kHistorySection, HistoryEntry(m_kind), m_history.Stored().c_str());
+}
+
+bool CPageCore::SendBoxKey(const MSG& msg) {
+    CWnd* box = m_page.GetDlgItem(IDC_SEND_DATA);
+    if (!m_sendOptions->enterSends || msg.message != WM_KEYDOWN || box == nullptr ||
+        msg.hwnd != box->m_hWnd)
+        return false;
+    // Enter with a modifier, and every other key, go on as without the option.
+    if (GetAsyncKeyState(VK_CONTROL) < 0 || GetAsyncKeyState(VK_SHIFT) < 0 ||
+        GetAsyncKeyState(VK_MENU) < 0)
+        return false;
+    switch (msg.wParam) {
+    case VK_RETURN: {
+        // While an input method composes, Enter is its own (it ends the composition).
+        if (box->SendMessage(EM_ISCOMPOSING) != FALSE)
+            return false;
+        CWnd* send = m_page.GetDlgItem(IDC_SEND);
+        if (send != nullptr && send->IsWindowEnabled())
+            send->SendMessage(BM_CLICK);
+        return true;
+    }
+    case VK_UP:
+    case VK_DOWN:
+        Recall(msg.wParam == VK_UP);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CPageCore::Recall(bool older) {
+    CWnd* box = m_page.GetDlgItem(IDC_SEND_DATA);
+    CString current;
+    box->GetWindowText(current);
+    std::string text;
+    if (older ? !m_history.Older(current.Str(), text) : !m_history.Newer(text))
+        return;
+    box->SetWindowText(text.c_str());
+    // The caret after the recalled text, as a terminal leaves it (a start past the end is the
+    // end).
+    box->SendMessage(EM_SETSEL, static_cast<WPARAM>(0x7FFFFFFF), -1);
 }
 
 // --- Sending ---

@@ -10,6 +10,7 @@
 #include "common/LogEdit.h"
 #include "common/LogRecord.h"
 #include "common/PageSettings.h"
+#include "common/SendHistory.h"
 #include "common/SendOptions.h"
 #include "common/Stopwatch.h"
 #include "platform/core/String.h"
@@ -47,6 +48,12 @@ public:
     // Starts or stops Auto's timer as the Auto check box stands.
     void ApplyAuto();
     void StopAuto();
+    // A key for the send box, with Enter sends on: Enter clicks Send (unless an input method is
+    // composing), Up and Down recall the texts Send sent. True when it took the key.
+    bool SendBoxKey(const MSG& msg);
+    // Send sent the text: with Enter sends on it is kept for Up and Down, in the profile too.
+    void RememberSent(const CString& text);
+    const CSendHistory& History() const { return m_history; }
     // The text an Auto tick sends: the send box's as it stands when the Send menu asks for it
     // (the field follows the box), else the field as the last click read it.
     const CString& AutoSendText();
@@ -86,6 +93,8 @@ public:
 private:
     void ShowData(LineKind kind, const unsigned char* bytes, int count);
     void RefuseSend(const std::string& reason);
+    void LoadHistory();
+    void Recall(bool older);
 
     CWnd& m_page;
     const PageKind m_kind;
@@ -97,6 +106,7 @@ private:
     const SendOptions* m_sendOptions;
     // The refusal an Auto tick logged last, so that the next ticks do not repeat it.
     std::string m_autoRefusal;
+    CSendHistory m_history;
 };
 
 // The members by which a page names the parts of its core (a CPageCore member m_core declared

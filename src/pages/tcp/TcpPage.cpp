@@ -106,6 +106,12 @@ void CTcpPage::OnInitialUpdate() {
     m_core.ApplyAuto();
 }
 
+BOOL CTcpPage::PreTranslateMessage(MSG* pMsg) {
+    if (m_core.SendBoxKey(*pMsg))
+        return TRUE;
+    return CPropertyViewPage::PreTranslateMessage(pMsg);
+}
+
 void CTcpPage::OnDestroy() {
     CPropertyViewPage::OnDestroy();
     m_core.StopAuto();
@@ -280,6 +286,7 @@ void CTcpPage::OnSend() {
     // The click is the start mark until the send's first byte goes out.
     m_stopwatch.Start();
     SendData(m_sendData, true);
+    m_core.RememberSent(m_sendData);
     m_core.ShowCounters();
 }
 

@@ -59,6 +59,8 @@ public:
     ~CTcpPage() override;
 
     void OnInitialUpdate() override;
+    // The send box's keys of the Send menu come first (Enter sends, Up and Down recall).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Called by the sockets.
     void OnSocketReceive(CTcpDataSocket* pSocket);

@@ -96,6 +96,12 @@ void CUdpPage::OnInitialUpdate() {
     m_core.ApplyAuto();
 }
 
+BOOL CUdpPage::PreTranslateMessage(MSG* pMsg) {
+    if (m_core.SendBoxKey(*pMsg))
+        return TRUE;
+    return CPropertyViewPage::PreTranslateMessage(pMsg);
+}
+
 void CUdpPage::OnDestroy() {
     CPropertyViewPage::OnDestroy();
     m_core.StopAuto();
@@ -235,6 +241,7 @@ void CUdpPage::OnSend() {
     // The click is the start mark until the send's first datagram goes out.
     m_stopwatch.Start();
     SendData(m_sendData, true);
+    m_core.RememberSent(m_sendData);
     m_core.ShowCounters();
 }
 

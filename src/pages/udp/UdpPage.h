@@ -50,6 +50,8 @@ public:
     ~CUdpPage() override;
 
     void OnInitialUpdate() override;
+    // The send box's keys of the Send menu come first (Enter sends, Up and Down recall).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Called by the socket.
     void OnSocketReceive();

@@ -1,9 +1,13 @@
 // The Send menu's options on the TCP page, against peers on 127.0.0.1: the line end and the
 // escapes of every text send (Send and Auto; never hex sends or echoes), and the refusal of a
 // malformed escape.
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QWidget>
 #include <string>
 
 #include "TcpPageFixture.h"
+#include "WindowSystemInput.h"
 #include "common/LogOptions.h"
 #include "common/SendOptions.h"
 #include "res/resource.h"
@@ -129,6 +133,81 @@ TEST_F(TcpSendMenuTest, AutoSendsTheBoxAsItStandsOnlyWhenAsked) {
     EXPECT_EQ(ReadCount(peer.Get(), 6), "again\n");
     SetCheck(IDC_AUTO, false);
     EXPECT_EQ(m_page->m_sendData, "again") << "the field follows the box";
+}
+
+// --- Enter sends, Up and Down recall ---
+
+TEST_F(TcpSendMenuTest, EnterInTheSendBoxSendsOnlyWhenAskedAndNotWhileComposing) {
+    UniqueFd peer = ConnectToPeer(m_listener);
+    FocusSendBox();
+    Type("off");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ReadCount(peer.Get(), 1, 100), "") << "off: Enter does not send";
+
+    m_send.enterSends = true;
+    SetText(IDC_SEND_DATA, "");
+    Type("hello");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ReadCount(peer.Get(), 5), "hello") << "Enter is a click on Send";
+    Key(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(ReadCount(peer.Get(), 5), "hello") << "the keypad's Enter too";
+    Key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(ReadCount(peer.Get(), 1, 100), "") << "Shift+Enter is not Enter";
+
+    // While an input method composes, Enter is its own; the committed text goes at the next.
+    SetText(IDC_SEND_DATA, "");
+    Compose("zhong");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ReadCount(peer.Get(), 1, 100), "") << "nothing while composing";
+    Commit("中");
+    EXPECT_EQ(Text(IDC_SEND_DATA), "中");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ReadCount(peer.Get(), 3), "中");
+    EXPECT_EQ(m_page->m_nTx, 13);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(TcpSendMenuTest, EnterWithoutAPeerSendsNothing) {
+    m_send.enterSends = true;
+    FocusSendBox();
+    Type("x");
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    EXPECT_EQ(m_page->m_nTx, 0);
+    EXPECT_EQ(Text(IDC_SEND_DATA), "x");
+}
+
+TEST_F(TcpSendMenuTest, UpAndDownRecallTheTextsSendSentAndTheOneTyped) {
+    UniqueFd peer = ConnectToPeer(m_listener);
+    FocusSendBox();
+    SetText(IDC_SEND_DATA, "before");
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Text(IDC_SEND_DATA), "before") << "off: Up recalls nothing";
+
+    m_send.enterSends = true;
+    for (const char* text : {"one", "two", "one"}) {
+        SetText(IDC_SEND_DATA, text);
+        Click(IDC_SEND);
+    }
+    EXPECT_EQ(ReadCount(peer.Get(), 9), "onetwoone");
+    FocusSendBox();
+    SetText(IDC_SEND_DATA, "");
+    Type("dr");
+    const struct {
+        int key;
+        const char* shown;
+    } steps[] = {{Qt::Key_Up, "one"},   {Qt::Key_Up, "two"},  {Qt::Key_Up, "two"},
+                 {Qt::Key_Down, "one"}, {Qt::Key_Down, "dr"}, {Qt::Key_Down, "dr"},
+                 {Qt::Key_Up, "one"}};
+    for (const auto& step : steps) {
+        Key(step.key);
+        EXPECT_EQ(Text(IDC_SEND_DATA), step.shown);
+    }
+    // The caret is after the recalled text: typing goes on at its end, and Enter sends it.
+    Type("!");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(ReadCount(peer.Get(), 4), "one!");
+    EXPECT_EQ(m_page->m_core.History().Texts(), (std::vector<std::string>{"two", "one", "one!"}));
 }
 
 } // namespace

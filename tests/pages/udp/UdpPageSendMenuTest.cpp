@@ -2,6 +2,7 @@
 // datagram with its line end, the escapes make their bytes, hex sends take neither, and a
 // malformed escape sends nothing.
 #include <string>
+#include <vector>
 
 #include "UdpPageFixture.h"
 #include "common/SendOptions.h"
@@ -84,6 +85,34 @@ TEST_F(UdpSendMenuTest, AutoSendsTheBoxAsItStandsOnlyWhenAsked) {
         ASSERT_TRUE(WaitSent());
     }
     SetCheck(IDC_AUTO, false);
+}
+
+// Enter sends a datagram; Up and Down recall the UDP page's own texts.
+TEST_F(UdpSendMenuTest, EnterSendsADatagramAndUpRecallsTheTextsOfThisPage) {
+    m_send.enterSends = true;
+    m_send.lineEnd = LineEnd::CrLf;
+    FocusSendBox();
+    for (const char* text : {"ping", "pong"}) {
+        SetText(IDC_SEND_DATA, "");
+        Type(text);
+        Key(Qt::Key_Return);
+        auto d = m_peer.Receive();
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->bytes, std::string(text) + "\r\n");
+    }
+    // Composing, Enter sends nothing.
+    Compose("pi");
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(m_peer.Receive(100).has_value());
+    Commit("");
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Text(IDC_SEND_DATA), "pong");
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Text(IDC_SEND_DATA), "ping");
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Text(IDC_SEND_DATA), "pong") << "back to the text typed before";
+    EXPECT_EQ(m_page->m_core.History().Texts(), (std::vector<std::string>{"ping", "pong"}));
 }
 
 } // namespace
