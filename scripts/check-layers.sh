@@ -29,7 +29,7 @@ declare -A ALLOWED=(
     [container]="platform common about res settings"
     [pages]="platform container common about res settings"
     [app]="platform pages container common about res settings"
-    [cli]="platform/core platform/net settings common/PageSettings.h common/PageState.h common/PageTexts.h common/BlockText.h common/HexCodec.h common/Stopwatch.h common/ElapsedText.h common/PersistedFields.h common/SendOptions.h common/SendRules.h"
+    [cli]="platform/core platform/net settings common/PageSettings.h common/PageState.h common/PageTexts.h common/BlockText.h common/HexCodec.h common/Stopwatch.h common/ElapsedText.h common/PersistedFields.h common/SendOptions.h common/SendRules.h common/SocketReason.h"
 )
 
 # Files that need less than their layer: the window-free part of common, which
@@ -44,6 +44,7 @@ declare -A FILE_ALLOWED=(
     [common/PageState]=""
     [common/SendOptions]=""
     [common/SendHistory]=""
+    [common/SocketReason]="platform/net"
     [common/SendRules]="settings common/SendOptions.h"
 )
 

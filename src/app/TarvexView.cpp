@@ -28,6 +28,7 @@ ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CTarvexView::OnFilePrintPreview)
 ON_COMMAND(ID_LOG_TIMESTAMPS, &CTarvexView::OnLogTimestamps)
 ON_COMMAND(ID_LOG_SENT_DATA, &CTarvexView::OnLogSentData)
 ON_COMMAND(ID_LOG_EVENTS, &CTarvexView::OnLogEvents)
+ON_COMMAND(ID_LOG_FAILURE_REASONS, &CTarvexView::OnLogFailureReasons)
 ON_COMMAND(ID_LOG_ENCODING_UTF8, &CTarvexView::OnLogEncodingUtf8)
 ON_COMMAND(ID_LOG_ENCODING_GBK, &CTarvexView::OnLogEncodingGbk)
 ON_COMMAND(ID_LOG_ENCODING_LATIN1, &CTarvexView::OnLogEncodingLatin1)
@@ -51,6 +52,7 @@ constexpr int kUdpImage = 1;
 constexpr const char* kTimestampsEntry = "Timestamps";
 constexpr const char* kSentDataEntry = "SentData";
 constexpr const char* kEventsEntry = "Events";
+constexpr const char* kFailureReasonsEntry = "FailureReasons";
 constexpr const char* kEncodingEntry = "Encoding";
 
 // The profile's entries of the Send menu's options.
@@ -141,12 +143,13 @@ void CTarvexView::LoadLogOptions() {
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return;
-    auto read = [&](LPCTSTR entry) {
-        return static_cast<int>(app->GetProfileInt(kLogOptionsSection, entry, 0));
+    auto read = [&](LPCTSTR entry, int fallback = 0) {
+        return static_cast<int>(app->GetProfileInt(kLogOptionsSection, entry, fallback));
     };
     m_logOptions.timestamps = read(kTimestampsEntry) != 0;
     m_logOptions.sentData = read(kSentDataEntry) != 0;
     m_logOptions.events = read(kEventsEntry) != 0;
+    m_logOptions.failureReasons = read(kFailureReasonsEntry, 1) != 0;
     m_logOptions.encoding = TextEncodingFromNumber(read(kEncodingEntry));
 }
 
@@ -166,6 +169,7 @@ void CTarvexView::ShowLogMenuState() {
     check(ID_LOG_TIMESTAMPS, m_logOptions.timestamps);
     check(ID_LOG_SENT_DATA, m_logOptions.sentData);
     check(ID_LOG_EVENTS, m_logOptions.events);
+    check(ID_LOG_FAILURE_REASONS, m_logOptions.failureReasons);
     check(ID_LOG_ENCODING_UTF8, m_logOptions.encoding == TextEncoding::Utf8);
     check(ID_LOG_ENCODING_GBK, m_logOptions.encoding == TextEncoding::Gbk);
     check(ID_LOG_ENCODING_LATIN1, m_logOptions.encoding == TextEncoding::Latin1);
@@ -185,6 +189,11 @@ void CTarvexView::OnLogSentData() {
 void CTarvexView::OnLogEvents() {
     m_logOptions.events = !m_logOptions.events;
     StoreLogOption(kEventsEntry, m_logOptions.events ? 1 : 0);
+}
+
+void CTarvexView::OnLogFailureReasons() {
+    m_logOptions.failureReasons = !m_logOptions.failureReasons;
+    StoreLogOption(kFailureReasonsEntry, m_logOptions.failureReasons ? 1 : 0);
 }
 
 void CTarvexView::SetEncoding(TextEncoding encoding) {

@@ -49,6 +49,7 @@ protected:
     void OnLogTimestamps();
     void OnLogSentData();
     void OnLogEvents();
+    void OnLogFailureReasons();
     void OnLogEncodingUtf8();
     void OnLogEncodingGbk();
     void OnLogEncodingLatin1();

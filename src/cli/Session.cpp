@@ -10,12 +10,12 @@
 
 #include "cli/EventLoop.h"
 #include "cli/HoldInterrupt.h"
-#include "cli/SocketReason.h"
 #include "common/BlockText.h"
 #include "common/ElapsedText.h"
 #include "common/HexCodec.h"
 #include "common/PageTexts.h"
 #include "common/SendRules.h"
+#include "common/SocketReason.h"
 
 namespace {
 

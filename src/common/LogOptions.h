@@ -1,6 +1,7 @@
 #pragma once
 // What the receive log records beyond received data, chosen in the frame's Log menu and kept in
-// the per-user profile. Everything off (the default) leaves the log as it is without them.
+// the per-user profile. Everything off (the default; failure reasons count only with events on)
+// leaves the log as it is without them.
 #include "settings/TextEncoding.h"
 
 struct LogOptions {
@@ -10,6 +11,9 @@ struct LogOptions {
     bool sentData = false;
     // Connects, accepts, closes, listening and binding are shown as lines of their own.
     bool events = false;
+    // With events on, a failed create, connect, listen or send is shown with the system's
+    // reason ("connect wrong: Connection refused"). On by default.
+    bool failureReasons = true;
     // How the text view decodes received bytes and how text sends encode the send box.
     TextEncoding encoding = TextEncoding::Utf8;
 };

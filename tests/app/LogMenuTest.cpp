@@ -72,6 +72,22 @@ TEST_F(LogMenuTest, TheLogMenuStandsBeforeHelpWithEveryOptionOff) {
     CloseAndEnd();
 }
 
+// Failure reasons are on at first (they show only with events on); turned off by the keyboard
+// they stay off at the next start, through the profile.
+TEST_F(LogMenuTest, FailureReasonsAreOnAtFirstAndTurnedOffForGood) {
+    Start();
+    EXPECT_TRUE(IsChecked(ID_LOG_FAILURE_REASONS));
+    EXPECT_TRUE(Tcp().m_record.Options().failureReasons);
+    ChooseFromLogMenu(Qt::Key_R, "r");
+    EXPECT_FALSE(IsChecked(ID_LOG_FAILURE_REASONS));
+    EXPECT_EQ(ProfileLogEntry("FailureReasons"), 0);
+    CloseAndEnd();
+    Start();
+    EXPECT_FALSE(IsChecked(ID_LOG_FAILURE_REASONS));
+    EXPECT_FALSE(Udp().m_record.Options().failureReasons);
+    CloseAndEnd();
+}
+
 TEST_F(LogMenuTest, OptionsChosenByKeyboardAreKeptInTheProfileAndNotInTheSettingsFile) {
     Start();
     CloseAndEnd();

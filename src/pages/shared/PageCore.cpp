@@ -9,6 +9,7 @@
 #include "common/PageTexts.h"
 #include "common/SendRules.h"
 #include "common/SendText.h"
+#include "common/SocketReason.h"
 #include "platform/controls/Edit.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/dialogs/DataExchange.h"
@@ -193,8 +194,17 @@ void CPageCore::Sent(const SentBytes& sent) {
     ShowCounters();
 }
 
-void CPageCore::SendFailed(bool report, const char* text) {
-    if (report)
+void CPageCore::SendFailed(bool report, const char* text, int code) {
+    Failed(text, code, report);
+}
+
+// The log line comes first: the box waits for the user.
+void CPageCore::Failed(const char* text, int code, bool showBox) {
+    if (record.Options().failureReasons) {
+        const std::string line = std::string(text) + ": " + SocketReason(code);
+        ShowEvent(line.c_str());
+    }
+    if (showBox)
         AfxMessageBox(text);
 }
 

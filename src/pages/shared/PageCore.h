@@ -65,8 +65,11 @@ public:
     bool SendBytes(const CString& text, std::string_view& bytes);
     // The system took bytes of a send or an echo: the start mark, TX, the Sent-data line.
     void Sent(const SentBytes& sent);
-    // A send failed: its box, when it was made with Auto off.
-    void SendFailed(bool report, const char* text);
+    // A socket call failed with the code: the box with the page's text when showBox, and with
+    // events and failure reasons on a log line with the text and the system's reason.
+    void Failed(const char* text, int code, bool showBox = true);
+    // A queued send failed: as Failed, the box only when it was made with Auto off.
+    void SendFailed(bool report, const char* text, int code);
 
     // One received block: captured, counted, shown.
     void Received(const unsigned char* bytes, int count);

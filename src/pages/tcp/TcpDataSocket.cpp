@@ -26,7 +26,7 @@ void CTcpDataSocket::OnSent(const SentBytes& sent) {
         m_pPage->OnSocketSent(sent);
 }
 
-void CTcpDataSocket::OnSendFailed(int, BOOL bReport) {
+void CTcpDataSocket::OnSendFailed(int nErrorCode, BOOL bReport) {
     if (m_pPage != nullptr)
-        m_pPage->OnSocketSendFailed(bReport != FALSE);
+        m_pPage->OnSocketSendFailed(bReport != FALSE, nErrorCode);
 }

@@ -138,14 +138,14 @@ void CTcpPage::OnConnect() {
 
 void CTcpPage::ConnectAsClient() {
     if (!m_pDataSocket->Create(0, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
-        AfxMessageBox(kTextCreateWrong);
+        m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
         m_pDataSocket->Close();
         return;
     }
     GetDlgItem(IDC_CLOSE_CONNECT)->EnableWindow(FALSE);
     // Waits; meanwhile only painting goes on.
     if (!m_pDataSocket->Connect(m_remoteIp, m_nPort)) {
-        AfxMessageBox(kTextConnectWrong);
+        m_core.Failed(kTextConnectWrong, CAsyncSocket::GetLastError());
         m_pDataSocket->Close();
         return;
     }
@@ -158,12 +158,12 @@ void CTcpPage::ListenOrStop() {
     switch (m_nState) {
     case kTcpIdle:
         if (!m_pListenSocket->Create(m_nPort, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
-            AfxMessageBox(kTextCreateWrong);
+            m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
             m_pListenSocket->Close();
             return;
         }
         if (listen(m_pListenSocket->m_hSocket, kListenBacklog) == SOCKET_ERROR) {
-            AfxMessageBox(kTextListenWrong);
+            m_core.Failed(kTextListenWrong, WSAGetLastError());
             m_pListenSocket->Close();
             return;
         }
@@ -276,9 +276,8 @@ void CTcpPage::SendData(const CString& text, bool manual) {
                            (manual ? unsigned{kSendMarkStartsTimer} : 0u);
     // Refused whole when the connection's queue is full.
     if (m_pDataSocket->SendMarked(bytes.data(), static_cast<int>(bytes.size()), marks) ==
-            SOCKET_ERROR &&
-        !m_bContinuous)
-        AfxMessageBox(kTextTcpSendWrong);
+        SOCKET_ERROR)
+        m_core.Failed(kTextTcpSendWrong, CAsyncSocket::GetLastError(), !m_bContinuous);
 }
 
 void CTcpPage::OnSend() {
@@ -294,8 +293,8 @@ void CTcpPage::OnSocketSent(const SentBytes& sent) {
     m_core.Sent(sent);
 }
 
-void CTcpPage::OnSocketSendFailed(bool report) {
-    m_core.SendFailed(report, kTextTcpSendWrong);
+void CTcpPage::OnSocketSendFailed(bool report, int code) {
+    m_core.SendFailed(report, kTextTcpSendWrong, code);
 }
 
 void CTcpPage::OnAuto() {

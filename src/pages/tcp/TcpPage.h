@@ -70,7 +70,7 @@ public:
     // Sets the controls for the current mode and state.
     void RefreshControls();
     void OnSocketSent(const SentBytes& sent);
-    void OnSocketSendFailed(bool report);
+    void OnSocketSendFailed(bool report, int code);
 
     // Queues the text's bytes on the connection (manual: a click on Send); TX counts them as
     // they go out.

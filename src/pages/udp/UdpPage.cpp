@@ -128,7 +128,7 @@ void CUdpPage::OnStart() {
         nextState = kUdpTalking;
     }
     if (!m_pSocket->Create(localPort, SOCK_DGRAM, FD_ALL_EVENTS, nullptr)) {
-        AfxMessageBox(kTextCreateWrong);
+        m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
         m_pSocket->Close();
         return;
     }
@@ -143,7 +143,7 @@ void CUdpPage::OnStart() {
     m_core.ShowEvent(EventBound(m_nBoundPort));
     ULONG nonBlocking = 1;
     if (ioctlsocket(m_pSocket->m_hSocket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
-        AfxMessageBox(kTextIoctlWrong);
+        m_core.Failed(kTextIoctlWrong, WSAGetLastError());
     RefreshControls();
 }
 
@@ -232,8 +232,8 @@ void CUdpPage::SendData(const CString& text, bool manual) {
             : SendTextDatagrams(bytes.data(), static_cast<int>(bytes.size()),
                                 static_cast<int>(LineEndBytes(m_core.SendChoices().lineEnd).size()),
                                 marks);
-    if (!queued && !m_bContinuous)
-        AfxMessageBox(kTextUdpSendError);
+    if (!queued)
+        m_core.Failed(kTextUdpSendError, CAsyncSocket::GetLastError(), !m_bContinuous);
 }
 
 void CUdpPage::OnSend() {
@@ -249,8 +249,8 @@ void CUdpPage::OnSocketSent(const SentBytes& sent) {
     m_core.Sent(sent);
 }
 
-void CUdpPage::OnSocketSendFailed(bool report) {
-    m_core.SendFailed(report, kTextUdpSendError);
+void CUdpPage::OnSocketSendFailed(bool report, int code) {
+    m_core.SendFailed(report, kTextUdpSendError, code);
 }
 
 void CUdpPage::OnAuto() {

@@ -61,7 +61,7 @@ public:
     void RefreshControls();
     // The bytes sent, or 0 when nothing was sent or the send failed.
     void OnSocketSent(const SentBytes& sent);
-    void OnSocketSendFailed(bool report);
+    void OnSocketSendFailed(bool report, int code);
 
     // Queues the text's datagrams (manual: a click on Send); TX counts them as they go out.
     void SendData(const CString& text, bool manual);

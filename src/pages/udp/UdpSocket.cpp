@@ -26,7 +26,7 @@ void CUdpSocket::OnSent(const SentBytes& sent) {
         m_pPage->OnSocketSent(sent);
 }
 
-void CUdpSocket::OnSendFailed(int, BOOL bReport) {
+void CUdpSocket::OnSendFailed(int nErrorCode, BOOL bReport) {
     if (m_pPage != nullptr)
-        m_pPage->OnSocketSendFailed(bReport != FALSE);
+        m_pPage->OnSocketSendFailed(bReport != FALSE, nErrorCode);
 }

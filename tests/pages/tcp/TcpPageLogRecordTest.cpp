@@ -350,4 +350,44 @@ TEST_F(TcpLogRecordTest, AFullDiskStopsTheCaptureWithAMessageAndReceptionGoesOnE
     EXPECT_EQ(m_boxes.Texts()[0], "Capture stopped: cannot write to /dev/full.");
 }
 
+// --- Failure reasons ---
+
+// With events on, a failure's line names the system's reason as well (failure reasons are on by
+// default); the box keeps the page's text alone. Without events, or with the reasons off,
+// the log has no line of it.
+TEST_F(TcpLogRecordTest, AFailuresLineNamesTheSystemsReasonWithEventsOn) {
+    const struct {
+        const char* what;
+        bool events, reasons;
+        const char* line;
+    } cases[] = {
+        {"events and reasons", true, true, "* connect wrong: Connection refused\r\n"},
+        {"reasons off", true, false, nullptr},
+        {"events off", false, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_options.events = c.events;
+        m_options.failureReasons = c.reasons;
+        Click(IDC_CLEAR);
+        m_boxes.Clear();
+        SetText(IDC_REMOTE_HOST, "127.0.0.1");
+        SetText(IDC_PORT, std::to_string(FreePort()));
+        Click(IDC_CONNECT);
+        EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"connect wrong"});
+        EXPECT_EQ(LogText(), c.line != nullptr ? c.line : "");
+        EXPECT_EQ(m_page->m_nState, 0);
+    }
+}
+
+TEST_F(TcpLogRecordTest, AListenOnAPortInUseLogsWhyItCouldNotBeMade) {
+    m_options.events = true;
+    LoopbackListener taken;
+    Click(IDC_SERVER);
+    SetText(IDC_PORT, std::to_string(taken.Port()));
+    Click(IDC_CONNECT);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"create wrong"});
+    EXPECT_EQ(LogText(), "* create wrong: Address already in use\r\n");
+}
+
 } // namespace

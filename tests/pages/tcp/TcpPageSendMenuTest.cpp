@@ -163,7 +163,8 @@ TEST_F(TcpSendMenuTest, EnterInTheSendBoxSendsOnlyWhenAskedAndNotWhileComposing)
     EXPECT_EQ(Text(IDC_SEND_DATA), "中");
     Key(Qt::Key_Return);
     EXPECT_EQ(ReadCount(peer.Get(), 3), "中");
-    EXPECT_EQ(m_page->m_nTx, 13);
+    // TX follows the engine's report, which may come after the peer has the bytes.
+    EXPECT_TRUE(PumpUntil([this] { return m_page->m_nTx == 13; })) << m_page->m_nTx;
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
 
