@@ -29,6 +29,7 @@ ON_COMMAND(ID_LOG_TIMESTAMPS, &CTarvexView::OnLogTimestamps)
 ON_COMMAND(ID_LOG_SENT_DATA, &CTarvexView::OnLogSentData)
 ON_COMMAND(ID_LOG_EVENTS, &CTarvexView::OnLogEvents)
 ON_COMMAND(ID_LOG_FAILURE_REASONS, &CTarvexView::OnLogFailureReasons)
+ON_COMMAND(ID_LOG_HEX_DUMP, &CTarvexView::OnLogHexDump)
 ON_COMMAND(ID_LOG_ENCODING_UTF8, &CTarvexView::OnLogEncodingUtf8)
 ON_COMMAND(ID_LOG_ENCODING_GBK, &CTarvexView::OnLogEncodingGbk)
 ON_COMMAND(ID_LOG_ENCODING_LATIN1, &CTarvexView::OnLogEncodingLatin1)
@@ -53,6 +54,7 @@ constexpr const char* kTimestampsEntry = "Timestamps";
 constexpr const char* kSentDataEntry = "SentData";
 constexpr const char* kEventsEntry = "Events";
 constexpr const char* kFailureReasonsEntry = "FailureReasons";
+constexpr const char* kHexDumpEntry = "HexDump";
 constexpr const char* kEncodingEntry = "Encoding";
 
 // The profile's entries of the Send menu's options.
@@ -150,6 +152,7 @@ void CTarvexView::LoadLogOptions() {
     m_logOptions.sentData = read(kSentDataEntry) != 0;
     m_logOptions.events = read(kEventsEntry) != 0;
     m_logOptions.failureReasons = read(kFailureReasonsEntry, 1) != 0;
+    m_logOptions.hexDump = read(kHexDumpEntry) != 0;
     m_logOptions.encoding = TextEncodingFromNumber(read(kEncodingEntry));
 }
 
@@ -170,6 +173,7 @@ void CTarvexView::ShowLogMenuState() {
     check(ID_LOG_SENT_DATA, m_logOptions.sentData);
     check(ID_LOG_EVENTS, m_logOptions.events);
     check(ID_LOG_FAILURE_REASONS, m_logOptions.failureReasons);
+    check(ID_LOG_HEX_DUMP, m_logOptions.hexDump);
     check(ID_LOG_ENCODING_UTF8, m_logOptions.encoding == TextEncoding::Utf8);
     check(ID_LOG_ENCODING_GBK, m_logOptions.encoding == TextEncoding::Gbk);
     check(ID_LOG_ENCODING_LATIN1, m_logOptions.encoding == TextEncoding::Latin1);
@@ -194,6 +198,11 @@ void CTarvexView::OnLogEvents() {
 void CTarvexView::OnLogFailureReasons() {
     m_logOptions.failureReasons = !m_logOptions.failureReasons;
     StoreLogOption(kFailureReasonsEntry, m_logOptions.failureReasons ? 1 : 0);
+}
+
+void CTarvexView::OnLogHexDump() {
+    m_logOptions.hexDump = !m_logOptions.hexDump;
+    StoreLogOption(kHexDumpEntry, m_logOptions.hexDump ? 1 : 0);
 }
 
 void CTarvexView::SetEncoding(TextEncoding encoding) {

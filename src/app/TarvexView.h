@@ -50,6 +50,7 @@ protected:
     void OnLogSentData();
     void OnLogEvents();
     void OnLogFailureReasons();
+    void OnLogHexDump();
     void OnLogEncodingUtf8();
     void OnLogEncodingGbk();
     void OnLogEncodingLatin1();

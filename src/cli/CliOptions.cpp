@@ -34,7 +34,9 @@ const char kUsage[] =
     "  --every MS           send every MS milliseconds, as the page's Auto (10 at the least)\n"
     "  --count N            number of sends (default 1; without end with --every)\n"
     "  --echo               send every received block back (the page's AutoAck)\n"
-    "  --view hex|text|none show each received block as the page's log does (default hex)\n"
+    "  --view hex|text|dump|none\n"
+    "                       show each received block as the page's log does (default hex);\n"
+    "                       dump: lines of 16 bytes with their offset and text beside them\n"
     "  --timestamps         put the time of reception before each line\n"
     "  --encoding utf-8|gbk|latin1\n"
     "                       the encoding of the text view and of --send's text (default\n"
@@ -256,8 +258,10 @@ private:
                 m_o.view = CliView::Text;
             else if (v == "none")
                 m_o.view = CliView::None;
+            else if (v == "dump")
+                m_o.view = CliView::Dump;
             else
-                return Fail("bad view '" + v + "': hex, text or none");
+                return Fail("bad view '" + v + "': hex, text, dump or none");
             return true;
         }
         if (a == "--encoding") {

@@ -10,7 +10,8 @@
 inline constexpr int kMinSendIntervalMs = 10;
 
 enum class CliCommand { TcpConnect, TcpListen, UdpBind, UdpSend, PageTcp, PageUdp };
-enum class CliView { Hex, Text, None };
+// Dump: the hex view with the text beside it, as the Log menu's hex lines with text.
+enum class CliView { Hex, Text, None, Dump };
 
 struct CliOptions {
     CliCommand command = CliCommand::TcpConnect;

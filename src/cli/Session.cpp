@@ -209,7 +209,7 @@ void CSession::SendsDone() {
 }
 
 int CSession::ReadSize() const {
-    return m_o.view == CliView::Hex ? kHexBlock : kReceiveBlock;
+    return m_o.view == CliView::Hex || m_o.view == CliView::Dump ? kHexBlock : kReceiveBlock;
 }
 
 void CSession::Block(const unsigned char* bytes, int count) {
@@ -243,7 +243,9 @@ void CSession::ShowLines(const unsigned char* bytes, int count) {
         return;
     }
     m_lines.clear();
-    if (m_o.encoding == TextEncoding::Utf8) {
+    if (m_o.view == CliView::Dump) {
+        LogLinesOf(BlockDumpText(bytes, count, kDisplaySize, m_decoded), m_lines);
+    } else if (m_o.encoding == TextEncoding::Utf8) {
         LogLinesOf(text, m_lines);
     } else {
         m_decoded.clear();

@@ -14,6 +14,9 @@ struct LogOptions {
     // With events on, a failed create, connect, listen or send is shown with the system's
     // reason ("connect wrong: Connection refused"). On by default.
     bool failureReasons = true;
+    // The hex view shows each block as dump lines of 16 bytes with their offset and their
+    // printable characters beside them (BlockDumpText).
+    bool hexDump = false;
     // How the text view decodes received bytes and how text sends encode the send box.
     TextEncoding encoding = TextEncoding::Utf8;
 };

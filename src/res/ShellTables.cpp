@@ -24,6 +24,7 @@ constexpr MenuItemResource kMenuItems[] = {
     {1, "&Sent data", ID_LOG_SENT_DATA},
     {1, "Connection &events", ID_LOG_EVENTS},
     {1, "Failure &reasons (with events)", ID_LOG_FAILURE_REASONS},
+    {1, "&Hex lines with text beside them", ID_LOG_HEX_DUMP},
     {1, nullptr, 0},
     {1, "Text encoding &UTF-8", ID_LOG_ENCODING_UTF8},
     {1, "Text encoding &GBK (GB 18030)", ID_LOG_ENCODING_GBK},

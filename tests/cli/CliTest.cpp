@@ -381,6 +381,19 @@ TEST(CliUdp, TheViewsAreTheLogsLinesForTheSameBlocks) {
 }
 
 // With --timestamps every line a block makes starts with its time, as in the pages' logs.
+TEST(CliUdp, TheDumpViewIsTheLogsDumpLines) {
+    const std::string datagram = "0123456789abcdef\r\n";
+    CliProcess cli(CliPath(), {"udp", "bind", "0", "--view", "dump", "--until-bytes",
+                               std::to_string(datagram.size())});
+    const unsigned port = StartedPort(cli);
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), datagram));
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_EQ(cli.Out(), "0000  30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66  0123456789abcdef\n"
+                         "0010  0D 0A" +
+                             std::string(3 * 14 + 1, ' ') + " ..\n");
+}
+
 TEST(CliUdp, TimestampsStartEveryLineOfABlock) {
     CliProcess cli(CliPath(), {"udp", "bind", "0", "--view", "text", "--timestamps"});
     const unsigned port = StartedPort(cli);

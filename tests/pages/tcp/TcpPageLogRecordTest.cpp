@@ -390,4 +390,29 @@ TEST_F(TcpLogRecordTest, AListenOnAPortInUseLogsWhyItCouldNotBeMade) {
     EXPECT_EQ(LogText(), "* create wrong: Address already in use\r\n");
 }
 
+// --- Hex lines with text beside them ---
+
+TEST_F(TcpLogRecordTest, TheHexViewShowsDumpLinesWithTheTextBesideThemWhenAsked) {
+    m_options.hexDump = true;
+    m_options.sentData = true;
+    UniqueFd peer = ConnectToPeer(m_listener);
+    SetText(IDC_SEND_DATA, "hi");
+    Click(IDC_SEND);
+    EXPECT_EQ(ReadCount(peer.Get(), 2), "hi");
+    Deliver(peer.Get(), "Hello\r\n0123456789");
+    const std::string pad(3 * 16 - 2 * 3, ' ');
+    EXPECT_EQ(LogText(),
+              "> 0000  68 69 " + pad +
+                  " hi\r\n"
+                  "< 0000  48 65 6C 6C 6F 0D 0A 30 31 32 33 34 35 36 37 38  Hello..012345678\r\n"
+                  "< 0010  39" +
+                  std::string(3 * 15 + 1, ' ') + " 9\r\n");
+    EXPECT_EQ(Text(IDC_RXTX), "RX:17, TX:2");
+    // The text view is not changed by it.
+    SetCheck(IDC_HEX_VIEW, false);
+    Click(IDC_CLEAR);
+    Deliver(peer.Get(), "AB");
+    EXPECT_EQ(LogText(), "< AB\r\n");
+}
+
 } // namespace

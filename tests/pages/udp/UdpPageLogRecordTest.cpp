@@ -239,4 +239,16 @@ TEST_F(UdpLogRecordTest, ABindToAPortInUseLogsWhyItCouldNotBeMade) {
     EXPECT_EQ(LogText(), "* create wrong: Address already in use\r\n");
 }
 
+// --- Hex lines with text beside them ---
+
+TEST_F(UdpLogRecordTest, ADatagramShowsAsDumpLinesWhenAsked) {
+    m_options.hexDump = true;
+    StartBind();
+    UdpPeer peer;
+    Deliver(peer, std::string("\x01"
+                              "ABC",
+                              4));
+    EXPECT_EQ(LogText(), "0000  01 41 42 43" + std::string(3 * 12 + 1, ' ') + " .ABC\r\n");
+}
+
 } // namespace
