@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/MainFrame.h"
 #include "common/PersistedFields.h"
 #include "common/SendRules.h"
 #include "pages/tcp/TcpPage.h"
@@ -30,6 +31,7 @@ ON_COMMAND(ID_LOG_SENT_DATA, &CTarvexView::OnLogSentData)
 ON_COMMAND(ID_LOG_EVENTS, &CTarvexView::OnLogEvents)
 ON_COMMAND(ID_LOG_FAILURE_REASONS, &CTarvexView::OnLogFailureReasons)
 ON_COMMAND(ID_LOG_HEX_DUMP, &CTarvexView::OnLogHexDump)
+ON_COMMAND(ID_LOG_GROW_WITH_WINDOW, &CTarvexView::OnLogGrowWithWindow)
 ON_COMMAND(ID_LOG_ENCODING_UTF8, &CTarvexView::OnLogEncodingUtf8)
 ON_COMMAND(ID_LOG_ENCODING_GBK, &CTarvexView::OnLogEncodingGbk)
 ON_COMMAND(ID_LOG_ENCODING_LATIN1, &CTarvexView::OnLogEncodingLatin1)
@@ -55,6 +57,7 @@ constexpr const char* kSentDataEntry = "SentData";
 constexpr const char* kEventsEntry = "Events";
 constexpr const char* kFailureReasonsEntry = "FailureReasons";
 constexpr const char* kHexDumpEntry = "HexDump";
+constexpr const char* kGrowWithWindowEntry = "GrowWithWindow";
 constexpr const char* kEncodingEntry = "Encoding";
 
 // The profile's entries of the Send menu's options.
@@ -99,6 +102,9 @@ int CTarvexView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         return -1;
     m_pTcpPage = std::make_unique<CTcpPage>();
     m_pUdpPage = std::make_unique<CUdpPage>();
+    // The log grows with the window from the frame's first size on.
+    for (CPageCore* core : {&m_pTcpPage->m_core, &m_pUdpPage->m_core})
+        core->SetFirstWindowSize(CSize(kDefaultFrameWidth, kDefaultFrameHeight));
     AddPage(m_pTcpPage.get(), nullptr, kTcpImage);
     AddPage(m_pUdpPage.get(), nullptr, kUdpImage);
     LoadLogOptions();
@@ -153,6 +159,7 @@ void CTarvexView::LoadLogOptions() {
     m_logOptions.events = read(kEventsEntry) != 0;
     m_logOptions.failureReasons = read(kFailureReasonsEntry, 1) != 0;
     m_logOptions.hexDump = read(kHexDumpEntry) != 0;
+    m_logOptions.growWithWindow = read(kGrowWithWindowEntry, 1) != 0;
     m_logOptions.encoding = TextEncodingFromNumber(read(kEncodingEntry));
 }
 
@@ -174,6 +181,7 @@ void CTarvexView::ShowLogMenuState() {
     check(ID_LOG_EVENTS, m_logOptions.events);
     check(ID_LOG_FAILURE_REASONS, m_logOptions.failureReasons);
     check(ID_LOG_HEX_DUMP, m_logOptions.hexDump);
+    check(ID_LOG_GROW_WITH_WINDOW, m_logOptions.growWithWindow);
     check(ID_LOG_ENCODING_UTF8, m_logOptions.encoding == TextEncoding::Utf8);
     check(ID_LOG_ENCODING_GBK, m_logOptions.encoding == TextEncoding::Gbk);
     check(ID_LOG_ENCODING_LATIN1, m_logOptions.encoding == TextEncoding::Latin1);
@@ -203,6 +211,13 @@ void CTarvexView::OnLogFailureReasons() {
 void CTarvexView::OnLogHexDump() {
     m_logOptions.hexDump = !m_logOptions.hexDump;
     StoreLogOption(kHexDumpEntry, m_logOptions.hexDump ? 1 : 0);
+}
+
+void CTarvexView::OnLogGrowWithWindow() {
+    m_logOptions.growWithWindow = !m_logOptions.growWithWindow;
+    m_pTcpPage->ApplyLogOptions();
+    m_pUdpPage->ApplyLogOptions();
+    StoreLogOption(kGrowWithWindowEntry, m_logOptions.growWithWindow ? 1 : 0);
 }
 
 void CTarvexView::SetEncoding(TextEncoding encoding) {

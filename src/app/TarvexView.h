@@ -51,6 +51,7 @@ protected:
     void OnLogEvents();
     void OnLogFailureReasons();
     void OnLogHexDump();
+    void OnLogGrowWithWindow();
     void OnLogEncodingUtf8();
     void OnLogEncodingGbk();
     void OnLogEncodingLatin1();

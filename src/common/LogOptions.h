@@ -17,6 +17,9 @@ struct LogOptions {
     // The hex view shows each block as dump lines of 16 bytes with their offset and their
     // printable characters beside them (BlockDumpText).
     bool hexDump = false;
+    // A page made larger than its first size gives the log the extra room (PageAnchor). On by
+    // default: at the first size it changes nothing.
+    bool growWithWindow = true;
     // How the text view decodes received bytes and how text sends encode the send box.
     TextEncoding encoding = TextEncoding::Utf8;
 };

@@ -25,6 +25,7 @@ constexpr MenuItemResource kMenuItems[] = {
     {1, "Connection &events", ID_LOG_EVENTS},
     {1, "Failure &reasons (with events)", ID_LOG_FAILURE_REASONS},
     {1, "&Hex lines with text beside them", ID_LOG_HEX_DUMP},
+    {1, "Log grows with the &window", ID_LOG_GROW_WITH_WINDOW},
     {1, nullptr, 0},
     {1, "Text encoding &UTF-8", ID_LOG_ENCODING_UTF8},
     {1, "Text encoding &GBK (GB 18030)", ID_LOG_ENCODING_GBK},

@@ -54,6 +54,7 @@ inline constexpr unsigned ID_LOG_SAVE_AS = 32777;
 inline constexpr unsigned ID_LOG_CAPTURE = 32778;
 inline constexpr unsigned ID_LOG_FAILURE_REASONS = 32786;
 inline constexpr unsigned ID_LOG_HEX_DUMP = 32787;
+inline constexpr unsigned ID_LOG_GROW_WITH_WINDOW = 32788;
 
 // Commands of the Send menu.
 inline constexpr unsigned ID_SEND_LINE_END_NONE = 32779;

@@ -15,6 +15,7 @@
 #include "platform/dialogs/DataExchange.h"
 #include "platform/docview/WinApp.h"
 #include "platform/net/AsyncSocket.h"
+#include "res/PageTemplate.h"
 #include "res/resource.h"
 
 namespace {
@@ -68,6 +69,68 @@ void CPageCore::Destroy() {
 
 void CPageCore::ApplyLogOptions() {
     SetSendBoxEncoding(m_page.GetDlgItem(IDC_SEND_DATA), record.Options().encoding);
+    if (!m_firstRects.empty())
+        Layout(m_laidOut.cx, m_laidOut.cy, m_templateSize);
+}
+
+// --- The layout ---
+
+namespace {
+CRect Anchored(CRect r, PageAnchor anchor, int dx, int dy) {
+    switch (anchor) {
+    case PageAnchor::Grow:
+        r.right += dx;
+        r.bottom += dy;
+        break;
+    case PageAnchor::Down:
+        r.OffsetRect(0, dy);
+        break;
+    case PageAnchor::DownWiden:
+        r.OffsetRect(0, dy);
+        r.right += dx;
+        break;
+    case PageAnchor::DownRight:
+        r.OffsetRect(dx, dy);
+        break;
+    }
+    return r;
+}
+} // namespace
+
+void CPageCore::Layout(int cx, int cy, CSize templateSize) {
+    const std::vector<CWnd*> controls = m_page.GetChildWindows();
+    if (controls.size() != kPageAnchors.size())
+        return;
+    if (m_firstRects.empty()) {
+        for (CWnd* c : controls) {
+            CRect r;
+            c->GetWindowRect(r);
+            m_page.ScreenToClient(r);
+            m_firstRects.push_back(r);
+        }
+    }
+    m_laidOut = CSize(cx, cy);
+    m_templateSize = templateSize;
+    // What lies around the page in its window (menu bar, tabs, margins) stays as it is, so the
+    // page's first size is the first window's less that.
+    CSize first = templateSize;
+    if (m_firstWindow.cx > 0 && m_firstWindow.cy > 0) {
+        CRect window;
+        m_page.GetTopLevelParent()->GetClientRect(window);
+        first.cx = std::max<int>(first.cx, m_firstWindow.cx - (window.Width() - cx));
+        first.cy = std::max<int>(first.cy, m_firstWindow.cy - (window.Height() - cy));
+    }
+    const bool grow = record.Options().growWithWindow;
+    const int dx = grow ? std::max(0, cx - first.cx) : 0;
+    const int dy = grow ? std::max(0, cy - first.cy) : 0;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const CRect r = Anchored(m_firstRects[i], kPageAnchors[i], dx, dy);
+        CRect now;
+        controls[i]->GetWindowRect(now);
+        m_page.ScreenToClient(now);
+        if (!(now == r))
+            controls[i]->MoveWindow(r, TRUE);
+    }
 }
 
 void CPageCore::SetSendOptions(const SendOptions* options) {

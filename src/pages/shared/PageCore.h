@@ -13,6 +13,8 @@
 #include "common/SendHistory.h"
 #include "common/SendOptions.h"
 #include "common/Stopwatch.h"
+#include "platform/core/Rect.h"
+#include "platform/core/Size.h"
 #include "platform/core/String.h"
 
 class CDataExchange;
@@ -42,6 +44,15 @@ public:
     void Destroy();
     // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
     void ApplyLogOptions();
+    // Places the controls for a page of cx by cy pixels made from a template of templateSize:
+    // with the log growing with the window, by the anchors of the template (PageAnchor), from
+    // the page's first size on; otherwise, and at or below the first size, where the template
+    // put them. The first size is the page's in a top-level window of its first size (see
+    // SetFirstWindowSize), or the template's.
+    void Layout(int cx, int cy, CSize templateSize);
+    // The client size of the page's top-level window when it first opens (the main frame's
+    // default size): the page's first size is what the page gets there.
+    void SetFirstWindowSize(CSize size) { m_firstWindow = size; }
     // The Send menu's options every text send follows; null puts back the defaults (all off).
     void SetSendOptions(const SendOptions* options);
     const SendOptions& SendChoices() const { return *m_sendOptions; }
@@ -110,6 +121,12 @@ private:
     // The refusal an Auto tick logged last, so that the next ticks do not repeat it.
     std::string m_autoRefusal;
     CSendHistory m_history;
+    // Where the controls stood before the first layout (the template's places), in template
+    // order; the size of the last layout and the first size.
+    std::vector<CRect> m_firstRects;
+    CSize m_laidOut;
+    CSize m_templateSize;
+    CSize m_firstWindow;
 };
 
 // The members by which a page names the parts of its core (a CPageCore member m_core declared

@@ -67,6 +67,7 @@ ON_BN_CLICKED(IDC_AUTO, &CTcpPage::OnAuto)
 ON_WM_TIMER()
 ON_BN_CLICKED(IDC_CLEAR, &CTcpPage::OnClear)
 ON_WM_DESTROY()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CTcpPage::CTcpPage(CWnd*)
@@ -104,6 +105,11 @@ void CTcpPage::OnInitialUpdate() {
     ApplyEcho();
     RefreshControls();
     m_core.ApplyAuto();
+}
+
+// The log grows with the page, which the view makes as large as its window.
+void CTcpPage::OnSize(UINT, int cx, int cy) {
+    m_core.Layout(cx, cy, m_sizePage);
 }
 
 BOOL CTcpPage::PreTranslateMessage(MSG* pMsg) {

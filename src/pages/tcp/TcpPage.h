@@ -99,6 +99,7 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnClear();
     void OnDestroy();
+    void OnSize(UINT nType, int cx, int cy);
 
 private:
     void ConnectAsClient();

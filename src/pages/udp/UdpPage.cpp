@@ -59,6 +59,7 @@ ON_BN_CLICKED(IDC_AUTO, &CUdpPage::OnAuto)
 ON_WM_TIMER()
 ON_BN_CLICKED(IDC_CLEAR, &CUdpPage::OnClear)
 ON_WM_DESTROY()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CUdpPage::CUdpPage(CWnd*)
@@ -94,6 +95,11 @@ void CUdpPage::OnInitialUpdate() {
     RefreshControls();
     m_stopwatch.Start();
     m_core.ApplyAuto();
+}
+
+// The log grows with the page, which the view makes as large as its window.
+void CUdpPage::OnSize(UINT, int cx, int cy) {
+    m_core.Layout(cx, cy, m_sizePage);
 }
 
 BOOL CUdpPage::PreTranslateMessage(MSG* pMsg) {

@@ -90,6 +90,7 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnClear();
     void OnDestroy();
+    void OnSize(UINT nType, int cx, int cy);
 
 private:
     // One datagram to the send target; false when the socket refused it.
