@@ -1,7 +1,8 @@
 #pragma once
 // What the receive log records beyond received data, chosen in the frame's Log menu and kept in
-// the per-user profile. Everything off (the default; failure reasons count only with events on)
-// leaves the log as it is without them.
+// the per-user profile. The defaults (failure reasons and the growing log on, the rest off)
+// leave the log as it is without them: failure reasons show only with events on, and the
+// growing log moves nothing at the window's first size.
 #include "settings/TextEncoding.h"
 
 struct LogOptions {
@@ -11,6 +12,8 @@ struct LogOptions {
     bool sentData = false;
     // Connects, accepts, closes, listening and binding are shown as lines of their own.
     bool events = false;
+    // How the text view decodes received bytes and how text sends encode the send box.
+    TextEncoding encoding = TextEncoding::Utf8;
     // With events on, a failed create, connect, listen or send is shown with the system's
     // reason ("connect wrong: Connection refused"). On by default.
     bool failureReasons = true;
@@ -20,6 +23,4 @@ struct LogOptions {
     // A page made larger than its first size gives the log the extra room (PageAnchor). On by
     // default: at the first size it changes nothing.
     bool growWithWindow = true;
-    // How the text view decodes received bytes and how text sends encode the send box.
-    TextEncoding encoding = TextEncoding::Utf8;
 };
