@@ -63,30 +63,38 @@ std::string_view BlockDumpText(const unsigned char* bytes, int count, int displa
     int offsetDigits = 4;
     while (offsetDigits < 8 && (last >> (4 * offsetDigits)) != 0)
         ++offsetDigits;
-    const int lineLength = offsetDigits + 2 + 3 * kDumpLineBytes + 1 + kDumpLineBytes;
+    // Every line but the last is as long as a full one; the text is written in place.
     const int lines = (count + kDumpLineBytes - 1) / kDumpLineBytes;
-    out.reserve(static_cast<std::size_t>(lines) * static_cast<std::size_t>(lineLength + 2));
+    const int tail = count - (lines - 1) * kDumpLineBytes;
+    const int fullLine = offsetDigits + 2 + 3 * kDumpLineBytes + 1 + kDumpLineBytes;
+    if (lines > 0)
+        out.resize(static_cast<std::size_t>(lines - 1) * static_cast<std::size_t>(fullLine + 2) +
+                   static_cast<std::size_t>(fullLine - kDumpLineBytes + tail));
+    char* p = out.data();
     for (int start = 0; start < count; start += kDumpLineBytes) {
-        if (start != 0)
-            out += "\r\n";
+        if (start != 0) {
+            *p++ = '\r';
+            *p++ = '\n';
+        }
         for (int d = offsetDigits - 1; d >= 0; --d)
-            out += kDigits[(static_cast<unsigned>(start) >> (4 * d)) & 0xF];
-        out += "  ";
+            *p++ = kDigits[(static_cast<unsigned>(start) >> (4 * d)) & 0xF];
+        *p++ = ' ';
+        *p++ = ' ';
         const int n = std::min(kDumpLineBytes, count - start);
+        const unsigned char* line = bytes + start;
         for (int i = 0; i < kDumpLineBytes; ++i) {
             if (i < n) {
-                out += kDigits[bytes[start + i] >> 4];
-                out += kDigits[bytes[start + i] & 0xF];
-                out += ' ';
+                *p++ = kDigits[line[i] >> 4];
+                *p++ = kDigits[line[i] & 0xF];
             } else {
-                out += "   ";
+                *p++ = ' ';
+                *p++ = ' ';
             }
+            *p++ = ' ';
         }
-        out += ' ';
-        for (int i = 0; i < n; ++i) {
-            const unsigned char c = bytes[start + i];
-            out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
-        }
+        *p++ = ' ';
+        for (int i = 0; i < n; ++i)
+            *p++ = line[i] >= 0x20 && line[i] < 0x7F ? static_cast<char>(line[i]) : '.';
     }
     return out;
 }

@@ -73,6 +73,13 @@ void CLogRecord::ShowData(CLogEdit& log, LineKind kind, const unsigned char* byt
     }
     std::string_view text = dump ? BlockDumpText(bytes, count, displaySize, m_dump)
                                  : BlockLogText(bytes, count, hexView, display, displaySize);
+    if (dump) {
+        // Each dump line is plain ASCII, which the log holds back until its next frame: one
+        // append a line leaves the log as one append of them all would.
+        ForEachLogLine(
+            text, [this, &log, prefix](std::string_view line) { AppendLine(log, prefix, line); });
+        return;
+    }
     if (decode) {
         m_decoded.clear();
         AppendDecodedText(m_pOptions->encoding, text.data(), text.size(), m_decoded);
