@@ -24,6 +24,10 @@ declare -A FILE_ALLOWED=(
     [common/PageSettings]="platform/core settings common/PersistedFields.h"
     [common/PageTexts]="platform/core"
     [common/PageState]=""
+    [common/SendOptions]=""
+    [common/SendHistory]=""
+    [common/SocketReason]="platform/net"
+    [common/SendRules]="text common/SendOptions.h"
 )
 
 failures=0

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QScrollBar>
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "EndToEnd.h"
+#include "common/SendOptions.h"
 #include "pages/udp/UdpPage.h"
 #include "res/resource.h"
 
@@ -702,6 +704,98 @@ void LoadFigures() {
     }
 }
 
+// --- The dump view and the Send menu ---
+
+// The dump view (hex lines with the text beside them) beside the hex view under the same fixed
+// load, in the same run: what was lost and the longest time without a frame of the log.
+void DumpFigures() {
+    constexpr int kRate = 10000;
+    LogOptions dump;
+    dump.hexDump = true;
+    double gap[2] = {0, 0};
+    for (int on = 0; on < 2; ++on) {
+        PageUnderTest page(false, true, on ? &dump : nullptr);
+        if (!page.Started())
+            return;
+        LogPaints paints(page.LogWidget());
+        const pthread_t pageThread = ::pthread_self();
+        LoadResult r;
+        WithEventLoop([&] {
+            if (std::optional<int> fd = ReadyClient(page.Port())) {
+                paints.Start();
+                r = OfferLoad(
+                    *fd, page.Port(), kRate, [&] { return ThreadCpuSeconds(pageThread); },
+                    [&] { paints.Stop(); });
+                ::close(*fd);
+            }
+        });
+        const std::string name =
+            "udp_load_" + std::to_string(kRate) + (on ? "_dumpview" : "_hexview") + "_at_end";
+        PrintLoad(name, r);
+        const double seconds = std::chrono::duration<double>(kLoadRun).count();
+        Figure(name + "_log_paints", static_cast<double>(paints.Text()) / seconds, "paints/s");
+        Figure(name + "_frame_gap_max", paints.GapMaxMs(), "ms");
+        gap[on] = paints.GapMaxMs();
+    }
+    Ratio("udp_load_10000_dumpview_vs_hexview_frame_gap_max", gap[1], gap[0]);
+}
+
+// Auto's sends through the UDP page as fast as its ticks can go (each tick given at once, the
+// next once the last datagram is out), with the Send menu's line end and escapes off and on in
+// turns, kLogRuns times each: the median sends a second of each.
+constexpr auto kAutoRun = std::chrono::seconds(1);
+
+double AutoSendsPerSecond(const SendOptions& options, const char* text) {
+    Fd sink(UdpSocket());
+    CWnd host;
+    host.CreateEx(0, nullptr, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 560),
+                  nullptr, 0);
+    CUdpPage page;
+    page.Create(IDD_UDP_PAGE, &host);
+    page.ModifyStyle(WS_DISABLED, WS_VISIBLE);
+    page.OnInitialUpdate();
+    page.m_core.SetSendOptions(&options);
+    page.m_nUdpType = 1;
+    page.m_remoteIp = "127.0.0.1";
+    page.m_nPort = LocalPort(sink.Get());
+    page.m_bNoView = TRUE;
+    page.m_sendData = text;
+    page.m_nSendInterval = 100000; // only the ticks given here send
+    page.UpdateData(FALSE);
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CONNECT, BN_CLICKED), 0);
+    page.m_bContinuous = TRUE; // as Auto ticked, without its timer
+    long long ticks = 0;
+    std::vector<char> in(65536);
+    const auto start = Clock::now();
+    while (Clock::now() - start < kAutoRun) {
+        page.SendMessage(WM_TIMER, kUdpAutoSendTimer);
+        ++ticks;
+        while (page.m_pSocket->GetQueuedSendCount() > 0)
+            QCoreApplication::processEvents();
+        while (Readable(sink.Get(), 0))
+            ::recv(sink.Get(), in.data(), in.size(), 0);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    page.DestroyWindow();
+    return static_cast<double>(ticks) / seconds;
+}
+
+void AutoSendFigures() {
+    SendOptions on;
+    on.lineEnd = LineEnd::CrLf;
+    on.escapes = true;
+    std::vector<double> rates[2];
+    for (int run = 0; run < 2 * kLogRuns; ++run) {
+        const int withOptions = run % 2;
+        rates[withOptions].push_back(withOptions ? AutoSendsPerSecond(on, R"(AT+GMR\x21)")
+                                                 : AutoSendsPerSecond(SendOptions{}, "AT+GMR!"));
+    }
+    const double off = Percentile(rates[0], 0.5), with = Percentile(rates[1], 0.5);
+    Figure("udp_auto_sends_options_off", off, "sends/s");
+    Figure("udp_auto_sends_line_end_and_escapes", with, "sends/s");
+    Ratio("udp_auto_sends_options_vs_off", with, off);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -709,12 +803,14 @@ int main(int argc, char** argv) {
         "# window %d datagrams, echo runs of %lld s\n", kWindow,
         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kEchoRun).count()));
     // An argument runs only the sections whose name holds it: echo, rtt, hexview, flood, load,
-    // log.
+    // log, dump, auto.
     return e2e::Main(argc, argv, "tarvex-udp-bench",
                      {{"echo", EchoFigures},
                       {"rtt", RoundTripFigures},
                       {"hexview", HexViewFigure},
                       {"flood", FloodFigure},
                       {"load", LoadFigures},
-                      {"log", LogOptionsFigures}});
+                      {"log", LogOptionsFigures},
+                      {"dump", DumpFigures},
+                      {"auto", AutoSendFigures}});
 }

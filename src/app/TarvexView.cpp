@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/MainFrame.h"
 #include "common/PersistedFields.h"
+#include "common/SendRules.h"
 #include "pages/tcp/TcpPage.h"
 #include "pages/udp/UdpPage.h"
 #include "platform/desktop/FileDialog.h"
@@ -27,11 +29,21 @@ ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CTarvexView::OnFilePrintPreview)
 ON_COMMAND(ID_LOG_TIMESTAMPS, &CTarvexView::OnLogTimestamps)
 ON_COMMAND(ID_LOG_SENT_DATA, &CTarvexView::OnLogSentData)
 ON_COMMAND(ID_LOG_EVENTS, &CTarvexView::OnLogEvents)
+ON_COMMAND(ID_LOG_FAILURE_REASONS, &CTarvexView::OnLogFailureReasons)
+ON_COMMAND(ID_LOG_HEX_DUMP, &CTarvexView::OnLogHexDump)
+ON_COMMAND(ID_LOG_GROW_WITH_WINDOW, &CTarvexView::OnLogGrowWithWindow)
 ON_COMMAND(ID_LOG_ENCODING_UTF8, &CTarvexView::OnLogEncodingUtf8)
 ON_COMMAND(ID_LOG_ENCODING_GBK, &CTarvexView::OnLogEncodingGbk)
 ON_COMMAND(ID_LOG_ENCODING_LATIN1, &CTarvexView::OnLogEncodingLatin1)
 ON_COMMAND(ID_LOG_SAVE_AS, &CTarvexView::OnLogSaveAs)
 ON_COMMAND(ID_LOG_CAPTURE, &CTarvexView::OnLogCapture)
+ON_COMMAND(ID_SEND_LINE_END_NONE, &CTarvexView::OnSendLineEndNone)
+ON_COMMAND(ID_SEND_LINE_END_CR, &CTarvexView::OnSendLineEndCr)
+ON_COMMAND(ID_SEND_LINE_END_LF, &CTarvexView::OnSendLineEndLf)
+ON_COMMAND(ID_SEND_LINE_END_CRLF, &CTarvexView::OnSendLineEndCrLf)
+ON_COMMAND(ID_SEND_ESCAPES, &CTarvexView::OnSendEscapes)
+ON_COMMAND(ID_SEND_AUTO_SENDS_BOX, &CTarvexView::OnSendAutoSendsBox)
+ON_COMMAND(ID_SEND_ENTER_SENDS, &CTarvexView::OnSendEnterSends)
 END_MESSAGE_MAP()
 
 namespace {
@@ -43,7 +55,16 @@ constexpr int kUdpImage = 1;
 constexpr const char* kTimestampsEntry = "Timestamps";
 constexpr const char* kSentDataEntry = "SentData";
 constexpr const char* kEventsEntry = "Events";
+constexpr const char* kFailureReasonsEntry = "FailureReasons";
+constexpr const char* kHexDumpEntry = "HexDump";
+constexpr const char* kGrowWithWindowEntry = "GrowWithWindow";
 constexpr const char* kEncodingEntry = "Encoding";
+
+// The profile's entries of the Send menu's options.
+constexpr const char* kLineEndEntry = "LineEnd";
+constexpr const char* kEscapesEntry = "Escapes";
+constexpr const char* kAutoSendsBoxEntry = "AutoSendsBox";
+constexpr const char* kEnterSendsEntry = "EnterSends";
 
 constexpr const char* kSuggestedLogName = "tarvex-log.txt";
 constexpr const char* kSuggestedCaptureName = "tarvex-capture.bin";
@@ -81,6 +102,9 @@ int CTarvexView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         return -1;
     m_pTcpPage = std::make_unique<CTcpPage>();
     m_pUdpPage = std::make_unique<CUdpPage>();
+    // The log grows with the window from the frame's first size on.
+    for (CPageCore* core : {&m_pTcpPage->m_core, &m_pUdpPage->m_core})
+        core->SetFirstWindowSize(CSize(kDefaultFrameWidth, kDefaultFrameHeight));
     AddPage(m_pTcpPage.get(), nullptr, kTcpImage);
     AddPage(m_pUdpPage.get(), nullptr, kUdpImage);
     LoadLogOptions();
@@ -89,6 +113,10 @@ int CTarvexView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         record->SetCaptureStoppedHandler([this] { ShowLogMenuState(); });
     }
     ShowLogMenuState();
+    LoadSendOptions();
+    m_pTcpPage->m_core.SetSendOptions(&m_sendOptions);
+    m_pUdpPage->m_core.SetSendOptions(&m_sendOptions);
+    ShowSendMenuState();
     std::int32_t active = 0;
     IniReadValue(kConfigFile, kGeneralSettingsSection, kActiveIndexKey, &active, kIniLong);
     if (active >= 0)
@@ -123,12 +151,15 @@ void CTarvexView::LoadLogOptions() {
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return;
-    auto read = [&](LPCTSTR entry) {
-        return static_cast<int>(app->GetProfileInt(kLogOptionsSection, entry, 0));
+    auto read = [&](LPCTSTR entry, int fallback = 0) {
+        return static_cast<int>(app->GetProfileInt(kLogOptionsSection, entry, fallback));
     };
     m_logOptions.timestamps = read(kTimestampsEntry) != 0;
     m_logOptions.sentData = read(kSentDataEntry) != 0;
     m_logOptions.events = read(kEventsEntry) != 0;
+    m_logOptions.failureReasons = read(kFailureReasonsEntry, 1) != 0;
+    m_logOptions.hexDump = read(kHexDumpEntry) != 0;
+    m_logOptions.growWithWindow = read(kGrowWithWindowEntry, 1) != 0;
     m_logOptions.encoding = TextEncodingFromNumber(read(kEncodingEntry));
 }
 
@@ -148,6 +179,9 @@ void CTarvexView::ShowLogMenuState() {
     check(ID_LOG_TIMESTAMPS, m_logOptions.timestamps);
     check(ID_LOG_SENT_DATA, m_logOptions.sentData);
     check(ID_LOG_EVENTS, m_logOptions.events);
+    check(ID_LOG_FAILURE_REASONS, m_logOptions.failureReasons);
+    check(ID_LOG_HEX_DUMP, m_logOptions.hexDump);
+    check(ID_LOG_GROW_WITH_WINDOW, m_logOptions.growWithWindow);
     check(ID_LOG_ENCODING_UTF8, m_logOptions.encoding == TextEncoding::Utf8);
     check(ID_LOG_ENCODING_GBK, m_logOptions.encoding == TextEncoding::Gbk);
     check(ID_LOG_ENCODING_LATIN1, m_logOptions.encoding == TextEncoding::Latin1);
@@ -167,6 +201,23 @@ void CTarvexView::OnLogSentData() {
 void CTarvexView::OnLogEvents() {
     m_logOptions.events = !m_logOptions.events;
     StoreLogOption(kEventsEntry, m_logOptions.events ? 1 : 0);
+}
+
+void CTarvexView::OnLogFailureReasons() {
+    m_logOptions.failureReasons = !m_logOptions.failureReasons;
+    StoreLogOption(kFailureReasonsEntry, m_logOptions.failureReasons ? 1 : 0);
+}
+
+void CTarvexView::OnLogHexDump() {
+    m_logOptions.hexDump = !m_logOptions.hexDump;
+    StoreLogOption(kHexDumpEntry, m_logOptions.hexDump ? 1 : 0);
+}
+
+void CTarvexView::OnLogGrowWithWindow() {
+    m_logOptions.growWithWindow = !m_logOptions.growWithWindow;
+    m_pTcpPage->ApplyLogOptions();
+    m_pUdpPage->ApplyLogOptions();
+    StoreLogOption(kGrowWithWindowEntry, m_logOptions.growWithWindow ? 1 : 0);
 }
 
 void CTarvexView::SetEncoding(TextEncoding encoding) {
@@ -239,4 +290,78 @@ void CTarvexView::OnLogCapture() {
         AfxMessageBox(message);
     }
     ShowLogMenuState();
+}
+
+// --- The Send menu ---
+
+void CTarvexView::LoadSendOptions() {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr)
+        return;
+    auto read = [&](LPCTSTR entry) {
+        return static_cast<int>(app->GetProfileInt(kSendOptionsSection, entry, 0));
+    };
+    m_sendOptions.lineEnd = LineEndFromNumber(read(kLineEndEntry));
+    m_sendOptions.escapes = read(kEscapesEntry) != 0;
+    m_sendOptions.autoSendsBox = read(kAutoSendsBoxEntry) != 0;
+    m_sendOptions.enterSends = read(kEnterSendsEntry) != 0;
+}
+
+void CTarvexView::StoreSendOption(LPCTSTR entry, int value) {
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileInt(kSendOptionsSection, entry, value);
+    ShowSendMenuState();
+}
+
+void CTarvexView::ShowSendMenuState() {
+    CFrameWnd* frame = GetParentFrame();
+    if (frame == nullptr)
+        return;
+    auto check = [frame](UINT id, bool on) {
+        frame->CheckMenuItem(id, on ? MF_CHECKED : MF_UNCHECKED);
+    };
+    const LineEnd end = m_sendOptions.lineEnd;
+    check(ID_SEND_LINE_END_NONE, end == LineEnd::None);
+    check(ID_SEND_LINE_END_CR, end == LineEnd::Cr);
+    check(ID_SEND_LINE_END_LF, end == LineEnd::Lf);
+    check(ID_SEND_LINE_END_CRLF, end == LineEnd::CrLf);
+    check(ID_SEND_ESCAPES, m_sendOptions.escapes);
+    check(ID_SEND_AUTO_SENDS_BOX, m_sendOptions.autoSendsBox);
+    check(ID_SEND_ENTER_SENDS, m_sendOptions.enterSends);
+}
+
+void CTarvexView::SetLineEnd(LineEnd end) {
+    m_sendOptions.lineEnd = end;
+    StoreSendOption(kLineEndEntry, static_cast<int>(end));
+}
+
+void CTarvexView::OnSendLineEndNone() {
+    SetLineEnd(LineEnd::None);
+}
+
+void CTarvexView::OnSendLineEndCr() {
+    SetLineEnd(LineEnd::Cr);
+}
+
+void CTarvexView::OnSendLineEndLf() {
+    SetLineEnd(LineEnd::Lf);
+}
+
+void CTarvexView::OnSendLineEndCrLf() {
+    SetLineEnd(LineEnd::CrLf);
+}
+
+void CTarvexView::OnSendEscapes() {
+    m_sendOptions.escapes = !m_sendOptions.escapes;
+    StoreSendOption(kEscapesEntry, m_sendOptions.escapes ? 1 : 0);
+}
+
+void CTarvexView::OnSendAutoSendsBox() {
+    m_sendOptions.autoSendsBox = !m_sendOptions.autoSendsBox;
+    StoreSendOption(kAutoSendsBoxEntry, m_sendOptions.autoSendsBox ? 1 : 0);
+}
+
+void CTarvexView::OnSendEnterSends() {
+    m_sendOptions.enterSends = !m_sendOptions.enterSends;
+    StoreSendOption(kEnterSendsEntry, m_sendOptions.enterSends ? 1 : 0);
 }

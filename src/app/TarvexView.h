@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/LogOptions.h"
+#include "common/SendOptions.h"
 #include "container/PropertyView.h"
 #include "platform/gdi/ImageList.h"
 
@@ -17,6 +18,8 @@ inline constexpr const char* kGeneralSettingsSection = "GeneralSettings";
 inline constexpr const char* kActiveIndexKey = "n_activeIndex";
 // Where the per-user profile keeps the Log menu's options.
 inline constexpr const char* kLogOptionsSection = "Log";
+// Where the per-user profile keeps the Send menu's options.
+inline constexpr const char* kSendOptionsSection = "Send";
 
 class CTarvexView : public CPropertyView {
     DECLARE_DYNCREATE(CTarvexView)
@@ -36,6 +39,8 @@ public:
     CImageList m_imageList;
     // The Log menu's options, which both pages follow.
     LogOptions m_logOptions;
+    // The Send menu's options, which both pages' text sends follow.
+    SendOptions m_sendOptions;
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -44,11 +49,22 @@ protected:
     void OnLogTimestamps();
     void OnLogSentData();
     void OnLogEvents();
+    void OnLogFailureReasons();
+    void OnLogHexDump();
+    void OnLogGrowWithWindow();
     void OnLogEncodingUtf8();
     void OnLogEncodingGbk();
     void OnLogEncodingLatin1();
     void OnLogSaveAs();
     void OnLogCapture();
+
+    void OnSendLineEndNone();
+    void OnSendLineEndCr();
+    void OnSendLineEndLf();
+    void OnSendLineEndCrLf();
+    void OnSendEscapes();
+    void OnSendAutoSendsBox();
+    void OnSendEnterSends();
 
 private:
     void LoadLogOptions();
@@ -56,6 +72,11 @@ private:
     void SetEncoding(TextEncoding encoding);
     // Sets the Log menu's check marks from the options and the capture.
     void ShowLogMenuState();
+    void LoadSendOptions();
+    void StoreSendOption(LPCTSTR entry, int value);
+    void SetLineEnd(LineEnd end);
+    // Sets the Send menu's check marks from the options.
+    void ShowSendMenuState();
     // The log and record of the page shown.
     CLogEdit& ShownLog();
     CLogRecord& ShownRecord();

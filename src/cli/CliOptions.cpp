@@ -34,11 +34,20 @@ const char kUsage[] =
     "  --every MS           send every MS milliseconds, as the page's Auto (10 at the least)\n"
     "  --count N            number of sends (default 1; without end with --every)\n"
     "  --echo               send every received block back (the page's AutoAck)\n"
-    "  --view hex|text|none show each received block as the page's log does (default hex)\n"
+    "  --view hex|text|dump|none\n"
+    "                       show each received block as the page's log does (default hex);\n"
+    "                       dump: lines of 16 bytes with their offset and text beside them\n"
     "  --timestamps         put the time of reception before each line\n"
     "  --encoding utf-8|gbk|latin1\n"
     "                       the encoding of the text view and of --send's text (default\n"
     "                       utf-8); gbk reads GB 18030 and sends two-byte GBK codes\n"
+    "  --line-end none|cr|lf|crlf\n"
+    "                       add this line end to every text send (default none); a UDP\n"
+    "                       text send stays one datagram, line end included\n"
+    "  --crlf               the same as --line-end crlf\n"
+    "  --escapes            read \\r \\n \\t \\0 \\\\ and \\xHH in the text to send as those\n"
+    "                       bytes (\\xHH is that raw byte in any encoding); a malformed\n"
+    "                       escape is a usage error naming it and its column\n"
     "  --capture FILE       write the raw received bytes to FILE\n"
     "  --for SECONDS        end the run after SECONDS\n"
     "  --until-bytes N      end the run once N bytes have been received\n"
@@ -249,8 +258,10 @@ private:
                 m_o.view = CliView::Text;
             else if (v == "none")
                 m_o.view = CliView::None;
+            else if (v == "dump")
+                m_o.view = CliView::Dump;
             else
-                return Fail("bad view '" + v + "': hex, text or none");
+                return Fail("bad view '" + v + "': hex, text, dump or none");
             return true;
         }
         if (a == "--encoding") {
@@ -266,6 +277,29 @@ private:
                 return Fail("bad encoding '" + v + "': utf-8, gbk or latin1");
             return true;
         }
+        if (a == "--line-end") {
+            if (!Value(a, v))
+                return false;
+            const struct {
+                const char* name;
+                LineEnd end;
+            } ends[] = {{"none", LineEnd::None},
+                        {"cr", LineEnd::Cr},
+                        {"lf", LineEnd::Lf},
+                        {"crlf", LineEnd::CrLf}};
+            for (const auto& e : ends)
+                if (v == e.name) {
+                    m_o.send.lineEnd = e.end;
+                    return true;
+                }
+            return Fail("bad line end '" + v + "': none, cr, lf or crlf");
+        }
+        if (a == "--crlf") {
+            m_o.send.lineEnd = LineEnd::CrLf;
+            return true;
+        }
+        if (a == "--escapes")
+            return (m_o.send.escapes = true);
         if (a == "--capture")
             return Value(a, m_o.capturePath);
         if (a == "--config") {

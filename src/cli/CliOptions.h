@@ -3,13 +3,15 @@
 #include <string>
 
 #include "common/PersistedFields.h"
+#include "common/SendOptions.h"
 #include "text/TextEncoding.h"
 
 // The page's timer cannot tick faster than this.
 inline constexpr int kMinSendIntervalMs = 10;
 
 enum class CliCommand { TcpConnect, TcpListen, UdpBind, UdpSend, PageTcp, PageUdp };
-enum class CliView { Hex, Text, None };
+// Dump: the hex view with the text beside it, as the Log menu's hex lines with text.
+enum class CliView { Hex, Text, None, Dump };
 
 struct CliOptions {
     CliCommand command = CliCommand::TcpConnect;
@@ -33,6 +35,9 @@ struct CliOptions {
     bool timestamps = false;
     // How the text view decodes received bytes and how --send encodes its text.
     TextEncoding encoding = TextEncoding::Utf8;
+    // The line end and the escapes of a text send (--line-end, --crlf, --escapes), as the Send
+    // menu's: for the text of --send or of a page's send box, never for hex or a file's bytes.
+    SendOptions send;
     std::string capturePath;
     double forSeconds = 0;    // 0: no time limit
     long long untilBytes = 0; // 0: no byte limit

@@ -10,11 +10,12 @@
 
 #include "cli/EventLoop.h"
 #include "cli/HoldInterrupt.h"
-#include "cli/SocketReason.h"
 #include "common/BlockText.h"
 #include "common/ElapsedText.h"
 #include "common/HexCodec.h"
 #include "common/PageTexts.h"
+#include "common/SendRules.h"
+#include "common/SocketReason.h"
 
 namespace {
 
@@ -93,14 +94,13 @@ bool CSession::Prepare() {
         const int n = HexTextToBytes(text.data(), m_sendBytes.data(),
                                      static_cast<std::uint32_t>(text.size()));
         m_sendBytes.resize(static_cast<std::size_t>(n));
-    } else if (m_o.haveSend && m_o.textSend && m_o.encoding != TextEncoding::Utf8) {
-        // As the pages do: a character the encoding has no code for refuses the send.
-        std::string bytes;
-        const std::size_t bad =
-            AppendEncodedText(m_o.encoding, m_o.sendText.data(), m_o.sendText.size(), bytes);
-        if (bad != std::string::npos) {
-            ReportUsageError("cannot encode the text to send: the character at byte " +
-                             std::to_string(bad) + " has no code in that encoding");
+    } else if (m_o.haveSend && m_o.textSend && !m_o.sendText.empty()) {
+        // As the pages do: a character the encoding has no code for, or a malformed escape,
+        // refuses the send; an empty text sends nothing, line end or not.
+        std::string buffer, reason;
+        std::string_view bytes;
+        if (!MakeTextSend(m_o.sendText, m_o.encoding, m_o.send, buffer, bytes, reason)) {
+            ReportUsageError("cannot encode the text to send: " + reason);
             return false;
         }
         m_sendBytes.assign(bytes.begin(), bytes.end());
@@ -209,7 +209,7 @@ void CSession::SendsDone() {
 }
 
 int CSession::ReadSize() const {
-    return m_o.view == CliView::Hex ? kHexBlock : kReceiveBlock;
+    return m_o.view == CliView::Hex || m_o.view == CliView::Dump ? kHexBlock : kReceiveBlock;
 }
 
 void CSession::Block(const unsigned char* bytes, int count) {
@@ -243,7 +243,9 @@ void CSession::ShowLines(const unsigned char* bytes, int count) {
         return;
     }
     m_lines.clear();
-    if (m_o.encoding == TextEncoding::Utf8) {
+    if (m_o.view == CliView::Dump) {
+        LogLinesOf(BlockDumpText(bytes, count, kDisplaySize, m_decoded), m_lines);
+    } else if (m_o.encoding == TextEncoding::Utf8) {
         LogLinesOf(text, m_lines);
     } else {
         m_decoded.clear();

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "cli/SocketReason.h"
 #include "common/PageState.h"
 #include "common/PageTexts.h"
+#include "common/SocketReason.h"
 
 namespace {
 // Reads of one receive handling before the event loop gets its turn (timers, signals); data

@@ -7,6 +7,7 @@
 
 #include "common/PageState.h"
 #include "common/PageTexts.h"
+#include "common/SendRules.h"
 #include "platform/net/Resolver.h"
 #include "platform/net/Socket.h"
 
@@ -106,12 +107,16 @@ bool CUdpSession::SendOnce(const std::vector<unsigned char>& bytes, unsigned mar
     if (Options().sendText.empty())
         return true;
     const int total = static_cast<int>(bytes.size());
-    // Hex sends go as one datagram, text in pieces of at most 60000 bytes; only the first
-    // starts the stopwatch.
+    // Hex sends go as one datagram, text in pieces of at most 60000 bytes, the line end riding
+    // with the last, so that a text of one datagram stays one; only the first starts the
+    // stopwatch.
     const int piece = Options().hexSend ? total : kTextDatagram;
+    const int tail =
+        Options().textSend ? static_cast<int>(LineEndBytes(Options().send.lineEnd).size()) : 0;
     int queued = 0;
     do {
-        const int n = std::min(piece, total - queued);
+        const int rest = total - queued;
+        const int n = rest - tail > piece ? piece : rest;
         if (!SendDatagram(bytes.data() + queued, n, marks, lastError))
             return false;
         marks &= ~unsigned{kSendMarkStartsTimer};

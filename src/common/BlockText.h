@@ -15,6 +15,18 @@ inline constexpr const char* kHexTooLong = "Show Error:Too long to convert to HE
 std::string_view BlockLogText(const unsigned char* bytes, int count, bool hexView, char* display,
                               int displaySize);
 
+// Bytes of one line of the dump view.
+inline constexpr int kDumpLineBytes = 16;
+
+// The dump view of one block, for the hex view with text beside it: lines of 16 bytes, each the
+// offset in hex (four digits, more for a block past 64 KiB), two blanks, the bytes as "%02X "
+// (padded to 16), a blank and the bytes that are printable ASCII, every other byte as '.':
+// "0000  48 65 6C 6C 6F 0D 0A                             Hello..". The lines are joined by
+// CR LF and made in out; a block whose hex text would not fit the display (as BlockLogText)
+// gives the same error line.
+std::string_view BlockDumpText(const unsigned char* bytes, int count, int displaySize,
+                               std::string& out);
+
 // A UTF-8 byte order mark: at the very start of a text the log is given, a mark and not a
 // character.
 inline constexpr std::string_view kLogByteOrderMark = "\xEF\xBB\xBF";

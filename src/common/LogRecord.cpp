@@ -66,11 +66,20 @@ void CLogRecord::ShowData(CLogEdit& log, LineKind kind, const unsigned char* byt
         return;
     const std::string_view prefix = DataPrefix(kind);
     const bool decode = !hexView && m_pOptions->encoding != TextEncoding::Utf8;
-    if (prefix.empty() && !decode) {
+    const bool dump = hexView && m_pOptions->hexDump;
+    if (prefix.empty() && !decode && !dump) {
         ShowBlockInLog(log, bytes, count, hexView, display, displaySize, m_textBlock);
         return;
     }
-    std::string_view text = BlockLogText(bytes, count, hexView, display, displaySize);
+    std::string_view text = dump ? BlockDumpText(bytes, count, displaySize, m_dump)
+                                 : BlockLogText(bytes, count, hexView, display, displaySize);
+    if (dump) {
+        // Each dump line is plain ASCII, which the log holds back until its next frame: one
+        // append a line leaves the log as one append of them all would.
+        ForEachLogLine(
+            text, [this, &log, prefix](std::string_view line) { AppendLine(log, prefix, line); });
+        return;
+    }
     if (decode) {
         m_decoded.clear();
         AppendDecodedText(m_pOptions->encoding, text.data(), text.size(), m_decoded);

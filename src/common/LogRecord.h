@@ -30,9 +30,10 @@ public:
     void SetOptions(const LogOptions* options);
     const LogOptions& Options() const { return *m_pOptions; }
 
-    // Shows one block as one line, as hex text made in display or as text in the chosen
-    // encoding, after its time and marker; a sent block only when sent data is on. Each line of
-    // a block of several lines (ForEachLogLine) starts with the time and the marker.
+    // Shows one block as one line, as hex text made in display (as dump lines with hex dump
+    // on) or as text in the chosen encoding, after its time and marker; a sent block only when sent
+    // data is on. Each line of a block of several lines (ForEachLogLine) starts with the time and
+    // the marker.
     void ShowData(CLogEdit& log, LineKind kind, const unsigned char* bytes, int count, bool hexView,
                   char* display, int displaySize);
     // Shows an event line, when events are on.
@@ -68,6 +69,7 @@ private:
     // Buffers kept from line to line, so that a line allocates nothing once they have grown.
     std::string m_prefix;
     std::string m_decoded;
+    std::string m_dump;
     std::string m_prefixed;
     CString m_line;
     CString m_textBlock;

@@ -61,3 +61,40 @@ constexpr std::array<DlgItemTemplate, kPageItemCount> MakePageItems(const PageTe
         {IDC_AUTOACK, "BUTTON", "AutoAck", 271, 186, 41, 10, kCheck | WS_VISIBLE, 0},
     }};
 }
+
+// How a control follows a page made larger than its template (the log grows with the window):
+// the log takes the extra width and height; the controls below it keep their place against the
+// bottom and the left; the send box and the two option boxes widen; the buttons at the right
+// move with the right edge. At the template's size every control is where the template puts it.
+enum class PageAnchor : unsigned char { Grow, Down, DownWiden, DownRight };
+
+// In template order, one for each control of MakePageItems.
+inline constexpr std::array<PageAnchor, kPageItemCount> kPageAnchors = {{
+    PageAnchor::DownRight, // IDC_NO_VIEW
+    PageAnchor::Grow,      // IDC_LOG
+    PageAnchor::Down,      // "Setting"
+    PageAnchor::Down,      // mode 0
+    PageAnchor::Down,      // mode 1
+    PageAnchor::Down,      // IDC_REMOTE_HOST
+    PageAnchor::Down,      // IDC_PORT
+    PageAnchor::Down,      // "Remote Host"
+    PageAnchor::Down,      // "Port"
+    PageAnchor::Down,      // IDC_CONNECT
+    PageAnchor::Down,      // IDC_CLOSE_CONNECT
+    PageAnchor::DownWiden, // IDC_SEND_DATA
+    PageAnchor::DownRight, // IDC_SEND
+    PageAnchor::Down,      // IDC_AUTO
+    PageAnchor::Down,      // IDC_INTERVAL
+    PageAnchor::Down,      // "ms"
+    PageAnchor::Down,      // IDC_HEX_SEND
+    PageAnchor::Down,      // IDC_HEX_VIEW
+    PageAnchor::Down,      // IDC_TO_FILE
+    PageAnchor::DownWiden, // "View Options"
+    PageAnchor::DownWiden, // "Transmit Options"
+    PageAnchor::Down,      // IDC_RXTX
+    PageAnchor::DownRight, // IDC_CLEAR
+    PageAnchor::Down,      // IDC_PEER
+    PageAnchor::Down,      // IDC_STATUS
+    PageAnchor::Down,      // IDC_TIME
+    PageAnchor::Down,      // IDC_AUTOACK
+}};

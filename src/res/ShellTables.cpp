@@ -9,10 +9,23 @@
 namespace {
 
 constexpr MenuItemResource kMenuItems[] = {
+    {0, "&Send", 0},
+    {1, "&No line end", ID_SEND_LINE_END_NONE},
+    {1, "Line end &CR", ID_SEND_LINE_END_CR},
+    {1, "Line end &LF", ID_SEND_LINE_END_LF},
+    {1, "Line end CR L&F", ID_SEND_LINE_END_CRLF},
+    {1, nullptr, 0},
+    {1, "&Escapes in text (\\r \\n \\t \\0 \\\\ \\xHH)", ID_SEND_ESCAPES},
+    {1, nullptr, 0},
+    {1, "&Auto sends the box as it stands", ID_SEND_AUTO_SENDS_BOX},
+    {1, "Enter &sends, Up and Down recall", ID_SEND_ENTER_SENDS},
     {0, "&Log", 0},
     {1, "&Timestamps", ID_LOG_TIMESTAMPS},
     {1, "&Sent data", ID_LOG_SENT_DATA},
     {1, "Connection &events", ID_LOG_EVENTS},
+    {1, "Failure &reasons (with events)", ID_LOG_FAILURE_REASONS},
+    {1, "&Hex lines with text beside them", ID_LOG_HEX_DUMP},
+    {1, "Log grows with the &window", ID_LOG_GROW_WITH_WINDOW},
     {1, nullptr, 0},
     {1, "Text encoding &UTF-8", ID_LOG_ENCODING_UTF8},
     {1, "Text encoding &GBK (GB 18030)", ID_LOG_ENCODING_GBK},

@@ -52,3 +52,15 @@ inline constexpr unsigned ID_LOG_ENCODING_GBK = 32775;
 inline constexpr unsigned ID_LOG_ENCODING_LATIN1 = 32776;
 inline constexpr unsigned ID_LOG_SAVE_AS = 32777;
 inline constexpr unsigned ID_LOG_CAPTURE = 32778;
+inline constexpr unsigned ID_LOG_FAILURE_REASONS = 32786;
+inline constexpr unsigned ID_LOG_HEX_DUMP = 32787;
+inline constexpr unsigned ID_LOG_GROW_WITH_WINDOW = 32788;
+
+// Commands of the Send menu.
+inline constexpr unsigned ID_SEND_LINE_END_NONE = 32779;
+inline constexpr unsigned ID_SEND_LINE_END_CR = 32780;
+inline constexpr unsigned ID_SEND_LINE_END_LF = 32781;
+inline constexpr unsigned ID_SEND_LINE_END_CRLF = 32782;
+inline constexpr unsigned ID_SEND_ESCAPES = 32783;
+inline constexpr unsigned ID_SEND_AUTO_SENDS_BOX = 32784;
+inline constexpr unsigned ID_SEND_ENTER_SENDS = 32785;

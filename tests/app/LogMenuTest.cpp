@@ -64,11 +64,27 @@ TEST_F(LogMenuTest, TheLogMenuStandsBeforeHelpWithEveryOptionOff) {
     QStringList titles;
     for (QAction* a : static_cast<QMainWindow*>(Frame()->m_hWnd)->menuBar()->actions())
         titles << a->text();
-    EXPECT_EQ(titles, QStringList({"&Log", "&Help"}));
-    for (UINT id : {ID_LOG_TIMESTAMPS, ID_LOG_SENT_DATA, ID_LOG_EVENTS, ID_LOG_ENCODING_GBK,
-                    ID_LOG_ENCODING_LATIN1, ID_LOG_SAVE_AS, ID_LOG_CAPTURE})
+    EXPECT_EQ(titles, QStringList({"&Send", "&Log", "&Help"}));
+    for (UINT id : {ID_LOG_TIMESTAMPS, ID_LOG_SENT_DATA, ID_LOG_EVENTS, ID_LOG_HEX_DUMP,
+                    ID_LOG_ENCODING_GBK, ID_LOG_ENCODING_LATIN1, ID_LOG_SAVE_AS, ID_LOG_CAPTURE})
         EXPECT_FALSE(IsChecked(id)) << id;
     EXPECT_TRUE(IsChecked(ID_LOG_ENCODING_UTF8));
+    CloseAndEnd();
+}
+
+// Failure reasons are on at first (they show only with events on); turned off by the keyboard
+// they stay off at the next start, through the profile.
+TEST_F(LogMenuTest, FailureReasonsAreOnAtFirstAndTurnedOffForGood) {
+    Start();
+    EXPECT_TRUE(IsChecked(ID_LOG_FAILURE_REASONS));
+    EXPECT_TRUE(Tcp().m_record.Options().failureReasons);
+    ChooseFromLogMenu(Qt::Key_R, "r");
+    EXPECT_FALSE(IsChecked(ID_LOG_FAILURE_REASONS));
+    EXPECT_EQ(ProfileLogEntry("FailureReasons"), 0);
+    CloseAndEnd();
+    Start();
+    EXPECT_FALSE(IsChecked(ID_LOG_FAILURE_REASONS));
+    EXPECT_FALSE(Udp().m_record.Options().failureReasons);
     CloseAndEnd();
 }
 
@@ -89,6 +105,7 @@ TEST_F(LogMenuTest, OptionsChosenByKeyboardAreKeptInTheProfileAndNotInTheSetting
         {Qt::Key_S, "s", ID_LOG_SENT_DATA, "SentData", 1},
         {Qt::Key_E, "e", ID_LOG_EVENTS, "Events", 1},
         {Qt::Key_G, "g", ID_LOG_ENCODING_GBK, "Encoding", 1},
+        {Qt::Key_H, "h", ID_LOG_HEX_DUMP, "HexDump", 1},
     };
     for (const auto& c : choices) {
         SCOPED_TRACE(c.entry);

@@ -83,6 +83,13 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
         {"a character without a code",
          {"udp", "send", "127.0.0.1", p, "--send", "a\xE4\xB8\xAD", "--encoding", "latin1"},
          "cannot encode"},
+        {"unknown line end",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--line-end", "crcr"},
+         "bad line end 'crcr': none, cr, lf or crlf"},
+        {"a malformed escape",
+         {"udp", "send", "127.0.0.1", p, "--send", R"(ab\x4)", "--escapes", "--crlf"},
+         R"(cannot encode the text to send: the escape "\x4" at column 3 is not one of \r \n )"
+         R"(\t \0 \\ \xHH)"},
         {"unreadable send file",
          {"udp", "send", "127.0.0.1", p, "--send-file", dir.File("none")},
          "cannot read"},
@@ -275,6 +282,32 @@ TEST(CliTcp, PeriodicSendsWithCountAndReplyTimes) {
     EXPECT_NE(cli.Err().find("ms\n"), std::string::npos) << "the time label: " << cli.Err();
 }
 
+TEST(CliTcp, TheLineEndAndTheEscapesGoWithTextSendsOnly) {
+    const struct {
+        Args options;
+        std::string wire;
+    } cases[] = {
+        {{"--send", "AT", "--crlf"}, "AT\r\n"},
+        {{"--send", "AT", "--line-end", "lf"}, "AT\n"},
+        {{"--send", "AT", "--line-end", "cr"}, "AT\r"},
+        {{"--send", "AT", "--line-end", "crlf", "--line-end", "none"}, "AT"},
+        {{"--send", R"(A\tB\x00\\)", "--escapes"}, std::string("A\tB\0\\", 5)},
+        {{"--send", R"(é\xE9)", "--escapes", "--encoding", "latin1", "--crlf"}, "\xE9\xE9\r\n"},
+        {{"--send", R"(\r)"}, R"(\r)"},
+        {{"--hex-send", "41", "--crlf", "--escapes"}, "A"},
+    };
+    for (const auto& c : cases) {
+        LoopbackListener listener;
+        Args args = {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--count", "2"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        CliProcess cli(CliPath(), args);
+        UniqueFd conn = listener.Accept();
+        ASSERT_TRUE(conn.Valid());
+        EXPECT_EQ(ReadCount(conn.Get(), 2 * c.wire.size()), c.wire + c.wire) << c.options[1];
+        EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    }
+}
+
 // ---- UDP -----------------------------------------------------------------------------------
 
 TEST(CliUdp, SendDirectInTextAndHex) {
@@ -295,6 +328,34 @@ TEST(CliUdp, SendDirectInTextAndHex) {
         auto d = peer.Receive();
         ASSERT_TRUE(d.has_value());
         EXPECT_EQ(d->bytes, c.datagram);
+    }
+}
+
+// A text of one datagram stays one with its line end; a longer one is split as before, the line
+// end riding with the last piece.
+TEST(CliUdp, ALineEndRidesWithTheLastDatagramOfAText) {
+    const std::string full(60000, 'a');
+    const struct {
+        std::string text;
+        std::vector<std::size_t> sizes;
+    } cases[] = {
+        {full, {60002}},
+        {full + "b", {60000, 3}},
+    };
+    for (const auto& c : cases) {
+        UdpPeer peer;
+        CliProcess cli(CliPath(),
+                       {"udp", "send", "127.0.0.1", Port(peer.Port()), "--send", c.text, "--crlf"});
+        EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+        std::string got;
+        for (std::size_t size : c.sizes) {
+            auto d = peer.Receive();
+            ASSERT_TRUE(d.has_value());
+            EXPECT_EQ(d->bytes.size(), size);
+            got += d->bytes;
+        }
+        EXPECT_EQ(got, c.text + "\r\n");
+        EXPECT_FALSE(peer.Receive(50).has_value());
     }
 }
 
@@ -320,6 +381,19 @@ TEST(CliUdp, TheViewsAreTheLogsLinesForTheSameBlocks) {
 }
 
 // With --timestamps every line a block makes starts with its time, as in the pages' logs.
+TEST(CliUdp, TheDumpViewIsTheLogsDumpLines) {
+    const std::string datagram = "0123456789abcdef\r\n";
+    CliProcess cli(CliPath(), {"udp", "bind", "0", "--view", "dump", "--until-bytes",
+                               std::to_string(datagram.size())});
+    const unsigned port = StartedPort(cli);
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), datagram));
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_EQ(cli.Out(), "0000  30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66  0123456789abcdef\n"
+                         "0010  0D 0A" +
+                             std::string(3 * 14 + 1, ' ') + " ..\n");
+}
+
 TEST(CliUdp, TimestampsStartEveryLineOfABlock) {
     CliProcess cli(CliPath(), {"udp", "bind", "0", "--view", "text", "--timestamps"});
     const unsigned port = StartedPort(cli);

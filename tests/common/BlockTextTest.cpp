@@ -74,13 +74,14 @@ protected:
 
     // The lines the log holds after the record showed the block with the time and the marker
     // on, each without its time, which must start it.
-    std::vector<std::string> RecordLines(const std::string& block, bool hex) {
+    std::vector<std::string> RecordLines(const std::string& block, bool hex, bool dump = false) {
         m_host.m_log.SetWindowText("");
         CLogRecord record;
-        const LogOptions options = [] {
+        const LogOptions options = [dump] {
             LogOptions o;
             o.timestamps = true;
             o.sentData = true;
+            o.hexDump = dump;
             return o;
         }();
         record.SetOptions(&options);
@@ -146,6 +147,71 @@ TEST_F(BlockTextTest, HexTextAndItsErrorLine) {
     EXPECT_EQ(Lines("A\n\xFF", true), std::vector<std::string>{"41 0A FF "});
     EXPECT_EQ(Lines(std::string(68267, 'y'), true), std::vector<std::string>{kHexTooLong});
     EXPECT_EQ(Lines("", true), std::vector<std::string>{""});
+}
+
+// --- The dump view ---
+
+std::vector<std::string> DumpLines(const std::string& block, int displaySize = kDisplaySize) {
+    std::string made;
+    std::vector<std::string> lines;
+    LogLinesOf(BlockDumpText(reinterpret_cast<const unsigned char*>(block.data()),
+                             static_cast<int>(block.size()), displaySize, made),
+               lines);
+    return lines;
+}
+
+TEST(BlockDumpText, LinesOf16BytesWithTheirOffsetAndTheirPrintableCharacters) {
+    using Lines = std::vector<std::string>;
+    std::string all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    const struct {
+        const char* what;
+        std::string block;
+        Lines lines;
+    } cases[] = {
+        {"text and a line end",
+         "Hello\r\n",
+         {"0000  48 65 6C 6C 6F 0D 0A                             Hello.."}},
+        {"an empty block", "", {""}},
+        {"one full line",
+         "0123456789abcdef",
+         {"0000  30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66  0123456789abcdef"}},
+        {"one byte on the next line",
+         std::string("0123456789abcdef") + '\xFF',
+         {"0000  30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66  0123456789abcdef",
+          "0010  FF                                               ."}},
+        {"the edges of printable ASCII",
+         std::string("\x1F \x7E\x7F\x80\0", 6),
+         {"0000  1F 20 7E 7F 80 00                                . ~..."}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DumpLines(c.block), c.lines) << c.what;
+
+    const Lines bytes = DumpLines(all);
+    ASSERT_EQ(bytes.size(), 16u);
+    EXPECT_EQ(bytes[2], "0020  20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F   !\"#$%&'()*+,-./");
+    EXPECT_EQ(bytes[15], "00F0  F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 FA FB FC FD FE FF  ................");
+}
+
+TEST(BlockDumpText, APastSixtyFourKiBHasWiderOffsetsAndATooLongOneTheHexErrorLine) {
+    const std::vector<std::string> wide = DumpLines(std::string(0x10001, 'z'));
+    ASSERT_EQ(wide.size(), 0x1001u);
+    EXPECT_EQ(wide.front().substr(0, 7), "00000  ");
+    EXPECT_EQ(wide.back(), "10000  7A " + std::string(3 * 15, ' ') + " z");
+    EXPECT_EQ(DumpLines(std::string(68267, 'y')), std::vector<std::string>{kHexTooLong});
+    EXPECT_EQ(DumpLines(std::string(68266, 'y')).size(), 4267u) << "what the hex view shows";
+}
+
+// In the record every dump line starts with the time and the marker.
+TEST_F(BlockTextTest, EachDumpLineGetsTheTimeAndTheMarker) {
+    const std::string block = "0123456789abcdef!";
+    std::vector<std::string> expected;
+    for (const std::string& line : DumpLines(block))
+        expected.push_back(kReceivedMarker + line);
+    EXPECT_EQ(RecordLines(block, true, true), expected);
+    EXPECT_EQ(RecordLines(block, false, true), RecordLines(block, false))
+        << "the text view is not a dump";
 }
 
 } // namespace

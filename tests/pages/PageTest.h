@@ -3,11 +3,15 @@
 // shown, enabled, initial update) in a host window on the offscreen platform, its
 // controls read and driven by id, and a resolver that knows "peer.test" as 127.0.0.1 and never
 // asks the system's DNS.
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QWidget>
 #include <memory>
 #include <string>
 
 #include "Pump.h"
 #include "UiFixture.h"
+#include "WindowSystemInput.h"
 #include "res/RegisterResources.h"
 #include "res/resource.h"
 
@@ -66,6 +70,35 @@ protected:
         EXPECT_EQ(Checked(id), on) << id;
     }
     std::string LogText() { return Text(IDC_LOG); }
+
+    // Keys and text typed into the send box through the window system's queue.
+    QWidget* SendBox() { return m_page->GetDlgItem(IDC_SEND_DATA)->m_hWnd; }
+    void FocusSendBox() {
+        m_page->GetDlgItem(IDC_SEND_DATA)->SetFocus();
+        ASSERT_TRUE(PumpUntil([this] { return QApplication::focusWidget() == SendBox(); }));
+    }
+    void Key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QueueKey(SendBox(), qtKey, modifiers);
+        PumpPending();
+    }
+    // Plain ASCII, typed at the caret.
+    void Type(const std::string& text) {
+        for (char c : text)
+            QueueKey(SendBox(), QChar(c).toUpper().unicode(), Qt::NoModifier, QString(QChar(c)));
+        const std::string before = Text(IDC_SEND_DATA);
+        ASSERT_TRUE(PumpUntil([&] { return Text(IDC_SEND_DATA) == before + text; }))
+            << Text(IDC_SEND_DATA);
+    }
+    // What an input method gives the box: a text it composes, then the text it commits.
+    void Compose(const QString& preedit) {
+        QInputMethodEvent e(preedit, {});
+        QApplication::sendEvent(SendBox(), &e);
+    }
+    void Commit(const QString& text) {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QApplication::sendEvent(SendBox(), &e);
+    }
 
     CHostWindow m_host;
     std::unique_ptr<TPage> m_page;

@@ -10,7 +10,11 @@
 #include "common/LogEdit.h"
 #include "common/LogRecord.h"
 #include "common/PageSettings.h"
+#include "common/SendHistory.h"
+#include "common/SendOptions.h"
 #include "common/Stopwatch.h"
+#include "platform/core/Rect.h"
+#include "platform/core/Size.h"
 #include "platform/core/String.h"
 
 class CDataExchange;
@@ -40,17 +44,43 @@ public:
     void Destroy();
     // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
     void ApplyLogOptions();
+    // Places the controls for a page of cx by cy pixels made from a template of templateSize:
+    // with the log growing with the window, by the anchors of the template (PageAnchor), from
+    // the page's first size on; otherwise, and at or below the first size, where the template
+    // put them. The first size is the page's in a top-level window of its first size (see
+    // SetFirstWindowSize), or the template's.
+    void Layout(int cx, int cy, CSize templateSize);
+    // The client size of the page's top-level window when it first opens (the main frame's
+    // default size): the page's first size is what the page gets there.
+    void SetFirstWindowSize(CSize size) { m_firstWindow = size; }
+    // The Send menu's options every text send follows; null puts back the defaults (all off).
+    void SetSendOptions(const SendOptions* options);
+    const SendOptions& SendChoices() const { return *m_sendOptions; }
     // Starts or stops Auto's timer as the Auto check box stands.
     void ApplyAuto();
     void StopAuto();
+    // A key for the send box, with Enter sends on: Enter clicks Send (unless an input method is
+    // composing), Up and Down recall the texts Send sent. True when it took the key.
+    bool SendBoxKey(const MSG& msg);
+    // Send sent the text: with Enter sends on it is kept for Up and Down, in the profile too.
+    void RememberSent(const CString& text);
+    const CSendHistory& History() const { return m_history; }
+    // The text an Auto tick sends: the send box's as it stands when the Send menu asks for it
+    // (the field follows the box), else the field as the last click read it.
+    const CString& AutoSendText();
 
     // The bytes of a send of the text: a hex text converted (no more than the buffer takes),
-    // a text encoded. False, with the box shown unless Auto is on, when the encoding refuses it.
+    // a text made by the send rules (encoding, escapes, line end). False when they refuse it:
+    // the box shows unless Auto is on, and with events on the log says why (Auto's ticks say
+    // it again only when the reason changes).
     bool SendBytes(const CString& text, std::string_view& bytes);
     // The system took bytes of a send or an echo: the start mark, TX, the Sent-data line.
     void Sent(const SentBytes& sent);
-    // A send failed: its box, when it was made with Auto off.
-    void SendFailed(bool report, const char* text);
+    // A socket call failed with the code: the box with the page's text when showBox, and with
+    // events and failure reasons on a log line with the text and the system's reason.
+    void Failed(const char* text, int code, bool showBox = true);
+    // A queued send failed: as Failed, the box only when it was made with Auto off.
+    void SendFailed(bool report, const char* text, int code);
 
     // One received block: captured, counted, shown.
     void Received(const unsigned char* bytes, int count);
@@ -76,6 +106,9 @@ public:
 
 private:
     void ShowData(LineKind kind, const unsigned char* bytes, int count);
+    void RefuseSend(const std::string& reason);
+    void LoadHistory();
+    void Recall(bool older);
 
     CWnd& m_page;
     const PageKind m_kind;
@@ -84,6 +117,16 @@ private:
     std::vector<unsigned char> m_hexSend;
     // The bytes of a text send in an encoding other than UTF-8; it keeps its room.
     std::string m_encodedSend;
+    const SendOptions* m_sendOptions;
+    // The refusal an Auto tick logged last, so that the next ticks do not repeat it.
+    std::string m_autoRefusal;
+    CSendHistory m_history;
+    // Where the controls stood before the first layout (the template's places), in template
+    // order; the size of the last layout and the first size.
+    std::vector<CRect> m_firstRects;
+    CSize m_laidOut;
+    CSize m_templateSize;
+    CSize m_firstWindow;
 };
 
 // The members by which a page names the parts of its core (a CPageCore member m_core declared

@@ -27,7 +27,7 @@ void CTcpDataSocket::OnSent(const SentBytes& sent) {
         m_pPage->m_core.Sent(sent);
 }
 
-void CTcpDataSocket::OnSendFailed(int, BOOL bReport) {
+void CTcpDataSocket::OnSendFailed(int nErrorCode, BOOL bReport) {
     if (m_pPage != nullptr)
-        m_pPage->m_core.SendFailed(bReport != FALSE, kTextTcpSendWrong);
+        m_pPage->m_core.SendFailed(bReport != FALSE, kTextTcpSendWrong, nErrorCode);
 }

@@ -67,6 +67,7 @@ ON_BN_CLICKED(IDC_AUTO, &CTcpPage::OnAuto)
 ON_WM_TIMER()
 ON_BN_CLICKED(IDC_CLEAR, &CTcpPage::OnClear)
 ON_WM_DESTROY()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CTcpPage::CTcpPage(CWnd*)
@@ -106,6 +107,17 @@ void CTcpPage::OnInitialUpdate() {
     m_core.ApplyAuto();
 }
 
+// The log grows with the page, which the view makes as large as its window.
+void CTcpPage::OnSize(UINT, int cx, int cy) {
+    m_core.Layout(cx, cy, m_sizePage);
+}
+
+BOOL CTcpPage::PreTranslateMessage(MSG* pMsg) {
+    if (m_core.SendBoxKey(*pMsg))
+        return TRUE;
+    return CPropertyViewPage::PreTranslateMessage(pMsg);
+}
+
 void CTcpPage::OnDestroy() {
     CPropertyViewPage::OnDestroy();
     m_core.StopAuto();
@@ -132,14 +144,14 @@ void CTcpPage::OnConnect() {
 
 void CTcpPage::ConnectAsClient() {
     if (!m_pDataSocket->Create(0, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
-        AfxMessageBox(kTextCreateWrong);
+        m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
         m_pDataSocket->Close();
         return;
     }
     GetDlgItem(IDC_CLOSE_CONNECT)->EnableWindow(FALSE);
     // Waits; meanwhile only painting goes on.
     if (!m_pDataSocket->Connect(m_remoteIp, m_nPort)) {
-        AfxMessageBox(kTextConnectWrong);
+        m_core.Failed(kTextConnectWrong, CAsyncSocket::GetLastError());
         m_pDataSocket->Close();
         return;
     }
@@ -152,12 +164,12 @@ void CTcpPage::ListenOrStop() {
     switch (m_nState) {
     case kTcpIdle:
         if (!m_pListenSocket->Create(m_nPort, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
-            AfxMessageBox(kTextCreateWrong);
+            m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
             m_pListenSocket->Close();
             return;
         }
         if (listen(m_pListenSocket->m_hSocket, kListenBacklog) == SOCKET_ERROR) {
-            AfxMessageBox(kTextListenWrong);
+            m_core.Failed(kTextListenWrong, WSAGetLastError());
             m_pListenSocket->Close();
             return;
         }
@@ -270,9 +282,8 @@ void CTcpPage::SendData(const CString& text, bool manual) {
                            (manual ? unsigned{kSendMarkStartsTimer} : 0u);
     // Refused whole when the connection's queue is full.
     if (m_pDataSocket->SendMarked(bytes.data(), static_cast<int>(bytes.size()), marks) ==
-            SOCKET_ERROR &&
-        !m_bContinuous)
-        AfxMessageBox(kTextTcpSendWrong);
+        SOCKET_ERROR)
+        m_core.Failed(kTextTcpSendWrong, CAsyncSocket::GetLastError(), !m_bContinuous);
 }
 
 void CTcpPage::OnSend() {
@@ -280,6 +291,7 @@ void CTcpPage::OnSend() {
     // The click is the start mark until the send's first byte goes out.
     m_stopwatch.Start();
     SendData(m_sendData, true);
+    m_core.RememberSent(m_sendData);
     m_core.ShowCounters();
 }
 
@@ -289,11 +301,12 @@ void CTcpPage::OnAuto() {
 }
 
 void CTcpPage::OnTimer(UINT_PTR nIDEvent) {
-    // Sends the fields as last read: the controls are not read here. A tick while the last
-    // copy is still queued sends nothing, as ticks coalesce on a busy thread.
+    // Sends the fields as last read (the send box as it stands, when the Send menu asks for
+    // it); the other controls are not read here. A tick while the last copy is still queued
+    // sends nothing, as ticks coalesce on a busy thread.
     if (nIDEvent == kTcpAutoSendTimer && TcpStateConnected(m_nState) && m_bContinuous &&
         m_pDataSocket->GetQueuedSendCount() == 0) {
-        SendData(m_sendData, false);
+        SendData(m_core.AutoSendText(), false);
         m_core.ShowCounters();
     }
     CPropertyViewPage::OnTimer(nIDEvent);

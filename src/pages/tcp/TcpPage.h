@@ -59,6 +59,8 @@ public:
     ~CTcpPage() override;
 
     void OnInitialUpdate() override;
+    // The send box's keys of the Send menu come first (Enter sends, Up and Down recall).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Called by the sockets.
     void OnSocketReceive(CTcpDataSocket* pSocket);
@@ -95,6 +97,7 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnClear();
     void OnDestroy();
+    void OnSize(UINT nType, int cx, int cy);
 
 private:
     void ConnectAsClient();

@@ -5,6 +5,7 @@
 #include "common/LogRecord.h"
 #include "common/PageState.h"
 #include "common/PageTexts.h"
+#include "common/SendRules.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/net/WinSock.h"
 #include "res/resource.h"
@@ -58,6 +59,7 @@ ON_BN_CLICKED(IDC_AUTO, &CUdpPage::OnAuto)
 ON_WM_TIMER()
 ON_BN_CLICKED(IDC_CLEAR, &CUdpPage::OnClear)
 ON_WM_DESTROY()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CUdpPage::CUdpPage(CWnd*)
@@ -95,6 +97,17 @@ void CUdpPage::OnInitialUpdate() {
     m_core.ApplyAuto();
 }
 
+// The log grows with the page, which the view makes as large as its window.
+void CUdpPage::OnSize(UINT, int cx, int cy) {
+    m_core.Layout(cx, cy, m_sizePage);
+}
+
+BOOL CUdpPage::PreTranslateMessage(MSG* pMsg) {
+    if (m_core.SendBoxKey(*pMsg))
+        return TRUE;
+    return CPropertyViewPage::PreTranslateMessage(pMsg);
+}
+
 void CUdpPage::OnDestroy() {
     CPropertyViewPage::OnDestroy();
     m_core.StopAuto();
@@ -121,7 +134,7 @@ void CUdpPage::OnStart() {
         nextState = kUdpTalking;
     }
     if (!m_pSocket->Create(localPort, SOCK_DGRAM, FD_ALL_EVENTS, nullptr)) {
-        AfxMessageBox(kTextCreateWrong);
+        m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
         m_pSocket->Close();
         return;
     }
@@ -136,7 +149,7 @@ void CUdpPage::OnStart() {
     m_core.ShowEvent(EventBound(m_nBoundPort));
     ULONG nonBlocking = 1;
     if (ioctlsocket(m_pSocket->m_hSocket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
-        AfxMessageBox(kTextIoctlWrong);
+        m_core.Failed(kTextIoctlWrong, WSAGetLastError());
     RefreshControls();
 }
 
@@ -192,10 +205,11 @@ bool CUdpPage::SendDatagram(const void* pBytes, int nCount, unsigned marks) {
     return m_pSocket->SendToMarked(pBytes, nCount, m_nPeerPort, m_peerIp, marks) != SOCKET_ERROR;
 }
 
-// Only the first datagram of a text starts the time label.
-bool CUdpPage::SendTextDatagrams(const char* bytes, int length, unsigned marks) {
+// Only the first datagram of a text starts the time label. The line end (tail bytes) rides with
+// the last piece, so a text of one datagram stays one, line end included.
+bool CUdpPage::SendTextDatagrams(const char* bytes, int length, int tail, unsigned marks) {
     int remaining = length;
-    while (remaining > kUdpMaxTextDatagram) {
+    while (remaining - tail > kUdpMaxTextDatagram) {
         if (!SendDatagram(bytes, kUdpMaxTextDatagram, marks))
             return false;
         marks &= ~unsigned{kSendMarkStartsTimer};
@@ -219,10 +233,13 @@ void CUdpPage::SendData(const CString& text, bool manual) {
                            (manual ? unsigned{kSendMarkStartsTimer} : 0u);
     // A hex send is one datagram; a text send one per kUdpMaxTextDatagram bytes.
     const bool queued =
-        m_bHexSend ? SendDatagram(bytes.data(), static_cast<int>(bytes.size()), marks)
-                   : SendTextDatagrams(bytes.data(), static_cast<int>(bytes.size()), marks);
-    if (!queued && !m_bContinuous)
-        AfxMessageBox(kTextUdpSendError);
+        m_bHexSend
+            ? SendDatagram(bytes.data(), static_cast<int>(bytes.size()), marks)
+            : SendTextDatagrams(bytes.data(), static_cast<int>(bytes.size()),
+                                static_cast<int>(LineEndBytes(m_core.SendChoices().lineEnd).size()),
+                                marks);
+    if (!queued)
+        m_core.Failed(kTextUdpSendError, CAsyncSocket::GetLastError(), !m_bContinuous);
 }
 
 void CUdpPage::OnSend() {
@@ -230,6 +247,7 @@ void CUdpPage::OnSend() {
     // The click is the start mark until the send's first datagram goes out.
     m_stopwatch.Start();
     SendData(m_sendData, true);
+    m_core.RememberSent(m_sendData);
     m_core.ShowCounters();
 }
 
@@ -239,11 +257,12 @@ void CUdpPage::OnAuto() {
 }
 
 void CUdpPage::OnTimer(UINT_PTR nIDEvent) {
-    // Sends the fields as last read: the controls are not read here.
-    // A tick while the last copy is still queued sends nothing.
+    // Sends the fields as last read (the send box as it stands, when the Send menu asks for
+    // it); the other controls are not read here. A tick while the last copy is still queued
+    // sends nothing, as ticks coalesce on a busy thread.
     if (nIDEvent == kUdpAutoSendTimer && m_nState == kUdpTalking && m_bContinuous &&
         m_pSocket->GetQueuedSendCount() == 0) {
-        SendData(m_sendData, false);
+        SendData(m_core.AutoSendText(), false);
         m_core.ShowCounters();
     }
     CPropertyViewPage::OnTimer(nIDEvent);

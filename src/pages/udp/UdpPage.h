@@ -50,6 +50,8 @@ public:
     ~CUdpPage() override;
 
     void OnInitialUpdate() override;
+    // The send box's keys of the Send menu come first (Enter sends, Up and Down recall).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Called by the socket.
     void OnSocketReceive();
@@ -85,11 +87,13 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnClear();
     void OnDestroy();
+    void OnSize(UINT nType, int cx, int cy);
 
 private:
     // One datagram to the send target; false when the socket refused it.
     bool SendDatagram(const void* pBytes, int nCount, unsigned marks);
-    bool SendTextDatagrams(const char* bytes, int length, unsigned marks);
+    // A text send's bytes in datagrams; its last tail bytes (the line end) go with the last.
+    bool SendTextDatagrams(const char* bytes, int length, int tail, unsigned marks);
     void ApplyEcho();
     void ShowPeer();
 

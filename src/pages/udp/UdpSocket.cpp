@@ -27,7 +27,7 @@ void CUdpSocket::OnSent(const SentBytes& sent) {
         m_pPage->m_core.Sent(sent);
 }
 
-void CUdpSocket::OnSendFailed(int, BOOL bReport) {
+void CUdpSocket::OnSendFailed(int nErrorCode, BOOL bReport) {
     if (m_pPage != nullptr)
-        m_pPage->m_core.SendFailed(bReport != FALSE, kTextUdpSendError);
+        m_pPage->m_core.SendFailed(bReport != FALSE, kTextUdpSendError, nErrorCode);
 }

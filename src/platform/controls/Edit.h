@@ -21,6 +21,10 @@ inline constexpr UINT EM_SETBYTECOUNTER = WM_USER + 0x7F0;
 // up to date there, as it would on WM_PAINT and the input messages on Windows.
 inline constexpr UINT EM_ASKFRAME = WM_USER + 0x7F1;
 inline constexpr UINT EM_BEFOREUSE = WM_USER + 0x7F2;
+// The stand-in's own message of a single-line edit: TRUE while an input method is composing
+// text in it (its preedit text is not empty), when a key such as Enter belongs to the input
+// method and not to the dialog.
+inline constexpr UINT EM_ISCOMPOSING = WM_USER + 0x7F3;
 
 class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)

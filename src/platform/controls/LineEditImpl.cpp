@@ -2,6 +2,7 @@
 #include "platform/controls/ControlMakers.h"
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QValidator>
 #include <algorithm>
@@ -103,8 +104,13 @@ public:
         return true;
     }
     void Forget() { m_kept.valid = false; }
+    bool Composing() const { return m_composing; }
 
 protected:
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        m_composing = !e->preeditString().isEmpty();
+        QLineEdit::inputMethodEvent(e);
+    }
     void focusOutEvent(QFocusEvent* e) override {
         // Qt keeps the selection itself when the window or a popup takes the focus.
         const Qt::FocusReason reason = e->reason();
@@ -131,6 +137,7 @@ private:
         int start = 0, end = 0;
         bool caretAtStart = false;
     } m_kept;
+    bool m_composing = false;
 };
 
 class CLineEditImpl : public CControlImpl {
@@ -205,6 +212,9 @@ public:
         case EM_REPLACESEL:
             ReplaceSel(ToQ(reinterpret_cast<LPCTSTR>(lParam)));
             result = 0;
+            return true;
+        case EM_ISCOMPOSING:
+            result = m_edit->Composing() ? TRUE : FALSE;
             return true;
         case EM_SETREADONLY:
             m_edit->setReadOnly(wParam != 0);

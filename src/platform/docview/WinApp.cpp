@@ -187,6 +187,28 @@ BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue
     return s->status() == QSettings::NoError ? TRUE : FALSE;
 }
 
+CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) {
+    const auto s = Profile();
+    const QString key = ToQ(lpszSection) + '/' + ToQ(lpszEntry);
+    if (!s || !s->contains(key))
+        return CString(lpszDefault != nullptr ? lpszDefault : "");
+    return FromQ(s->value(key).toString());
+}
+
+// A null value removes the entry.
+BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue) {
+    const auto s = Profile();
+    if (!s)
+        return FALSE;
+    const QString key = ToQ(lpszSection) + '/' + ToQ(lpszEntry);
+    if (lpszValue != nullptr)
+        s->setValue(key, ToQ(lpszValue));
+    else
+        s->remove(key);
+    s->sync();
+    return s->status() == QSettings::NoError ? TRUE : FALSE;
+}
+
 CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName) {
     CDocTemplate* t = GetFirstDocTemplate();
     CDocument* doc = t ? t->OpenDocumentFile(lpszFileName) : nullptr;

@@ -350,4 +350,69 @@ TEST_F(TcpLogRecordTest, AFullDiskStopsTheCaptureWithAMessageAndReceptionGoesOnE
     EXPECT_EQ(m_boxes.Texts()[0], "Capture stopped: cannot write to /dev/full.");
 }
 
+// --- Failure reasons ---
+
+// With events on, a failure's line names the system's reason as well (failure reasons are on by
+// default); the box keeps the page's text alone. Without events, or with the reasons off,
+// the log has no line of it.
+TEST_F(TcpLogRecordTest, AFailuresLineNamesTheSystemsReasonWithEventsOn) {
+    const struct {
+        const char* what;
+        bool events, reasons;
+        const char* line;
+    } cases[] = {
+        {"events and reasons", true, true, "* connect wrong: Connection refused\r\n"},
+        {"reasons off", true, false, nullptr},
+        {"events off", false, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_options.events = c.events;
+        m_options.failureReasons = c.reasons;
+        Click(IDC_CLEAR);
+        m_boxes.Clear();
+        SetText(IDC_REMOTE_HOST, "127.0.0.1");
+        SetText(IDC_PORT, std::to_string(FreePort()));
+        Click(IDC_CONNECT);
+        EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"connect wrong"});
+        EXPECT_EQ(LogText(), c.line != nullptr ? c.line : "");
+        EXPECT_EQ(m_page->m_nState, 0);
+    }
+}
+
+TEST_F(TcpLogRecordTest, AListenOnAPortInUseLogsWhyItCouldNotBeMade) {
+    m_options.events = true;
+    LoopbackListener taken;
+    Click(IDC_SERVER);
+    SetText(IDC_PORT, std::to_string(taken.Port()));
+    Click(IDC_CONNECT);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"create wrong"});
+    EXPECT_EQ(LogText(), "* create wrong: Address already in use\r\n");
+}
+
+// --- Hex lines with text beside them ---
+
+TEST_F(TcpLogRecordTest, TheHexViewShowsDumpLinesWithTheTextBesideThemWhenAsked) {
+    m_options.hexDump = true;
+    m_options.sentData = true;
+    UniqueFd peer = ConnectToPeer(m_listener);
+    SetText(IDC_SEND_DATA, "hi");
+    Click(IDC_SEND);
+    EXPECT_EQ(ReadCount(peer.Get(), 2), "hi");
+    Deliver(peer.Get(), "Hello\r\n0123456789");
+    const std::string pad(3 * 16 - 2 * 3, ' ');
+    EXPECT_EQ(LogText(),
+              "> 0000  68 69 " + pad +
+                  " hi\r\n"
+                  "< 0000  48 65 6C 6C 6F 0D 0A 30 31 32 33 34 35 36 37 38  Hello..012345678\r\n"
+                  "< 0010  39" +
+                  std::string(3 * 15 + 1, ' ') + " 9\r\n");
+    EXPECT_EQ(Text(IDC_RXTX), "RX:17, TX:2");
+    // The text view is not changed by it.
+    SetCheck(IDC_HEX_VIEW, false);
+    Click(IDC_CLEAR);
+    Deliver(peer.Get(), "AB");
+    EXPECT_EQ(LogText(), "< AB\r\n");
+}
+
 } // namespace

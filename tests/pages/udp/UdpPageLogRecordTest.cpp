@@ -3,6 +3,7 @@
 // of the text view, and the capture of received datagrams to a file.
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "UdpPageFixture.h"
 #include "res/resource.h"
@@ -194,6 +195,60 @@ TEST_F(UdpLogRecordTest, AFullDiskStopsTheCaptureAndTheEchoesGoOn) {
     EXPECT_EQ(m_page->m_nTx, 20 * 60000);
     ASSERT_EQ(m_boxes.Texts().size(), 1u);
     EXPECT_EQ(m_boxes.Texts()[0], "Capture stopped: cannot write to /dev/full.");
+}
+
+// --- Failure reasons ---
+
+// A send to a name the resolver does not know fails once it is looked up; with events on its
+// line names the reason, with Auto on too (where no box shows).
+TEST_F(UdpLogRecordTest, AFailedSendsLineNamesTheSystemsReasonWithEventsOn) {
+    m_options.events = true;
+    for (bool autoOn : {false, true}) {
+        SCOPED_TRACE(autoOn ? "Auto on" : "Auto off");
+        Click(IDC_SEND_DIRECT);
+        SetText(IDC_REMOTE_HOST, "no-such-host.test");
+        SetText(IDC_PORT, "9");
+        Click(IDC_CONNECT);
+        ASSERT_EQ(m_page->m_nState, 2);
+        Click(IDC_CLEAR);
+        m_boxes.Clear();
+        SetText(IDC_SEND_DATA, "x");
+        SetText(IDC_INTERVAL, "100000");
+        if (autoOn) {
+            SetCheck(IDC_AUTO, true);
+            m_page->SendMessage(WM_TIMER, kUdpAutoSendTimer);
+        } else {
+            Click(IDC_SEND);
+        }
+        ASSERT_TRUE(
+            PumpUntil([this] { return LogText().find("SEND error:") != std::string::npos; }));
+        EXPECT_EQ(LogText(), "* SEND error: host not found\r\n");
+        EXPECT_EQ(m_boxes.Texts().size(), autoOn ? 0u : 1u);
+        SetCheck(IDC_AUTO, false);
+        Click(IDC_CLOSE_CONNECT);
+    }
+}
+
+TEST_F(UdpLogRecordTest, ABindToAPortInUseLogsWhyItCouldNotBeMade) {
+    m_options.events = true;
+    UdpPeer taken;
+    Click(IDC_BIND);
+    SetText(IDC_PORT, std::to_string(taken.Port()));
+    Click(IDC_CONNECT);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"create wrong"});
+    EXPECT_EQ(LogText(), "* create wrong: Address already in use\r\n");
+}
+
+// --- Hex lines with text beside them ---
+
+TEST_F(UdpLogRecordTest, ADatagramShowsAsDumpLinesWhenAsked) {
+    m_options.hexDump = true;
+    StartBind();
+    UdpPeer peer;
+    Deliver(peer, std::string("\x01"
+                              "ABC",
+                              4));
+    EXPECT_EQ(LogText(), "0000  01 41 42 43" + std::string(3 * 12 + 1, ' ') + " .ABC\r\n");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "cli/SocketReason.h"
+#include "common/SocketReason.h"
 
 #include <cerrno>
 #include <cstring>
