@@ -323,14 +323,16 @@ void SocketChannel::Accept(EngineEvent& event) {
         MarkDue();
         return;
     case EngineEvent::Type::Taken:
-        GiveTaken(event);
-        if (m_closeDue)
-            MarkDue(); // a close waiting for this report
-        return;
-    case EngineEvent::Type::Failed:
-        m_owner.OnSendFailed(event.error, (event.flags & kEngineSendReportFailure) != 0);
+        // A close waiting for this report is due after it. Marked first: the report's handler
+        // may close the socket, and this channel with it.
         if (m_closeDue)
             MarkDue();
+        GiveTaken(event);
+        return;
+    case EngineEvent::Type::Failed:
+        if (m_closeDue)
+            MarkDue();
+        m_owner.OnSendFailed(event.error, (event.flags & kEngineSendReportFailure) != 0);
         return;
     }
 }
