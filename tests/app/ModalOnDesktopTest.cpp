@@ -84,7 +84,13 @@ TEST_F(ModalOnDesktopTest, TheAboutBoxOffersOnlyCloseAndOpensCentredOnTheMainWin
         [&](QWidget* box) {
             EXPECT_EQ(box->windowTitle().toStdString(), "About tarvex");
             ExpectOnlyClose(box);
-            offset = box->frameGeometry().center() - Main()->frameGeometry().center();
+            // The window manager frames and places the box a moment after it shows.
+            PumpUntil(
+                [&] {
+                    offset = box->frameGeometry().center() - Main()->frameGeometry().center();
+                    return offset.manhattanLength() <= 2;
+                },
+                3000);
             QueueClose(box); // the frame's close button
         });
     ASSERT_TRUE(done) << "the About box did not open, or its close button did not close it";
@@ -97,13 +103,20 @@ TEST_F(ModalOnDesktopTest, AMessageBoxOffersOnlyCloseAndOpensCentredOnTheMainWin
     SetMessageBoxHandler({}); // the real box
     int answer = 0;
     QPoint offset(1000, 1000);
-    const bool done =
-        LookAtModal([&] { answer = AfxMessageBox("Listen wrong"); },
-                    [&](QWidget* box) {
-                        offset = box->frameGeometry().center() - Main()->frameGeometry().center();
-                        ExpectOnlyClose(box);
-                        QueueClose(box);
-                    });
+    const bool done = LookAtModal([&] { answer = AfxMessageBox("Listen wrong"); },
+                                  [&](QWidget* box) {
+                                      // The window manager frames and places the box a moment after
+                                      // it shows.
+                                      PumpUntil(
+                                          [&] {
+                                              offset = box->frameGeometry().center() -
+                                                       Main()->frameGeometry().center();
+                                              return offset.manhattanLength() <= 2;
+                                          },
+                                          3000);
+                                      ExpectOnlyClose(box);
+                                      QueueClose(box);
+                                  });
     ASSERT_TRUE(done) << "the box did not open, or its close button did not close it";
     EXPECT_EQ(answer, 1) << "closed as its OK button would";
     EXPECT_LE(offset.manhattanLength(), 2)
