@@ -236,11 +236,11 @@ TEST_F(MessagesMenuTest, ShiftPutsTheMessageInTheSendBoxInsteadOfSendingIt) {
     })) << WindowText(&Tcp(), IDC_SEND_DATA).Str();
     Press(Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier, "@");
     EXPECT_EQ(WindowText(&Tcp(), IDC_SEND_DATA), "41 42");
-    EXPECT_EQ(static_cast<CButton*>(Tcp().GetDlgItem(IDC_HEX_SEND))->GetCheck(), BST_CHECKED);
+    EXPECT_EQ(Tcp().GetDlgItem(IDC_HEX_SEND)->SendMessage(BM_GETCHECK), BST_CHECKED);
     EXPECT_EQ(ReadWaiting(peer.Get()), "") << "nothing was sent";
     EXPECT_EQ(Tcp().m_nTx, 0);
     Tcp().SetDlgItemText(IDC_SEND_DATA, "");
-    static_cast<CButton*>(Tcp().GetDlgItem(IDC_HEX_SEND))->SetCheck(BST_UNCHECKED);
+    Tcp().GetDlgItem(IDC_HEX_SEND)->SendMessage(BM_SETCHECK, BST_UNCHECKED);
     CloseAndEnd();
 }
 
