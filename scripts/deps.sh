@@ -8,7 +8,7 @@
 set -euo pipefail
 build=(
   build-essential cmake ninja-build pkg-config file
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev nlohmann-json3-dev
   fonts-wqy-microhei
 )
 test=(

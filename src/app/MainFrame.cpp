@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "app/Placement.h"
+#include "app/TarvexView.h"
 #include "platform/docview/CommandIds.h"
 #include "platform/window/WindowPlacement.h"
 #include "res/resource.h"
@@ -12,6 +13,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
+ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 namespace {
@@ -53,4 +55,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 void CMainFrame::OnClose() {
     SaveWindowPlacement(this, kPlacementSection);
     CFrameWnd::OnClose();
+}
+
+void CMainFrame::OnInitMenuPopup(CMenu*, UINT, BOOL) {
+    if (auto* view = dynamic_cast<CTarvexView*>(GetActiveView()))
+        view->EnableMessagesMenu();
 }

@@ -1,11 +1,13 @@
 #include "app/TarvexView.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/MainFrame.h"
+#include "app/MessageNameDlg.h"
 #include "common/PersistedFields.h"
 #include "common/SendRules.h"
 #include "pages/tcp/TcpPage.h"
@@ -44,6 +46,8 @@ ON_COMMAND(ID_SEND_LINE_END_CRLF, &CTarvexView::OnSendLineEndCrLf)
 ON_COMMAND(ID_SEND_ESCAPES, &CTarvexView::OnSendEscapes)
 ON_COMMAND(ID_SEND_AUTO_SENDS_BOX, &CTarvexView::OnSendAutoSendsBox)
 ON_COMMAND(ID_SEND_ENTER_SENDS, &CTarvexView::OnSendEnterSends)
+ON_COMMAND(ID_MESSAGES_SAVE_AS, &CTarvexView::OnMessagesSaveAs)
+ON_COMMAND_RANGE(ID_MESSAGE_FIRST, ID_MESSAGE_LAST, &CTarvexView::OnMessage)
 END_MESSAGE_MAP()
 
 namespace {
@@ -117,6 +121,7 @@ int CTarvexView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_pTcpPage->m_core.SetSendOptions(&m_sendOptions);
     m_pUdpPage->m_core.SetSendOptions(&m_sendOptions);
     ShowSendMenuState();
+    LoadMessages();
     std::int32_t active = 0;
     IniReadValue(kConfigFile, kGeneralSettingsSection, kActiveIndexKey, &active, kIniLong);
     if (active >= 0)
@@ -364,4 +369,131 @@ void CTarvexView::OnSendAutoSendsBox() {
 void CTarvexView::OnSendEnterSends() {
     m_sendOptions.enterSends = !m_sendOptions.enterSends;
     StoreSendOption(kEnterSendsEntry, m_sendOptions.enterSends ? 1 : 0);
+}
+
+// --- The Messages menu ---
+
+namespace {
+// A name as a menu item shows it: an "&" is a character, not a mnemonic; Ctrl+1 to Ctrl+9 after
+// a tab for the first nine.
+std::string MessageItemText(const std::string& name, unsigned index) {
+    std::string text;
+    for (char c : name) {
+        text += c;
+        if (c == '&')
+            text += '&';
+    }
+    if (index < 9)
+        text += "\tCtrl+" + std::to_string(index + 1);
+    return text;
+}
+} // namespace
+
+void CTarvexView::LoadMessages() {
+    m_messagesPath = DefaultMessagesPath();
+    std::string error;
+    if (!m_messages.Load(m_messagesPath, error))
+        std::fprintf(stderr, "%s: cannot read the saved messages: %s\n", m_messagesPath.c_str(),
+                     error.c_str());
+    ShowMessagesMenu();
+}
+
+bool CTarvexView::SaveMessages() {
+    std::string error;
+    if (m_messages.Save(m_messagesPath, error))
+        return true;
+    const std::string message = "The messages are not saved: " + error + ".";
+    AfxMessageBox(message.c_str());
+    return false;
+}
+
+void CTarvexView::ShowMessagesMenu() {
+    CFrameWnd* frame = GetParentFrame();
+    if (frame == nullptr)
+        return;
+    frame->DeleteMenu(ID_MESSAGES_NONE, MF_BYCOMMAND);
+    for (UINT id = ID_MESSAGE_FIRST; id <= ID_MESSAGE_LAST; ++id)
+        frame->DeleteMenu(id, MF_BYCOMMAND);
+    const auto& messages = m_messages.Messages();
+    const unsigned shown =
+        std::min<unsigned>(static_cast<unsigned>(messages.size()), kMessagesInMenu);
+    for (unsigned i = 0; i < shown; ++i)
+        frame->AppendMenu(ID_MESSAGES_SAVE_AS, MF_STRING, ID_MESSAGE_FIRST + i,
+                          MessageItemText(messages[i].name, i).c_str());
+    if (shown == 0) {
+        frame->AppendMenu(ID_MESSAGES_SAVE_AS, MF_STRING, ID_MESSAGES_NONE, "(no saved messages)");
+        frame->EnableMenuItem(ID_MESSAGES_NONE, MF_GRAYED);
+    }
+    EnableMessagesMenu();
+}
+
+void CTarvexView::EnableMessagesMenu() {
+    CFrameWnd* frame = GetParentFrame();
+    if (frame == nullptr)
+        return;
+    const UINT state = ShownPageSends() ? MF_ENABLED : MF_GRAYED;
+    for (UINT id = ID_MESSAGE_FIRST; id <= ID_MESSAGE_LAST; ++id)
+        frame->EnableMenuItem(id, state);
+}
+
+bool CTarvexView::ShownPageSends() {
+    CPropertyViewPage* page = GetActiveIndex() == 1
+                                  ? static_cast<CPropertyViewPage*>(m_pUdpPage.get())
+                                  : static_cast<CPropertyViewPage*>(m_pTcpPage.get());
+    CWnd* send = page != nullptr ? page->GetDlgItem(IDC_SEND) : nullptr;
+    return send != nullptr && send->IsWindowEnabled();
+}
+
+void CTarvexView::OnMessagesSaveAs() {
+    SavedMessage message;
+    CPageCore& core = GetActiveIndex() == 1 ? m_pUdpPage->m_core : m_pTcpPage->m_core;
+    CWnd& page =
+        GetActiveIndex() == 1 ? static_cast<CWnd&>(*m_pUdpPage) : static_cast<CWnd&>(*m_pTcpPage);
+    page.UpdateData(TRUE);
+    message.text = core.settings.sendData.Str();
+    message.hex = core.settings.hexSend != FALSE;
+    message.lineEnd = m_sendOptions.lineEnd;
+    message.escapes = m_sendOptions.escapes;
+    if (message.text.empty()) {
+        AfxMessageBox("The send box is empty: there is no text to save.");
+        return;
+    }
+    CMessageNameDlg dialog(
+        [&](const std::string& name) {
+            SavedMessage named = message;
+            named.name = name;
+            return m_messages.Refusal(named);
+        },
+        this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    message.name = dialog.m_name.Str();
+    const std::string why = m_messages.Add(message);
+    if (!why.empty()) {
+        AfxMessageBox(why.c_str());
+        return;
+    }
+    if (!SaveMessages())
+        m_messages.Remove(m_messages.Count() - 1);
+    ShowMessagesMenu();
+}
+
+void CTarvexView::OnMessage(UINT nID) {
+    const std::size_t index = nID - ID_MESSAGE_FIRST;
+    if (index >= m_messages.Count() || !ShownPageSends())
+        return;
+    // A copy: the send may run a modal box, during which the list could change.
+    const SavedMessage message = m_messages.Messages()[index];
+    const bool fill = GetAsyncKeyState(VK_SHIFT) < 0;
+    if (GetActiveIndex() == 1) {
+        if (fill)
+            m_pUdpPage->m_core.FillSendBox(message);
+        else
+            m_pUdpPage->SendSaved(message);
+    } else {
+        if (fill)
+            m_pTcpPage->m_core.FillSendBox(message);
+        else
+            m_pTcpPage->SendSaved(message);
+    }
 }

@@ -2,8 +2,10 @@
 // CTarvexView: the main view, a tabbed container that creates the TCP page and the UDP page
 // and remembers in the settings file which of them was active.
 #include <memory>
+#include <string>
 
 #include "common/LogOptions.h"
+#include "common/MessageList.h"
 #include "common/SendOptions.h"
 #include "container/PropertyView.h"
 #include "platform/gdi/ImageList.h"
@@ -41,6 +43,9 @@ public:
     LogOptions m_logOptions;
     // The Send menu's options, which both pages' text sends follow.
     SendOptions m_sendOptions;
+    // The saved messages of the Messages menu, and their file.
+    CMessageList m_messages;
+    std::string m_messagesPath;
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -66,6 +71,19 @@ protected:
     void OnSendAutoSendsBox();
     void OnSendEnterSends();
 
+    void OnMessagesSaveAs();
+    // A saved message chosen (its menu item or Ctrl+1 to Ctrl+9): sent on the page shown, or
+    // with Shift put in its send box.
+    void OnMessage(UINT nID);
+
+public:
+    // Loads the messages file (a damaged line is said on standard error) and shows its messages.
+    void LoadMessages();
+    // Sets the Messages menu's items from the messages, and greys them while the shown page's
+    // Send button is.
+    void ShowMessagesMenu();
+    void EnableMessagesMenu();
+
 private:
     void LoadLogOptions();
     void StoreLogOption(LPCTSTR entry, int value);
@@ -77,6 +95,9 @@ private:
     void SetLineEnd(LineEnd end);
     // Sets the Send menu's check marks from the options.
     void ShowSendMenuState();
+    // Whether the page shown can send now: its Send button is enabled.
+    bool ShownPageSends();
+    bool SaveMessages();
     // The log and record of the page shown.
     CLogEdit& ShownLog();
     CLogRecord& ShownRecord();

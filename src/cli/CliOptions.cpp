@@ -31,6 +31,10 @@ const char kUsage[] =
     "  --hex-send DIGITS    send hex digits read in pairs, as the page's Hex box: \"41 42\",\n"
     "                       \"4142\" and \"0x41\" all work; a lone digit is a high half\n"
     "  --send-file FILE     send the bytes of FILE\n"
+    "  --message NAME       send the saved message NAME as the Messages menu sends it, with\n"
+    "                       its own hex flag, line end and escapes\n"
+    "  --messages FILE      the messages file of --message (default: the user's, in\n"
+    "                       $XDG_CONFIG_HOME/Local AppWizard-Generated Applications)\n"
     "  --every MS           send every MS milliseconds, as the page's Auto (10 at the least)\n"
     "  --count N            number of sends (default 1; without end with --every)\n"
     "  --echo               send every received block back (the page's AutoAck)\n"
@@ -300,6 +304,11 @@ private:
         }
         if (a == "--escapes")
             return (m_o.send.escapes = true);
+        if (a == "--message")
+            return Value(a, m_o.messageName) &&
+                   (!m_o.messageName.empty() || Fail("--message needs a name"));
+        if (a == "--messages")
+            return Value(a, m_o.messagesPath);
         if (a == "--capture")
             return Value(a, m_o.capturePath);
         if (a == "--config") {
@@ -327,9 +336,14 @@ private:
     }
 
     bool Check() {
+        if (!m_o.messageName.empty() && m_sendGiven)
+            return Fail("--message goes alone, without --send, --hex-send or --send-file");
+        if (!m_o.messagesPath.empty() && m_o.messageName.empty())
+            return Fail("--messages needs --message");
         // A page's settings may give periodic sends of an empty text, which send nothing, as
         // on the page.
-        if (!m_o.haveSend && (m_o.everyMs > 0 || m_o.count > 0) && !m_isPage)
+        if (!m_o.haveSend && m_o.messageName.empty() && (m_o.everyMs > 0 || m_o.count > 0) &&
+            !m_isPage)
             return Fail("--every and --count need something to send");
         return true;
     }

@@ -38,6 +38,10 @@ struct CliOptions {
     // The line end and the escapes of a text send (--line-end, --crlf, --escapes), as the Send
     // menu's: for the text of --send or of a page's send box, never for hex or a file's bytes.
     SendOptions send;
+    // --message NAME: the saved message to send, from --messages FILE or the user's messages
+    // file; ApplySavedMessage makes it the send.
+    std::string messageName;
+    std::string messagesPath;
     std::string capturePath;
     double forSeconds = 0;    // 0: no time limit
     long long untilBytes = 0; // 0: no byte limit

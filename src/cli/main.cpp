@@ -9,6 +9,7 @@
 #include "cli/CliOptions.h"
 #include "cli/EventLoop.h"
 #include "cli/HoldInterrupt.h"
+#include "cli/SavedMessageOption.h"
 #include "cli/SignalPipe.h"
 #include "cli/TcpSession.h"
 #include "cli/TestResolver.h"
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
         return kExitUsage;
     case CliParse::Run:
         break;
+    }
+    if (!ApplySavedMessage(options, error)) {
+        ReportUsageError(error);
+        return kExitUsage;
     }
 
     // The network engine turns on this thread, in the program's own loop: a program without

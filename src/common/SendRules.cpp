@@ -193,3 +193,21 @@ const char* TextEncodingLabel(TextEncoding encoding) {
     }
     return "UTF-8";
 }
+
+std::string SendBoxTextOf(std::string_view text) {
+    if (text.find_first_of("\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string box;
+    box.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\\')
+            box += "\\\\";
+        else if (c == '\r')
+            box += "\\r";
+        else if (c == '\n')
+            box += "\\n";
+        else
+            box += c;
+    }
+    return box;
+}

@@ -27,3 +27,8 @@ std::string RefusalMessage(const std::string& reason);
 
 // The encoding's name as the messages and the menu give it.
 const char* TextEncodingLabel(TextEncoding encoding);
+
+// The text as the one-line send box shows it: a text with line breaks gets them written as the
+// escapes \r and \n, and its backslashes as \\, so that with escapes on it sends the same bytes;
+// a text without line breaks is as it is.
+std::string SendBoxTextOf(std::string_view text);

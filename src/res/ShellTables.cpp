@@ -19,6 +19,9 @@ constexpr MenuItemResource kMenuItems[] = {
     {1, nullptr, 0},
     {1, "&Auto sends the box as it stands", ID_SEND_AUTO_SENDS_BOX},
     {1, "Enter &sends, Up and Down recall", ID_SEND_ENTER_SENDS},
+    {0, "&Messages", 0},
+    {1, "&Save send box as...", ID_MESSAGES_SAVE_AS},
+    {1, nullptr, 0},
     {0, "&Log", 0},
     {1, "&Timestamps", ID_LOG_TIMESTAMPS},
     {1, "&Sent data", ID_LOG_SENT_DATA},
@@ -39,17 +42,44 @@ constexpr MenuItemResource kMenuItems[] = {
 
 constexpr BYTE kCtrl = FVIRTKEY | FCONTROL | FNOINVERT;
 constexpr BYTE kShift = FVIRTKEY | FSHIFT | FNOINVERT;
+constexpr BYTE kCtrlShift = FVIRTKEY | FCONTROL | FSHIFT | FNOINVERT;
 constexpr BYTE kAlt = FVIRTKEY | FALT | FNOINVERT;
 constexpr BYTE kPlain = FVIRTKEY | FNOINVERT;
 
 constexpr AccelResource kAccelerators[] = {
-    {kCtrl, 'N', ID_FILE_NEW},        {kCtrl, 'O', ID_FILE_OPEN},
-    {kCtrl, 'S', ID_LOG_SAVE_AS},     {kCtrl, 'P', ID_FILE_PRINT},
-    {kCtrl, 'Z', ID_EDIT_UNDO},       {kCtrl, 'X', ID_EDIT_CUT},
-    {kCtrl, 'C', ID_EDIT_COPY},       {kCtrl, 'V', ID_EDIT_PASTE},
-    {kAlt, VK_BACK, ID_EDIT_UNDO},    {kShift, VK_DELETE, ID_EDIT_CUT},
-    {kCtrl, VK_INSERT, ID_EDIT_COPY}, {kShift, VK_INSERT, ID_EDIT_PASTE},
-    {kPlain, VK_F6, ID_NEXT_PANE},    {kShift, VK_F6, ID_PREV_PANE},
+    {kCtrl, 'N', ID_FILE_NEW},
+    {kCtrl, 'O', ID_FILE_OPEN},
+    {kCtrl, 'S', ID_LOG_SAVE_AS},
+    {kCtrl, 'P', ID_FILE_PRINT},
+    {kCtrl, 'Z', ID_EDIT_UNDO},
+    {kCtrl, 'X', ID_EDIT_CUT},
+    {kCtrl, 'C', ID_EDIT_COPY},
+    {kCtrl, 'V', ID_EDIT_PASTE},
+    {kAlt, VK_BACK, ID_EDIT_UNDO},
+    {kShift, VK_DELETE, ID_EDIT_CUT},
+    {kCtrl, VK_INSERT, ID_EDIT_COPY},
+    {kShift, VK_INSERT, ID_EDIT_PASTE},
+    {kPlain, VK_F6, ID_NEXT_PANE},
+    {kShift, VK_F6, ID_PREV_PANE},
+    // Ctrl+1 to Ctrl+9 send the first nine saved messages; with Shift they fill the send box.
+    {kCtrl, '1', ID_MESSAGE_FIRST},
+    {kCtrl, '2', ID_MESSAGE_FIRST + 1},
+    {kCtrl, '3', ID_MESSAGE_FIRST + 2},
+    {kCtrl, '4', ID_MESSAGE_FIRST + 3},
+    {kCtrl, '5', ID_MESSAGE_FIRST + 4},
+    {kCtrl, '6', ID_MESSAGE_FIRST + 5},
+    {kCtrl, '7', ID_MESSAGE_FIRST + 6},
+    {kCtrl, '8', ID_MESSAGE_FIRST + 7},
+    {kCtrl, '9', ID_MESSAGE_FIRST + 8},
+    {kCtrlShift, '1', ID_MESSAGE_FIRST},
+    {kCtrlShift, '2', ID_MESSAGE_FIRST + 1},
+    {kCtrlShift, '3', ID_MESSAGE_FIRST + 2},
+    {kCtrlShift, '4', ID_MESSAGE_FIRST + 3},
+    {kCtrlShift, '5', ID_MESSAGE_FIRST + 4},
+    {kCtrlShift, '6', ID_MESSAGE_FIRST + 5},
+    {kCtrlShift, '7', ID_MESSAGE_FIRST + 6},
+    {kCtrlShift, '8', ID_MESSAGE_FIRST + 7},
+    {kCtrlShift, '9', ID_MESSAGE_FIRST + 8},
 };
 
 constexpr UINT kToolBarItems[] = {ID_SEPARATOR, ID_APP_ABOUT};

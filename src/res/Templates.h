@@ -5,3 +5,4 @@
 extern const DialogTemplate kTcpPageTemplate;
 extern const DialogTemplate kUdpPageTemplate;
 extern const DialogTemplate kAboutBoxTemplate;
+extern const DialogTemplate kMessageNameTemplate;

@@ -5,6 +5,7 @@
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_TCP_PAGE = 130;
 inline constexpr int IDD_UDP_PAGE = 131;
+inline constexpr int IDD_MESSAGE_NAME = 132;
 
 // Menu, accelerators, tool bar, icon and template string of the main frame.
 inline constexpr int IDR_MAINFRAME = 128;
@@ -40,6 +41,9 @@ inline constexpr int IDC_STATIC = -1;
 inline constexpr int IDC_LINK_MAIL = 1024;
 inline constexpr int IDC_LINK_WEB = 1025;
 
+// The name box of a saved message.
+inline constexpr int IDC_MESSAGE_NAME = 1040;
+
 // Strings of the program's own (the framework's are named in platform/docview/CommandIds.h).
 inline constexpr int IDS_SOCKETS_INIT_FAILED = 104;
 
@@ -64,3 +68,11 @@ inline constexpr unsigned ID_SEND_LINE_END_CRLF = 32782;
 inline constexpr unsigned ID_SEND_ESCAPES = 32783;
 inline constexpr unsigned ID_SEND_AUTO_SENDS_BOX = 32784;
 inline constexpr unsigned ID_SEND_ENTER_SENDS = 32785;
+
+// Commands of the Messages menu: Save send box as..., the item shown when there is no saved
+// message, and the saved messages in their order, the first kMessagesInMenu of them.
+inline constexpr unsigned ID_MESSAGES_SAVE_AS = 32789;
+inline constexpr unsigned ID_MESSAGES_NONE = 32790;
+inline constexpr unsigned kMessagesInMenu = 30;
+inline constexpr unsigned ID_MESSAGE_FIRST = 32800;
+inline constexpr unsigned ID_MESSAGE_LAST = ID_MESSAGE_FIRST + kMessagesInMenu - 1;

@@ -13,6 +13,7 @@
 
 #include "settings/Ini.h"
 #include "settings/IniDetail.h"
+#include "settings/SafeReplace.h"
 
 using ini_detail::IsSpace;
 
@@ -78,45 +79,6 @@ bool ReadsBackPlain(const char* value, std::size_t length) {
     return semicolon == std::string::npos || text.find('"', semicolon) != std::string::npos;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file a save replaces: the path itself, or, when it is a symbolic link, the file the chain
-// of links ends in (which need not exist yet), so that the link stays a link and its target gets
-// the new content. A chain that does not end gives the path itself, which the open then refuses.
-std::string ReplacedFile(const char* path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
-            return path;
-        target.resize(static_cast<std::size_t>(n));
-        current = target[0] == '/' ? target : DirectoryOf(current) + "/" + target;
-    }
-    return path;
-}
-
-// The temporary file's name beside the file a save replaces: its extension replaced by "tmp", as
-// IniReplaceExtension does it, and ".tmp" added to a name whose extension is "tmp" already, which
-// must not be emptied by its own rewrite.
-std::string TemporaryNameFor(const std::string& target) {
-    std::string name = target;
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
-        name += ".tmp";
-    else
-        name.replace(dot + 1, std::string::npos, "tmp");
-    return name == target ? target + ".tmp" : name;
-}
-
 // The settings file as the copy reads it. Only a regular file is read: a FIFO would block the
 // open, a device could be read for ever; they count as a file that cannot be opened, and a save
 // never writes over them.
@@ -128,71 +90,6 @@ Source OpenSource(const std::string& file, FilePtr& in, struct stat& st, bool& b
     if (in)
         return Source::Read;
     return missing ? Source::Missing : Source::Refused;
-}
-
-// The temporary file, made new so that it can never be an existing file or a link planted in its
-// place: first under its own name, and when something already has that name (a file left by a
-// save that was killed, or anything else), under that name with a unique ending. It is removed
-// again unless Keep() is called.
-class TemporaryFile {
-public:
-    TemporaryFile() = default;
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        m_file.reset();
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-
-    bool Create(const std::string& name) {
-        std::string path = name;
-        int fd = Open(path);
-        for (unsigned attempt = 0; fd < 0 && errno == EEXIST && attempt < 100; ++attempt) {
-            path = name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-            fd = Open(path);
-        }
-        if (fd < 0)
-            return false;
-        m_path = path;
-        m_file.reset(::fdopen(fd, "w"));
-        if (!m_file) {
-            ::close(fd);
-            return false;
-        }
-        return true;
-    }
-
-    std::FILE* File() const { return m_file.get(); }
-    const std::string& Path() const { return m_path; }
-
-    // Flushes the content to the disk and closes the file; false on any error.
-    bool Finish() {
-        bool ok = std::fflush(m_file.get()) == 0 && std::ferror(m_file.get()) == 0 &&
-                  ::fsync(::fileno(m_file.get())) == 0;
-        if (std::fclose(m_file.release()) != 0)
-            ok = false;
-        return ok;
-    }
-
-    void Keep() { m_path.clear(); }
-
-private:
-    static int Open(const std::string& name) {
-        return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    }
-
-    FilePtr m_file;
-    std::string m_path;
-};
-
-// The renamed entry reaches the disk with its directory.
-void SyncDirectory(const std::string& file) {
-    const int fd = ::open(DirectoryOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // A save leaves a read-only settings file (one with no write bit in its mode) as it is, and says
@@ -208,15 +105,6 @@ void SayReadOnlyOnce(const char* path, const std::string& file) {
     if (said.insert(name).second)
         std::fprintf(stderr,
                      "%s is read-only: it is left as it is and the settings are not saved\n", path);
-}
-
-// A temporary file that a killed save left behind is removed, but only a regular file of this
-// user that is not a link: a link or another user's file by that name stays as it is (the save
-// then goes through a file of a unique name).
-void RemoveLeftover(const std::string& temporaryPath) {
-    struct stat st {};
-    if (::lstat(temporaryPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-        ::unlink(temporaryPath.c_str());
 }
 
 // One piece of the settings file as the copy reads it.
@@ -409,13 +297,14 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
     }
     // A path, or a temporary path beside it, too long for the buffer: checked before anything is
     // created.
-    if (std::strlen(path) + 1 > kIniPathSize || TemporaryNameFor(path).size() + 1 > kIniPathSize)
+    if (std::strlen(path) + 1 > kIniPathSize ||
+        SafeReplaceTemporaryName(path).size() + 1 > kIniPathSize)
         return -2;
 
     // 1. The file to copy. A missing one is copied as empty: the rename creates it, and nothing
     //    is created through a link before the content is complete. A read-only one is left as
     //    it is.
-    const std::string target = ReplacedFile(path);
+    const std::string target = SafeReplaceTarget(path);
     FilePtr in;
     struct stat st {};
     FileContent content;
@@ -441,32 +330,25 @@ int IniWriteValue(const char* path, const char* section, const char* key, const 
     const std::string newValue = SafeValue(value, kIniMaxWrittenLine - std::strlen(key) - 3);
     const std::string out = NewContent(content, b->wantedHeader, key, newValue, *b);
 
-    const std::string temporaryPath = TemporaryNameFor(target);
-    RemoveLeftover(temporaryPath);
+    const std::string temporaryPath = SafeReplaceTemporaryName(target);
+    SafeReplaceRemoveLeftover(temporaryPath);
     // A rewrite that changes no byte is left out: the file on disk is the one it would write.
     if (source == Source::Read && out == content.Old())
         return 0;
 
-    // 3. The temporary file beside the file that is replaced, with that file's permission bits.
-    TemporaryFile tmp;
-    if (!tmp.Create(temporaryPath)) {
+    // 3. The temporary file beside the file that is replaced, with that file's permission bits,
+    //    and the atomic replace: on any failure the old file stays as it was.
+    const mode_t mode = st.st_mode;
+    switch (
+        SafeReplaceWrite(target, temporaryPath, out, source == Source::Read ? &mode : nullptr)) {
+    case SafeReplaceResult::Written:
+        return 0;
+    case SafeReplaceResult::NoTemporaryFile:
         std::printf("Can't open %s\n", temporaryPath.c_str());
         return -2;
+    default:
+        return -1;
     }
-    if (source == Source::Read && ::fchmod(::fileno(tmp.File()), st.st_mode & 07777) != 0)
-        return -1;
-    std::fwrite(out.data(), 1, out.size(), tmp.File());
-
-    // 4. The atomic replace: the new content is complete and on the disk before it takes the
-    //    file's name, and rename replaces the old file in one step; on any failure the old file
-    //    stays as it was and the temporary file is removed.
-    if (!tmp.Finish())
-        return -1;
-    if (std::rename(tmp.Path().c_str(), target.c_str()) != 0)
-        return -1;
-    tmp.Keep();
-    SyncDirectory(target);
-    return 0;
 }
 
 int IniWriteText(const char* path, const char* section, const char* key, const char* text) {

@@ -2,7 +2,9 @@
 
 #include <QSettings>
 #include <QWidget>
+#include <cstdio>
 
+#include "common/MessageList.h"
 #include "platform/docview/SingleDocTemplate.h"
 #include "res/RegisterResources.h"
 
@@ -11,6 +13,8 @@ void AppTest::SetUp() {
     QSettings profile(QSettings::NativeFormat, QSettings::UserScope, kProfileRegistryKey, "tarvex");
     profile.clear();
     profile.sync();
+    // The saved messages are the user's too: each test starts without them.
+    std::remove(DefaultMessagesPath().c_str());
 }
 
 void AppTest::TearDown() {

@@ -64,7 +64,7 @@ TEST_F(LogMenuTest, TheLogMenuStandsBeforeHelpWithEveryOptionOff) {
     QStringList titles;
     for (QAction* a : static_cast<QMainWindow*>(Frame()->m_hWnd)->menuBar()->actions())
         titles << a->text();
-    EXPECT_EQ(titles, QStringList({"&Send", "&Log", "&Help"}));
+    EXPECT_EQ(titles, QStringList({"&Send", "&Messages", "&Log", "&Help"}));
     for (UINT id : {ID_LOG_TIMESTAMPS, ID_LOG_SENT_DATA, ID_LOG_EVENTS, ID_LOG_HEX_DUMP,
                     ID_LOG_ENCODING_GBK, ID_LOG_ENCODING_LATIN1, ID_LOG_SAVE_AS, ID_LOG_CAPTURE})
         EXPECT_FALSE(IsChecked(id)) << id;

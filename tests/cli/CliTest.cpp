@@ -105,6 +105,24 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
         {"missing value", {"udp", "send", "127.0.0.1", p, "--send"}, "needs a value"},
         {"unreadable config", {"page", "udp", "--config", dir.File("none.ini")}, "cannot read"},
         {"config outside page", {"udp", "bind", "0", "--config", "x"}, "page command"},
+        {"a message with a send",
+         {"udp", "send", "127.0.0.1", p, "--message", "x", "--send", "x"},
+         "--message goes alone, without --send, --hex-send or --send-file"},
+        {"a message with a hex send",
+         {"udp", "send", "127.0.0.1", p, "--hex-send", "41", "--message", "x"},
+         "--message goes alone"},
+        {"a message with a send file",
+         {"udp", "send", "127.0.0.1", p, "--message", "x", "--send-file", "/dev/null"},
+         "--message goes alone"},
+        {"a messages file alone",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--messages", dir.File("m.jsonl")},
+         "--messages needs --message"},
+        {"a message without a name",
+         {"udp", "send", "127.0.0.1", p, "--message", ""},
+         "--message needs a name"},
+        {"a messages file that is a folder",
+         {"udp", "send", "127.0.0.1", p, "--message", "x", "--messages", dir.Path()},
+         "cannot read the messages file"},
         {"capture not writable",
          {"udp", "send", "127.0.0.1", p, "--send", "x", "--capture", dir.File("no/such/file")},
          "cannot write capture"},
@@ -306,6 +324,58 @@ TEST(CliTcp, TheLineEndAndTheEscapesGoWithTextSendsOnly) {
         EXPECT_EQ(ReadCount(conn.Get(), 2 * c.wire.size()), c.wire + c.wire) << c.options[1];
         EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
     }
+}
+
+// A saved message goes out with its own hex flag, line end and escapes, from the file --messages
+// names or the user's own (found from XDG_CONFIG_HOME, as the window program finds it); an
+// unknown name is a usage error that lists the names.
+TEST(CliTcp, ASavedMessageIsSentAsTheMessagesMenuSendsIt) {
+    TempDir dir;
+    const std::string file = dir.File("mine.jsonl");
+    WriteWholeFile(file, "{\"name\":\"login\",\"text\":\"user 管理员\",\"line_end\":\"crlf\"}\n"
+                         "{\"name\":\"frame\",\"text\":\"41 00 42\",\"hex\":true,"
+                         "\"line_end\":\"lf\"}\n"
+                         "{\"name\":\"tab\",\"text\":\"a\\\\tb\",\"escapes\":true}\n"
+                         "not a message\n");
+    const std::string profile = dir.File("config/Local AppWizard-Generated Applications");
+    std::filesystem::create_directories(profile);
+    WriteWholeFile(profile + "/tarvex-messages.jsonl", "{\"name\":\"own\",\"text\":\"mine\"}\n");
+    const struct {
+        Args options;
+        std::string wire;
+    } cases[] = {
+        {{"--message", "login", "--messages", file}, "user 管理员\r\n"},
+        {{"--messages", file, "--message", "frame", "--crlf"}, std::string("A\0B", 3)},
+        {{"--message", "tab", "--messages", file}, "a\tb"},
+        {{"--message", "own"}, "mine"},
+    };
+    for (const auto& c : cases) {
+        LoopbackListener listener;
+        Args args = {"tcp", "connect", "127.0.0.1", Port(listener.Port())};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        CliProcess cli(CliPath(), args, "",
+                       {"-XDG_CONFIG_HOME", "XDG_CONFIG_HOME=" + dir.File("config")});
+        UniqueFd conn = listener.Accept();
+        ASSERT_TRUE(conn.Valid()) << cli.Err();
+        EXPECT_EQ(ReadCount(conn.Get(), c.wire.size()), c.wire) << c.options[1];
+        EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    }
+
+    UdpPeer peer;
+    CliProcess unknown(CliPath(), {"udp", "send", "127.0.0.1", Port(peer.Port()), "--message",
+                                   "logout", "--messages", file});
+    EXPECT_EQ(unknown.WaitExit(), 2);
+    EXPECT_NE(unknown.Err().find("no saved message named 'logout' in " + file +
+                                 "; the saved messages:\n  login\n  frame\n  tab\n"),
+              std::string::npos)
+        << unknown.Err();
+    EXPECT_NE(unknown.Err().find(file + ":4: left out: not JSON"), std::string::npos)
+        << "the damaged line is named";
+    CliProcess none(CliPath(), {"udp", "send", "127.0.0.1", Port(peer.Port()), "--message", "x"},
+                    "", {"-XDG_CONFIG_HOME", "XDG_CONFIG_HOME=" + dir.File("empty")});
+    EXPECT_EQ(none.WaitExit(), 2);
+    EXPECT_NE(none.Err().find("(it has none)"), std::string::npos) << none.Err();
+    EXPECT_FALSE(peer.Receive(50).has_value()) << "nothing was sent";
 }
 
 // ---- UDP -----------------------------------------------------------------------------------

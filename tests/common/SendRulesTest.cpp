@@ -118,4 +118,30 @@ TEST(TextSend, TheLineEndsKeptInTheProfileAreReadBackAndAnUnknownOneIsNone) {
     }
 }
 
+// A saved message put in the one-line send box: line breaks become escapes, and then the
+// backslashes too, so that the box sent with escapes on gives the message's bytes back.
+TEST(TextSend, ATextWithLineBreaksGoesInTheSendBoxWithThemAsEscapes) {
+    const struct {
+        const char* text;
+        const char* box;
+    } cases[] = {
+        {"plain \\x41 text", "plain \\x41 text"},
+        {"one\r\ntwo", "one\\r\\ntwo"},
+        {"a\\b\nc", "a\\\\b\\nc"},
+        {"\r", "\\r"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SendBoxTextOf(c.text), c.box) << c.text;
+        if (std::string(c.text).find_first_of("\r\n") == std::string::npos)
+            continue;
+        SendOptions escapes;
+        escapes.escapes = true;
+        std::string buffer, reason;
+        std::string_view bytes;
+        const std::string box = SendBoxTextOf(c.text);
+        ASSERT_TRUE(MakeTextSend(box, TextEncoding::Utf8, escapes, buffer, bytes, reason));
+        EXPECT_EQ(std::string(bytes), c.text) << "sent back as it was saved";
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "common/ElapsedText.h"
 #include "common/HexCodec.h"
 #include "common/PageTexts.h"
+#include "common/SavedMessage.h"
 #include "common/SendRules.h"
 #include "common/SendText.h"
 #include "common/SocketReason.h"
@@ -210,6 +211,34 @@ void CPageCore::Recall(bool older) {
 }
 
 // --- Sending ---
+
+void CPageCore::SendAsMessage(const SavedMessage& message, const std::function<void()>& send) {
+    const BOOL hex = settings.hexSend;
+    const SendOptions* options = m_sendOptions;
+    SendOptions own = *options;
+    own.lineEnd = message.lineEnd;
+    own.escapes = message.escapes;
+    settings.hexSend = message.hex ? TRUE : FALSE;
+    m_sendOptions = &own;
+    send();
+    settings.hexSend = hex;
+    m_sendOptions = options;
+}
+
+bool CPageCore::FillSendBox(const SavedMessage& message) {
+    const std::string text = SendBoxTextOf(message.text);
+    // The box counts bytes of the chosen encoding, which never takes more than UTF-8 does.
+    if (text.size() > static_cast<std::size_t>(kPageMaxSendChars)) {
+        const std::string why = "The message \"" + message.name + "\" does not fit the send box.";
+        AfxMessageBox(why.c_str());
+        return false;
+    }
+    m_page.UpdateData(TRUE);
+    settings.sendData = text;
+    settings.hexSend = message.hex ? TRUE : FALSE;
+    m_page.UpdateData(FALSE);
+    return true;
+}
 
 bool CPageCore::SendBytes(const CString& text, std::string_view& bytes) {
     if (settings.hexSend) {

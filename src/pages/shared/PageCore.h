@@ -3,6 +3,7 @@
 // controls, the counters, the stopwatch and its label, the receive log and its record, what a
 // send, an echo and a reception do to them, and Auto's timer. What differs between the pages,
 // their sockets and states, stays in each page.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/core/String.h"
 
 class CDataExchange;
+struct SavedMessage;
 class CWnd;
 struct SentBytes;
 
@@ -68,6 +70,13 @@ public:
     // The text an Auto tick sends: the send box's as it stands when the Send menu asks for it
     // (the field follows the box), else the field as the last click read it.
     const CString& AutoSendText();
+
+    // Runs send (a page's send of the message's text, as a click on Send sends) with the
+    // message's Hex flag, line end and escapes in place of the page's and the Send menu's.
+    void SendAsMessage(const SavedMessage& message, const std::function<void()>& send);
+    // Puts the message's text in the send box and its Hex flag in Transmit Hex, a text with line
+    // breaks with them written as escapes. False, with a box saying so, when it does not fit.
+    bool FillSendBox(const SavedMessage& message);
 
     // The bytes of a send of the text: a hex text converted (no more than the buffer takes),
     // a text made by the send rules (encoding, escapes, line end). False when they refuse it:

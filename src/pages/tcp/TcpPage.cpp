@@ -5,6 +5,7 @@
 #include "common/LogRecord.h"
 #include "common/PageState.h"
 #include "common/PageTexts.h"
+#include "common/SavedMessage.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/net/WinSock.h"
 #include "res/resource.h"
@@ -292,6 +293,13 @@ void CTcpPage::OnSend() {
     m_stopwatch.Start();
     SendData(m_sendData, true);
     m_core.RememberSent(m_sendData);
+    m_core.ShowCounters();
+}
+
+void CTcpPage::SendSaved(const SavedMessage& message) {
+    UpdateData(TRUE);
+    m_stopwatch.Start();
+    m_core.SendAsMessage(message, [&] { SendData(CString(message.text), true); });
     m_core.ShowCounters();
 }
 

@@ -53,6 +53,8 @@ inline constexpr int kTcpReceiveBudgetMs = 20;
 // The page's section of the settings file.
 inline constexpr const char* kTcpSettingsSection = kTcpPageSection;
 
+struct SavedMessage;
+
 class CTcpPage : public CPropertyViewPage {
 public:
     explicit CTcpPage(CWnd* pParent = nullptr);
@@ -73,6 +75,9 @@ public:
     // Queues the text's bytes on the connection (manual: a click on Send); TX counts them as
     // they go out.
     void SendData(const CString& text, bool manual);
+    // Sends a saved message as a click on Send sends the send box, with the message's own Hex
+    // flag, line end and escapes.
+    void SendSaved(const SavedMessage& message);
     // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
     void ApplyLogOptions();
 

@@ -5,6 +5,7 @@
 #include "common/LogRecord.h"
 #include "common/PageState.h"
 #include "common/PageTexts.h"
+#include "common/SavedMessage.h"
 #include "common/SendRules.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/net/WinSock.h"
@@ -248,6 +249,13 @@ void CUdpPage::OnSend() {
     m_stopwatch.Start();
     SendData(m_sendData, true);
     m_core.RememberSent(m_sendData);
+    m_core.ShowCounters();
+}
+
+void CUdpPage::SendSaved(const SavedMessage& message) {
+    UpdateData(TRUE);
+    m_stopwatch.Start();
+    m_core.SendAsMessage(message, [&] { SendData(CString(message.text), true); });
     m_core.ShowCounters();
 }
 

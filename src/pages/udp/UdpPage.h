@@ -44,6 +44,8 @@ inline constexpr int kUdpReceiveBudgetMs = 20;
 // The page's section of the settings file.
 inline constexpr const char* kUdpSettingsSection = kUdpPageSection;
 
+struct SavedMessage;
+
 class CUdpPage : public CPropertyViewPage {
 public:
     explicit CUdpPage(CWnd* pParent = nullptr);
@@ -62,6 +64,9 @@ public:
 
     // Queues the text's datagrams (manual: a click on Send); TX counts them as they go out.
     void SendData(const CString& text, bool manual);
+    // Sends a saved message as a click on Send sends the send box, with the message's own Hex
+    // flag, line end and escapes.
+    void SendSaved(const SavedMessage& message);
     // Follows a change of the Log menu's options (the send box's limit counts in the encoding).
     void ApplyLogOptions();
 

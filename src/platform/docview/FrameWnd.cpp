@@ -184,6 +184,12 @@ void CFrameWnd::BuildMenu() {
         const MenuItemResource& item = menu->items[i];
         if (item.depth == 0) {
             popup = main->menuBar()->addMenu(ToQ(item.text));
+            const auto index = static_cast<LPARAM>(main->menuBar()->actions().size() - 1);
+            QWidget* self = m_hWnd;
+            QObject::connect(popup, &QMenu::aboutToShow, main, [self, index] {
+                if (CWnd* frame = CWnd::FromHandle(self))
+                    frame->SendMessage(WM_INITMENUPOPUP, 0, index);
+            });
             continue;
         }
         if (popup == nullptr)
@@ -192,16 +198,63 @@ void CFrameWnd::BuildMenu() {
             popup->addSeparator();
             continue;
         }
-        QAction* action = popup->addAction(MenuItemText(item.text));
-        SetShownShortcut(action, item.text);
-        const UINT id = item.id;
-        m_menuItems[id] = action;
-        QWidget* self = m_hWnd;
-        QObject::connect(action, &QAction::triggered, main, [self, id] {
-            if (CWnd* frame = CWnd::FromHandle(self))
-                frame->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0));
-        });
+        QAction* action = static_cast<QAction*>(MakeMenuItem(popup, item.id, item.text));
+        popup->addAction(action);
     }
+}
+
+QObject* CFrameWnd::MakeMenuItem(QObject* menu, UINT id, LPCTSTR text) {
+    auto* action = new QAction(MenuItemText(text), menu);
+    SetShownShortcut(action, text);
+    m_menuItems[id] = action;
+    QWidget* self = m_hWnd;
+    QObject::connect(action, &QAction::triggered, m_hWnd, [self, id] {
+        if (CWnd* frame = CWnd::FromHandle(self))
+            frame->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0));
+    });
+    return action;
+}
+
+BOOL CFrameWnd::InsertMenu(UINT nPosition, UINT, UINT nIDNewItem, LPCTSTR lpszNewItem) {
+    const auto before = m_menuItems.find(nPosition);
+    if (before == m_menuItems.end() || m_menuItems.count(nIDNewItem) != 0)
+        return FALSE;
+    auto* next = static_cast<QAction*>(before->second);
+    auto* menu = qobject_cast<QMenu*>(next->parent());
+    if (menu == nullptr)
+        return FALSE;
+    menu->insertAction(next, static_cast<QAction*>(MakeMenuItem(menu, nIDNewItem, lpszNewItem)));
+    return TRUE;
+}
+
+BOOL CFrameWnd::AppendMenu(UINT nIDInMenu, UINT, UINT nIDNewItem, LPCTSTR lpszNewItem) {
+    const auto in = m_menuItems.find(nIDInMenu);
+    if (in == m_menuItems.end() || m_menuItems.count(nIDNewItem) != 0)
+        return FALSE;
+    auto* menu = qobject_cast<QMenu*>(in->second->parent());
+    if (menu == nullptr)
+        return FALSE;
+    menu->addAction(static_cast<QAction*>(MakeMenuItem(menu, nIDNewItem, lpszNewItem)));
+    return TRUE;
+}
+
+BOOL CFrameWnd::DeleteMenu(UINT nPosition, UINT) {
+    const auto it = m_menuItems.find(nPosition);
+    if (it == m_menuItems.end())
+        return FALSE;
+    delete it->second;
+    m_menuItems.erase(it);
+    return TRUE;
+}
+
+UINT CFrameWnd::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
+    const auto it = m_menuItems.find(nIDEnableItem);
+    if (it == m_menuItems.end())
+        return 0xFFFFFFFF;
+    auto* action = static_cast<QAction*>(it->second);
+    const UINT previous = action->isEnabled() ? MF_ENABLED : MF_GRAYED;
+    action->setEnabled((nEnable & (MF_GRAYED | MF_DISABLED)) == 0);
+    return previous;
 }
 
 UINT CFrameWnd::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {

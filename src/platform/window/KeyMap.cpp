@@ -19,6 +19,14 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},   {Qt::Key_Down, VK_DOWN},
     {Qt::Key_Insert, VK_INSERT},   {Qt::Key_Delete, VK_DELETE},
 };
+// What a digit key types with Shift on the US layout (Qt names the key by what it types), as
+// the digit's own key: the system's virtual key of Shift+1 is '1'.
+constexpr KeyPair kShiftedDigits[] = {
+    {Qt::Key_Exclam, '1'},     {Qt::Key_At, '2'},       {Qt::Key_NumberSign, '3'},
+    {Qt::Key_Dollar, '4'},     {Qt::Key_Percent, '5'},  {Qt::Key_AsciiCircum, '6'},
+    {Qt::Key_Ampersand, '7'},  {Qt::Key_Asterisk, '8'}, {Qt::Key_ParenLeft, '9'},
+    {Qt::Key_ParenRight, '0'},
+};
 } // namespace
 
 UINT VirtualKeyFromQt(int qtKey) {
@@ -27,6 +35,9 @@ UINT VirtualKeyFromQt(int qtKey) {
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
         return static_cast<UINT>(qtKey); // the same codes in both
     for (const KeyPair& k : kKeys)
+        if (k.qt == qtKey)
+            return k.vk;
+    for (const KeyPair& k : kShiftedDigits)
         if (k.qt == qtKey)
             return k.vk;
     return 0;

@@ -13,6 +13,7 @@ class CCmdTarget;
 class CWnd;
 class CDC;
 class CView;
+class CMenu;
 
 using MsgThunk = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
 
@@ -52,6 +53,17 @@ CDC* DCFromParam(WPARAM w);
 template <auto F> LRESULT Void(CCmdTarget* t, WPARAM, LPARAM) {
     static_assert(std::is_same_v<decltype(F), void (ClassOf_t<F>::*)()>);
     (Self<F>(t)->*F)();
+    return 0;
+}
+template <auto F> LRESULT CommandId(CCmdTarget* t, WPARAM w, LPARAM) {
+    static_assert(std::is_same_v<decltype(F), void (ClassOf_t<F>::*)(UINT)>);
+    (Self<F>(t)->*F)(static_cast<UINT>(LOWORD(w)));
+    return 0;
+}
+// Differs from the Windows class library: there is no menu object, so the handler gets null
+// for the menu; the index of the menu in the bar and FALSE for a system menu are as there.
+template <auto F> LRESULT InitMenuPopup(CCmdTarget* t, WPARAM, LPARAM l) {
+    (Self<F>(t)->*F)(static_cast<CMenu*>(nullptr), static_cast<UINT>(LOWORD(l)), FALSE);
     return 0;
 }
 template <auto F> LRESULT Timer(CCmdTarget* t, WPARAM w, LPARAM) {
@@ -137,6 +149,10 @@ private:
     {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), static_cast<UINT>(id), &msgmap::Void<fn>},
 #define ON_COMMAND_RANGE_VOID(id1, id2, fn)                                                        \
     {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id1), static_cast<UINT>(id2), &msgmap::Void<fn>},
+// The handler gets the command's id.
+#define ON_COMMAND_RANGE(id1, id2, fn)                                                             \
+    {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id1), static_cast<UINT>(id2),                       \
+     &msgmap::CommandId<fn>},
 #define ON_CONTROL(code, id, fn)                                                                   \
     {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),            \
      &msgmap::Void<fn>},
@@ -152,6 +168,8 @@ private:
 #define ON_WM_CREATE() {WM_CREATE, 0, 0, 0, &msgmap::Create<&ThisClass::OnCreate>},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, &msgmap::Void<&ThisClass::OnDestroy>},
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, &msgmap::Void<&ThisClass::OnClose>},
+#define ON_WM_INITMENUPOPUP()                                                                      \
+    {WM_INITMENUPOPUP, 0, 0, 0, &msgmap::InitMenuPopup<&ThisClass::OnInitMenuPopup>},
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, &msgmap::Timer<&ThisClass::OnTimer>},
 #define ON_WM_SIZE() {WM_SIZE, 0, 0, 0, &msgmap::Size<&ThisClass::OnSize>},
 #define ON_WM_SETFOCUS() {WM_SETFOCUS, 0, 0, 0, &msgmap::Focus<&ThisClass::OnSetFocus>},
