@@ -255,10 +255,12 @@ TEST_F(MessagesMenuTest, TheMenuShowsTheFirstThirtyWithTheKeysOfTheFirstNine) {
     EXPECT_EQ(items.front().first, "m1");
     EXPECT_EQ(items.back().first, "m30");
     for (QAction* a : MessagesMenu()->actions()) {
-        if (a->text() == "m9")
+        if (a->text() == "m9") {
             EXPECT_EQ(a->shortcut().toString(), "Ctrl+9");
-        if (a->text() == "m10")
+        }
+        if (a->text() == "m10") {
             EXPECT_TRUE(a->shortcut().isEmpty());
+        }
     }
     CloseAndEnd();
 }
