@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -28,9 +26,12 @@ const char kUsage[] =
     "\n"
     "options:\n"
     "  --send TEXT          send the bytes of TEXT\n"
-    "  --hex-send DIGITS    send hex digits read in pairs, as the page's Hex box: \"41 42\",\n"
-    "                       \"4142\" and \"0x41\" all work; a lone digit is a high half\n"
-    "  --send-file FILE     send the bytes of FILE\n"
+    "  --hex-send DIGITS    send hex digits read strictly in pairs, as the page's Hex box: a\n"
+    "                       digit starts a byte and the character after it is its low half\n"
+    "                       (0 when it is not a digit); other characters are skipped. \"41 42\"\n"
+    "                       and \"4142\" send 41 42, \"0x41\" sends 00 41 and \"414\" 41 40\n"
+    "  --send-file FILE     send the bytes of FILE (a regular file), read as they go; on UDP\n"
+    "                       one datagram per 60000 bytes\n"
     "  --every MS           send every MS milliseconds, as the page's Auto (10 at the least)\n"
     "  --count N            number of sends (default 1; without end with --every)\n"
     "  --echo               send every received block back (the page's AutoAck)\n"
@@ -49,17 +50,21 @@ const char kUsage[] =
     "                       bytes (\\xHH is that raw byte in any encoding); a malformed\n"
     "                       escape is a usage error naming it and its column\n"
     "  --capture FILE       write the raw received bytes to FILE\n"
+    "  --rate N             UDP: send at most N datagrams a second (the pieces of\n"
+    "                       --send-file, the sends of --count)\n"
     "  --for SECONDS        end the run after SECONDS\n"
     "  --until-bytes N      end the run once N bytes have been received\n"
     "  --stats              at the end, print the counters, the time label and, for\n"
-    "                       periodic sends that were answered, the reply times\n"
+    "                       periodic sends that were answered, the reply times; on UDP,\n"
+    "                       the datagrams sent and received\n"
     "  --quiet              print no events\n"
     "  --config FILE        the settings file of page (default ./config.ini)\n"
     "  --help, --version\n"
     "\n"
     "Received data goes to standard output; events, statistics and errors to standard error.\n"
-    "Exit status: 0 done (also after Ctrl+C, SIGTERM or a closed standard output), 1 network\n"
-    "failure, 2 usage error.\n";
+    "Exit status: 0 done (also when the reader of standard output has gone), 1 network\n"
+    "failure or a failed write of standard output or the capture, 2 usage error, 128+N after\n"
+    "signal N: 130 SIGINT (Ctrl+C), 143 SIGTERM, 129 SIGHUP.\n";
 
 bool ParseWhole(std::string_view text, unsigned long long max, unsigned long long& value) {
     if (text.empty() || text.size() > 20)
@@ -87,14 +92,6 @@ bool ParseSeconds(const std::string& text, double& value) {
         return false;
     value = v;
     return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 class Parser {
@@ -224,13 +221,16 @@ private:
         if (a == "--hex-send")
             return Value(a, v) && SetSend(a, v, true);
         if (a == "--send-file") {
-            if (!Value(a, v))
+            // Opened once the signals are handled, when the run is prepared.
+            if (!Value(a, v) || !SetSend(a, std::string(), false))
                 return false;
-            std::string content;
-            if (!ReadWholeFile(v, content))
-                return Fail("cannot read '" + v + "': " + std::strerror(errno));
-            return SetSend(a, std::move(content), false);
+            if (v.empty())
+                return Fail("empty file name for --send-file");
+            m_o.sendFilePath = v;
+            return true;
         }
+        if (a == "--rate")
+            return Value(a, v) && Number(a, v, 1000000, m_o.rate);
         if (a == "--every") {
             long long ms = 0;
             if (!Value(a, v) || !Number(a, v, std::numeric_limits<int>::max(), ms))
@@ -301,7 +301,8 @@ private:
         if (a == "--escapes")
             return (m_o.send.escapes = true);
         if (a == "--capture")
-            return Value(a, m_o.capturePath);
+            return Value(a, m_o.capturePath) &&
+                   (!m_o.capturePath.empty() || Fail("empty file name for --capture"));
         if (a == "--config") {
             if (!m_isPage)
                 return Fail("--config belongs to the page command");
@@ -331,6 +332,10 @@ private:
         // on the page.
         if (!m_o.haveSend && (m_o.everyMs > 0 || m_o.count > 0) && !m_isPage)
             return Fail("--every and --count need something to send");
+        if (m_o.rate > 0 && m_o.IsTcp())
+            return Fail("--rate paces UDP datagrams: not for TCP");
+        if (m_o.rate > 0 && m_o.everyMs > 0)
+            return Fail("--rate and --every do not go together");
         return true;
     }
 

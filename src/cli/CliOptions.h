@@ -25,11 +25,16 @@ struct CliOptions {
     // go as they are.
     bool textSend = false;
     std::string sendText;
+    // --send-file: the file whose bytes go as they are, read as they are sent.
+    std::string sendFilePath;
     int everyMs = 0;      // 0: the sends go at once, one after another
     long long count = -1; // number of sends; -1: 1 at once, without end with everyMs
     // Periodic sends start with one at once, as a click on Send before Auto; a page run from
     // its settings sends only on its timer.
     bool firstSendAtStart = true;
+    // UDP datagrams per second of a file's pieces and a series' sends; 0: as fast as the
+    // socket takes them.
+    long long rate = 0;
     bool echo = false;
     CliView view = CliView::Hex;
     bool timestamps = false;
@@ -52,6 +57,7 @@ struct CliOptions {
     bool IsClient() const {
         return command == CliCommand::TcpConnect || command == CliCommand::UdpSend;
     }
+    bool FileSend() const { return !sendFilePath.empty(); }
     long long SendCount() const { return count >= 0 ? count : (everyMs > 0 ? -1 : 1); }
 };
 

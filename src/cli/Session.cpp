@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "cli/EventLoop.h"
 #include "cli/HoldInterrupt.h"
@@ -83,6 +84,14 @@ bool CSession::Prepare() {
         }
         m_capture = std::make_unique<CByteSink>(fd, true);
     }
+    if (m_o.FileSend()) {
+        m_file = std::make_unique<CSendFile>();
+        std::string reason;
+        if (!m_file->Open(m_o.sendFilePath, reason)) {
+            ReportUsageError(m_o.sendFilePath + ": " + reason);
+            return false;
+        }
+    }
     if (m_o.haveSend && m_o.hexSend && !m_o.IsTcp() && m_o.sendText.size() > kMaxUdpHexText) {
         // The UDP page's bound: the bytes of a longer text would not fit one datagram.
         ReportUsageError(kTextSendTooLong);
@@ -104,7 +113,7 @@ bool CSession::Prepare() {
             return false;
         }
         m_sendBytes.assign(bytes.begin(), bytes.end());
-    } else if (m_o.haveSend) {
+    } else if (m_o.haveSend && !m_file) {
         m_sendBytes.assign(m_o.sendText.begin(), m_o.sendText.end());
     }
     m_sendsLeft = m_o.haveSend ? m_o.SendCount() : 0;
@@ -145,7 +154,9 @@ bool CSession::SendNext(bool manual) {
     int error = 0;
     const unsigned marks = (m_o.everyMs == 0 ? unsigned{kSendMarkReportFailure} : 0u) |
                            (manual ? unsigned{kSendMarkStartsTimer} : 0u);
-    const bool queued = SendOnce(m_sendBytes, marks, error);
+    const bool queued = m_file ? StartFilePass(marks, error) : SendOnce(m_sendBytes, marks, error);
+    if (queued)
+        Paced();
     if (m_o.everyMs > 0)
         m_replies.Sent(NowNs());
     if (m_sendsLeft > 0)
@@ -156,6 +167,67 @@ bool CSession::SendNext(bool manual) {
         return false;
     }
     AfterSendReport();
+    return true;
+}
+
+bool CSession::StartFilePass(unsigned marks, int& error) {
+    m_filePassOpen = true;
+    m_rewind = true;
+    return SendFilePiece(marks, error);
+}
+
+// A file that cannot be read part-way ends the run, its reason said; not a send failure.
+bool CSession::SendFilePiece(unsigned marks, int& error) {
+    std::string reason;
+    const bool rewound = !std::exchange(m_rewind, false) || m_file->Rewind(reason);
+    if (!rewound || !m_file->Next(FilePieceSize(), m_piece, reason)) {
+        ToStderr("tarvex-cli: cannot read '" + m_o.sendFilePath + "': " + reason);
+        m_filePassOpen = false;
+        Finish(kExitNetwork);
+        return true;
+    }
+    if (m_piece.empty()) {
+        m_filePassOpen = false;
+        return true;
+    }
+    return SendOnce(m_piece, marks, error);
+}
+
+void CSession::ContinueFilePass() {
+    int error = 0;
+    const unsigned marks = m_o.everyMs == 0 ? unsigned{kSendMarkReportFailure} : 0u;
+    if (!SendFilePiece(marks, error)) {
+        m_filePassOpen = false;
+        if (m_o.everyMs == 0)
+            Fail(SendFailureText(), error);
+        return;
+    }
+    if (m_filePassOpen)
+        Paced();
+    // The end of the file: the send is done.
+    if (!m_filePassOpen)
+        AfterSendReport();
+}
+
+void CSession::Paced() {
+    if (m_o.rate > 0 && m_paced++ == 0)
+        m_paceStartNs = NowNs();
+}
+
+bool CSession::WaitForPace() {
+    if (m_o.rate <= 0 || m_paced == 0)
+        return false;
+    if (m_paceTimer.Active())
+        return true;
+    // Each datagram has its time counted from the first one's, so that a late wake is made up
+    // and every second holds the rate.
+    const std::int64_t now = NowNs();
+    const std::int64_t due =
+        m_paceStartNs + static_cast<std::int64_t>(m_paced * 1000000000LL / m_o.rate);
+    if (due <= now)
+        return false;
+    const int ms = static_cast<int>((due - now + 999999) / 1000000);
+    m_paceTimer.Start(ms, false, [this] { AfterSendReport(); });
     return true;
 }
 
@@ -175,6 +247,12 @@ void CSession::SendFailed(int wsaCode) {
 void CSession::AfterSendReport() {
     if (m_finished || m_sendsDone || QueuedSendCount() > 0)
         return;
+    if ((m_filePassOpen || (m_sendsLeft != 0 && m_o.everyMs == 0)) && WaitForPace())
+        return;
+    if (m_filePassOpen) {
+        ContinueFilePass();
+        return;
+    }
     if (m_sendsLeft == 0) {
         SendsDone();
         return;
@@ -185,7 +263,7 @@ void CSession::AfterSendReport() {
 
 void CSession::Tick() {
     // A tick while the last copy is still queued sends nothing.
-    if (m_finished || !CanSend() || m_sendsLeft == 0 || QueuedSendCount() > 0)
+    if (m_finished || !CanSend() || m_sendsLeft == 0 || QueuedSendCount() > 0 || m_filePassOpen)
         return;
     SendNext(false);
 }
@@ -262,13 +340,39 @@ void CSession::ShowLines(const unsigned char* bytes, int count) {
 
 void CSession::AfterReceive(long long lastReceiveTicks) {
     m_stopwatch.StopAt(lastReceiveTicks);
-    if (!m_out.Flush()) {
-        // The reader of standard output has gone (| head): end quietly.
-        Finish(kExitDone);
+    m_out.Flush();
+    if (!SinksWork())
         return;
-    }
     if (m_o.untilBytes > 0 && m_totalRx >= m_o.untilBytes)
         Finish(kExitDone);
+}
+
+bool CSession::SinksWork() {
+    const int out = m_out.Error();
+    const int capture = m_capture ? m_capture->Error() : 0;
+    if (out == 0 && capture == 0)
+        return true;
+    // The reader of standard output or of a capture pipe has gone (| head): end quietly.
+    Finish(out == EPIPE || capture == EPIPE ? kExitDone : kExitNetwork);
+    return false;
+}
+
+// The status of a run whose end found a write failed: a failure other than a reader that has
+// gone is said, and a run that was done fails with it.
+int CSession::SinkFailureStatus(int exitCode) {
+    const struct {
+        int error;
+        std::string what;
+    } sinks[] = {{m_out.Error(), "standard output"},
+                 {m_capture ? m_capture->Error() : 0, "capture '" + m_o.capturePath + "'"}};
+    for (const auto& sink : sinks) {
+        if (sink.error == 0 || sink.error == EPIPE)
+            continue;
+        ToStderr("tarvex-cli: cannot write " + sink.what + ": " + std::strerror(sink.error));
+        if (exitCode == kExitDone)
+            exitCode = kExitNetwork;
+    }
+    return exitCode;
 }
 
 void CSession::State(int state, const std::string& peerLabel) {
@@ -285,11 +389,10 @@ std::string CSession::ConnectedLabel(const char* address, unsigned port) {
 }
 
 void CSession::Fail(const char* pageText, int wsaCode) {
-    // A wait that Ctrl+C or SIGTERM cut short is the end the user asked for, not a failure.
-    if (HoldInterrupted()) {
-        Finish(kExitDone);
+    // A wait that a signal cut short is the end the user asked for, not a failure: the
+    // signal's watch ends the run with its status.
+    if (HoldInterrupted())
         return;
-    }
     ToStderr(std::string(pageText) + ": " + SocketReason(wsaCode));
     Finish(kExitNetwork);
 }
@@ -305,6 +408,9 @@ void CSession::PrintStats() {
     }
     if (m_o.everyMs > 0 && (m_replies.Answered() > 0 || m_replies.Unanswered() > 0))
         ToStderr(m_replies.Summary());
+    const std::string more = MoreStats();
+    if (!more.empty())
+        ToStderr(more);
 }
 
 void CSession::Finish(int exitCode) {
@@ -315,10 +421,13 @@ void CSession::Finish(int exitCode) {
     m_sendTimer.Stop();
     m_endTimer.Stop();
     m_lastAnswerTimer.Stop();
+    m_paceTimer.Stop();
     CloseSockets();
     m_out.Flush();
     if (m_capture)
         m_capture->Flush();
+    exitCode = SinkFailureStatus(exitCode);
+    m_exitCode = exitCode;
     m_replies.End();
     if (m_o.stats)
         PrintStats();

@@ -18,6 +18,7 @@ protected:
     bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks, int& lastError) override;
     int QueuedSendCount() const override { return m_data.GetQueuedSendCount(); }
     const char* SendFailureText() const override { return kTextTcpSendWrong; }
+    std::size_t FilePieceSize() const override;
 
 private:
     void Connect();

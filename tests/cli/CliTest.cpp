@@ -60,6 +60,7 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
     UdpPeer peer;
     const std::string p = Port(peer.Port());
     TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
     const std::vector<UsageCase> cases = {
         {"no command", {}, "missing command"},
         {"unknown command", {"tcp", "dial", "x", "1"}, "unknown command"},
@@ -92,7 +93,32 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
          R"(\t \0 \\ \xHH)"},
         {"unreadable send file",
          {"udp", "send", "127.0.0.1", p, "--send-file", dir.File("none")},
-         "cannot read"},
+         ": No such file or directory"},
+        {"a directory to send",
+         {"udp", "send", "127.0.0.1", p, "--send-file", dir.Path() + "/"},
+         ": Is a directory"},
+        {"a FIFO to send",
+         {"tcp", "connect", "127.0.0.1", "9", "--send-file", dir.File("fifo")},
+         "fifo: not a regular file"},
+        {"a device to send",
+         {"udp", "send", "127.0.0.1", p, "--send-file", "/dev/zero"},
+         "/dev/zero: not a regular file"},
+        {"an empty send file name",
+         {"udp", "send", "127.0.0.1", p, "--send-file", ""},
+         "empty file name for --send-file"},
+        {"an empty capture name",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--capture", ""},
+         "empty file name for --capture"},
+        {"a capture FIFO without a reader",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--capture", dir.File("fifo")},
+         "No such device or address"},
+        {"a rate on TCP",
+         {"tcp", "connect", "127.0.0.1", "9", "--send", "x", "--rate", "10"},
+         "--rate paces UDP datagrams"},
+        {"a rate with periodic sends",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--every", "10", "--rate", "10"},
+         "--rate and --every"},
+        {"a rate of 0", {"udp", "send", "127.0.0.1", p, "--send", "x", "--rate", "0"}, "--rate"},
         {"two sends",
          {"udp", "send", "127.0.0.1", p, "--send", "x", "--hex-send", "41"},
          "only one of"},
@@ -112,6 +138,8 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
     for (const UsageCase& c : cases) {
         CliProcess cli(CliPath(), c.args);
         EXPECT_EQ(cli.WaitExit(), 2) << c.what << ": " << cli.Err();
+        if (cli.WaitExit(0) == -1)
+            cli.Signal(SIGKILL);
         EXPECT_NE(cli.Err().find(c.message), std::string::npos) << c.what << ": " << cli.Err();
         if (!c.args.empty() && c.args[0] != "page") {
             EXPECT_NE(cli.Err().find("--help"), std::string::npos) << c.what;
@@ -141,6 +169,9 @@ TEST(CliUsage, HelpAndVersionOfBothProgramsGoToStandardOutput) {
     CliProcess help(CliPath(), {"--help"});
     help.WaitExit();
     EXPECT_NE(help.Out().find("--encoding utf-8|gbk|latin1"), std::string::npos);
+    // The hex rule as it is: a digit pairs with the character after it, whatever that is.
+    EXPECT_NE(help.Out().find("\"0x41\" sends 00 41"), std::string::npos) << help.Out();
+    EXPECT_EQ(help.Out().find("all work"), std::string::npos) << help.Out();
 }
 
 TEST(CliUsage, TheProgramLinksNoQtAndNoWindowLibrary) {
@@ -259,7 +290,7 @@ TEST(CliTcp, ListenEchoesOneClientAtATimeAndServesTheNext) {
     ASSERT_TRUE(SendAll(second.Get(), "pong!"));
     EXPECT_EQ(ReadCount(second.Get(), 5), "pong!");
     cli.Signal(SIGTERM);
-    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(cli.WaitExit(), 143);
     EXPECT_EQ(cli.Out(), ShownAs("ping", true) + ShownAs("pong!", true));
     EXPECT_NE(cli.Err().find("RX:9, TX:9"), std::string::npos) << cli.Err();
 }
@@ -318,6 +349,9 @@ TEST(CliUdp, SendDirectInTextAndHex) {
         {{"--send", "text"}, "text"},
         {{"--hex-send", "41 42 43"}, "ABC"},
         {{"--hex-send", "xyz, ;"}, ""},
+        // As the help says.
+        {{"--hex-send", "0x41"}, std::string("\x00\x41", 2)},
+        {{"--hex-send", "414"}, "\x41\x40"},
     };
     for (const auto& c : cases) {
         UdpPeer peer;
@@ -375,7 +409,7 @@ TEST(CliUdp, TheViewsAreTheLogsLinesForTheSameBlocks) {
                 << view << ": " << cli.Out();
         }
         cli.Signal(SIGINT);
-        EXPECT_EQ(cli.WaitExit(), 0);
+        EXPECT_EQ(cli.WaitExit(), 130);
         EXPECT_EQ(cli.Out(), expected) << view;
     }
 }
@@ -404,7 +438,7 @@ TEST(CliUdp, TimestampsStartEveryLineOfABlock) {
         return std::count(out.begin(), out.end(), '\n') >= 3;
     })) << cli.Out();
     cli.Signal(SIGINT);
-    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(cli.WaitExit(), 130);
     const std::string time = R"(\d\d:\d\d:\d\d\.\d{3} )";
     EXPECT_TRUE(
         std::regex_match(cli.Out(), std::regex(time + "line1\n" + time + "line2\n" + time + "\n")))
@@ -424,7 +458,7 @@ TEST(CliUdp, BindEchoesToTheLatestSenderAndCounts) {
     ASSERT_TRUE(eb.has_value());
     EXPECT_EQ(eb->bytes, "b");
     cli.Signal(SIGINT);
-    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(cli.WaitExit(), 130);
     EXPECT_NE(cli.Err().find("Status: 2 已连接：127.0.0.1:" + Port(b.Port())), std::string::npos)
         << cli.Err();
     EXPECT_NE(cli.Err().find("RX:7, TX:7"), std::string::npos) << cli.Err();
@@ -482,7 +516,7 @@ TEST(CliPage, TcpPageListensAndEchoesFromAConfigFileNamedByOption) {
     EXPECT_EQ(ReadCount(conn.Get(), 7), "echo me");
     ASSERT_TRUE(cli.WaitForOut(ShownAs("echo me", true)));
     cli.Signal(SIGTERM);
-    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(cli.WaitExit(), 143);
 }
 
 TEST(CliPage, AHandEditedConfigFileReadsAsTheWindowProgramReadsIt) {
@@ -502,7 +536,7 @@ TEST(CliPage, AHandEditedConfigFileReadsAsTheWindowProgramReadsIt) {
         ASSERT_TRUE(SendAll(conn.Get(), "echo me"));
         EXPECT_EQ(ReadCount(conn.Get(), 7), "echo me");
         cli.Signal(SIGTERM);
-        EXPECT_EQ(cli.WaitExit(), 0);
+        EXPECT_EQ(cli.WaitExit(), 143);
     }
 }
 
@@ -510,10 +544,12 @@ TEST(CliPage, AConfigFileThatIsNotARegularFileCannotBeRead) {
     // As the settings store takes it; a FIFO opened to look at it would block for good.
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.File("pipe.ini").c_str(), 0600), 0);
-    for (const std::string& path : {dir.File("pipe.ini"), dir.Path()}) {
+    for (const std::string& path : {dir.File("pipe.ini"), dir.Path(), std::string("/dev/null")}) {
         CliProcess cli(CliPath(), {"page", "udp", "--config", path});
         EXPECT_EQ(cli.WaitExit(), 2) << path << ": " << cli.Err();
         EXPECT_NE(cli.Err().find("cannot read '" + path + "'"), std::string::npos) << cli.Err();
+        EXPECT_EQ(cli.Out(), "") << "nothing on standard output";
+        EXPECT_EQ(cli.Err().find("Status"), std::string::npos) << "no page ran: " << cli.Err();
     }
 }
 
@@ -553,7 +589,7 @@ TEST(CliEnd, SigintEndsCleanlyWithTheCaptureCompleteAndStatsPrinted) {
     ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "xyz"));
     ASSERT_TRUE(cli.WaitForOut("78 79 7A \n"));
     cli.Signal(SIGINT);
-    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(cli.WaitExit(), 130);
     EXPECT_EQ(ReadWholeFile(capture), std::string("\x01\x00\x02xyz", 6));
     EXPECT_NE(cli.Err().find("RX:6, TX:0"), std::string::npos) << cli.Err();
 }
@@ -567,7 +603,7 @@ TEST(CliEnd, SigintCutsAWaitingConnectShort) {
     CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(full.Port()), "--stats"});
     ASSERT_TRUE(cli.WaitFor([&] { return IsConnecting(cli.Pid()); })) << cli.Err();
     cli.Signal(SIGINT);
-    EXPECT_EQ(cli.WaitExit(5000), 0) << "well before the connect bound: " << cli.Err();
+    EXPECT_EQ(cli.WaitExit(5000), 130) << "well before the connect bound: " << cli.Err();
     EXPECT_EQ(cli.Err().find("connect wrong"), std::string::npos) << cli.Err();
     EXPECT_NE(cli.Err().find("RX:0, TX:0"), std::string::npos) << cli.Err();
 }
@@ -595,6 +631,187 @@ TEST(CliEnd, ForAndUntilBytesEndTheRun) {
     EXPECT_EQ(counted.WaitExit(100), -1) << "3 bytes of 5";
     ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "de"));
     EXPECT_EQ(counted.WaitExit(), 0);
+}
+
+// ---- send files, sinks and signals ---------------------------------------------------------
+
+// A file of size bytes that takes no room: its bytes read as zeros.
+std::string SparseFile(const TempDir& dir, const std::string& name, off_t size) {
+    const std::string path = dir.File(name);
+    WriteWholeFile(path, "");
+    EXPECT_EQ(::truncate(path.c_str(), size), 0);
+    return path;
+}
+
+// The number after "TX:" in the counters line --stats printed.
+long long StatsTx(const std::string& err) {
+    std::smatch m;
+    if (!std::regex_search(err, m, std::regex("RX:-?[0-9]+, TX:(-?[0-9]+)")))
+        return -1;
+    return std::stoll(m[1].str());
+}
+
+TEST(CliSendFile, ATcpFileGoesWholeInPiecesAndByteExact) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; content.size() < 3 * 256 * 1024 + 1000; ++i)
+        content += std::to_string(i) + ",";
+    WriteWholeFile(dir.File("data.bin"), content);
+    LoopbackListener listener;
+    CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--send-file",
+                               dir.File("data.bin"), "--count", "2", "--stats"});
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    EXPECT_TRUE(ReadCount(conn.Get(), 2 * content.size()) == content + content);
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_EQ(StatsTx(cli.Err()), static_cast<long long>(2 * content.size())) << cli.Err();
+}
+
+TEST(CliSendFile, AFileOfAnySizeStreamsAndForEndsItsSend) {
+    // A terabyte that would never fit in memory: the run sends what the peer takes and ends
+    // at --for with what the system took counted.
+    TempDir dir;
+    const std::string huge = SparseFile(dir, "huge.bin", off_t{1} << 40);
+    LoopbackListener listener;
+    CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--send-file",
+                               huge, "--for", "0.3", "--stats"});
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    const std::string got = ReadCount(conn.Get(), 1 << 20);
+    EXPECT_GE(got.size(), 1u << 20);
+    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](char c) { return c == '\0'; }));
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_GE(StatsTx(cli.Err()), 1 << 20) << cli.Err();
+}
+
+TEST(CliSendFile, StatsCountWhatTheSystemTookBeforeASendFailedPartWay) {
+    TempDir dir;
+    const std::string file = SparseFile(dir, "big.bin", 64 << 20);
+    LoopbackListener listener;
+    CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--send-file",
+                               file, "--stats"});
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    ASSERT_GE(ReadCount(conn.Get(), 200000).size(), 200000u);
+    CloseWithReset(conn);
+    EXPECT_EQ(cli.WaitExit(), 1) << cli.Err();
+    EXPECT_NE(cli.Err().find("Connection reset by peer"), std::string::npos) << cli.Err();
+    EXPECT_GE(StatsTx(cli.Err()), 200000) << cli.Err();
+    EXPECT_LT(StatsTx(cli.Err()), 64 << 20) << cli.Err();
+}
+
+TEST(CliSendFile, AUdpFileGoesInDatagramsOf60000BytesAtTheRateAndStatsCountThem) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; content.size() < 2 * 60000 + 123; ++i)
+        content += static_cast<char>('a' + i % 26);
+    content.resize(2 * 60000 + 123);
+    WriteWholeFile(dir.File("data.bin"), content);
+    for (const Args& pace : {Args{}, Args{"--rate", "50"}}) {
+        UdpPeer peer;
+        Args args = {
+            "udp",    "send", "127.0.0.1", Port(peer.Port()), "--send-file", dir.File("data.bin"),
+            "--stats"};
+        args.insert(args.end(), pace.begin(), pace.end());
+        CliProcess cli(CliPath(), args);
+        std::string got;
+        std::vector<std::size_t> sizes;
+        for (int i = 0; i < 3; ++i) {
+            auto d = peer.Receive();
+            ASSERT_TRUE(d.has_value()) << i;
+            got += d->bytes;
+            sizes.push_back(d->bytes.size());
+        }
+        EXPECT_EQ(sizes, (std::vector<std::size_t>{60000, 60000, 123}));
+        EXPECT_TRUE(got == content);
+        EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+        EXPECT_NE(cli.Err().find("Datagrams: 3 sent, 0 received"), std::string::npos) << cli.Err();
+    }
+}
+
+TEST(CliSendFile, ARateSpacesASeriesOfSends) {
+    // Ten datagrams at 20 a second are spread over nine intervals: the run cannot end before
+    // the last one's time, and the peer gets every one.
+    UdpPeer peer;
+    CliProcess cli(CliPath(), {"udp", "send", "127.0.0.1", Port(peer.Port()), "--send", "tick",
+                               "--count", "10", "--rate", "20", "--stats"});
+    for (int i = 0; i < 10; ++i) {
+        auto d = peer.Receive();
+        ASSERT_TRUE(d.has_value()) << i;
+        EXPECT_EQ(d->bytes, "tick");
+    }
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_NE(cli.Err().find("Datagrams: 10 sent"), std::string::npos) << cli.Err();
+}
+
+TEST(CliSinks, AFailedWriteOtherThanAClosedPipeSaysWhyAndExits1) {
+    const struct {
+        const char* what;
+        std::string command;
+        const char* message;
+    } cases[] = {
+        {"capture", "exec \"$0\" udp bind 0 --capture /dev/full --until-bytes 3 --view none",
+         "cannot write capture '/dev/full': No space left on device"},
+        {"standard output", "exec \"$0\" udp bind 0 --until-bytes 3 >/dev/full",
+         "cannot write standard output: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        CliProcess cli("/bin/sh", {"-c", c.command, CliPath()});
+        const unsigned port = StartedPort(cli);
+        UdpPeer peer;
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "abc"));
+        EXPECT_EQ(cli.WaitExit(), 1) << c.what << ": " << cli.Err();
+        EXPECT_NE(cli.Err().find(c.message), std::string::npos) << c.what << ": " << cli.Err();
+    }
+}
+
+TEST(CliSignals, EachSignalEndsWithItsShellStatusAfterTheStats) {
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        CliProcess cli(CliPath(), {"udp", "bind", "0", "--stats"});
+        const unsigned port = StartedPort(cli);
+        UdpPeer peer;
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "ab"));
+        ASSERT_TRUE(cli.WaitForOut("61 62"));
+        cli.Signal(c.signal);
+        EXPECT_EQ(cli.WaitExit(), c.status) << c.signal << ": " << cli.Err();
+        EXPECT_EQ(cli.TermSignal(), 0);
+        EXPECT_NE(cli.Err().find("RX:2, TX:0"), std::string::npos) << cli.Err();
+        EXPECT_NE(cli.Err().find("Datagrams: 0 sent, 1 received"), std::string::npos) << cli.Err();
+    }
+}
+
+TEST(CliSignals, ASignalTheParentIgnoredStaysIgnored) {
+    CliProcess cli("/bin/sh", {"-c", "trap '' INT HUP; exec \"$0\" udp bind 0 --stats", CliPath()});
+    const unsigned port = StartedPort(cli);
+    cli.Signal(SIGINT);
+    cli.Signal(SIGHUP);
+    // Still bound and reading: a datagram sent after the signals is shown.
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "after"));
+    ASSERT_TRUE(cli.WaitForOut("61 66 74 65 72")) << cli.Err();
+    cli.Signal(SIGTERM);
+    EXPECT_EQ(cli.WaitExit(), 143) << cli.Err();
+}
+
+TEST(CliSignals, ASignalWhileAFifoWouldBlockTheStartEndsTheRun) {
+    // Nothing waits on a FIFO: each is refused at once, and the run ends as asked.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    const Args cases[] = {
+        {"udp", "bind", "0", "--send-file", dir.File("fifo")},
+        {"udp", "bind", "0", "--capture", dir.File("fifo")},
+        {"page", "udp", "--config", dir.File("fifo")},
+    };
+    for (const Args& args : cases) {
+        CliProcess cli(CliPath(), args);
+        EXPECT_EQ(cli.WaitExit(), 2) << args[3] << ": " << cli.Err();
+        if (cli.WaitExit(0) == -1)
+            cli.Signal(SIGKILL);
+    }
 }
 
 } // namespace
