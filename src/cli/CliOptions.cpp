@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CliOptionTable.h"
 #include "cli/PageOptions.h"
 
 namespace {
 
 constexpr unsigned kMaxPort = 65535;
 
-const char kUsage[] =
+const char kUsageHead[] =
     "usage: tarvex-cli tcp connect HOST PORT [options]   client, as the TCP page in client mode\n"
     "       tarvex-cli tcp listen PORT [options]         server, one client at a time\n"
     "       tarvex-cli udp bind PORT [options]           bind and answer the latest sender\n"
@@ -24,42 +27,10 @@ const char kUsage[] =
     "                                                    run a page from its saved settings\n"
     "       tarvex-cli --help | --version\n"
     "\n"
-    "options:\n"
-    "  --send TEXT          send the bytes of TEXT\n"
-    "  --hex-send DIGITS    send hex digits read strictly in pairs, as the page's Hex box: a\n"
-    "                       digit starts a byte and the character after it is its low half\n"
-    "                       (0 when it is not a digit); other characters are skipped. \"41 42\"\n"
-    "                       and \"4142\" send 41 42, \"0x41\" sends 00 41 and \"414\" 41 40\n"
-    "  --send-file FILE     send the bytes of FILE (a regular file), read as they go; on UDP\n"
-    "                       one datagram per 60000 bytes\n"
-    "  --every MS           send every MS milliseconds, as the page's Auto (10 at the least)\n"
-    "  --count N            number of sends (default 1; without end with --every)\n"
-    "  --echo               send every received block back (the page's AutoAck)\n"
-    "  --view hex|text|dump|none\n"
-    "                       show each received block as the page's log does (default hex);\n"
-    "                       dump: lines of 16 bytes with their offset and text beside them\n"
-    "  --timestamps         put the time of reception before each line\n"
-    "  --encoding utf-8|gbk|latin1\n"
-    "                       the encoding of the text view and of --send's text (default\n"
-    "                       utf-8); gbk reads GB 18030 and sends two-byte GBK codes\n"
-    "  --line-end none|cr|lf|crlf\n"
-    "                       add this line end to every text send (default none); a UDP\n"
-    "                       text send stays one datagram, line end included\n"
-    "  --crlf               the same as --line-end crlf\n"
-    "  --escapes            read \\r \\n \\t \\0 \\\\ and \\xHH in the text to send as those\n"
-    "                       bytes (\\xHH is that raw byte in any encoding); a malformed\n"
-    "                       escape is a usage error naming it and its column\n"
-    "  --capture FILE       write the raw received bytes to FILE\n"
-    "  --rate N             UDP: send at most N datagrams a second (the pieces of\n"
-    "                       --send-file, the sends of --count)\n"
-    "  --for SECONDS        end the run after SECONDS\n"
-    "  --until-bytes N      end the run once N bytes have been received\n"
-    "  --stats              at the end, print the counters, the time label and, for\n"
-    "                       periodic sends that were answered, the reply times; on UDP,\n"
-    "                       the datagrams sent and received\n"
-    "  --quiet              print no events\n"
-    "  --config FILE        the settings file of page (default ./config.ini)\n"
-    "  --help, --version\n"
+    "options (--name=VALUE works as well, a long name may be shortened while it stays\n"
+    "unambiguous, and -- ends the options):\n";
+
+const char kUsageTail[] =
     "\n"
     "Received data goes to standard output; events, statistics and errors to standard error.\n"
     "Exit status: 0 done (also when the reader of standard output has gone), 1 network\n"
@@ -97,21 +68,115 @@ bool ParseSeconds(const std::string& text, double& value) {
 class Parser {
 public:
     Parser(int argc, char** argv, CliOptions& options, std::string& error)
-        : m_args(argv + 1, argv + argc), m_o(options), m_error(error) {}
+        : m_argv(argv, argv + argc), m_o(options), m_error(error) {
+        m_argv.push_back(nullptr);
+    }
 
     CliParse Run() {
-        for (const std::string& a : m_args) {
+        for (int i = 1; i + 1 < static_cast<int>(m_argv.size()); ++i) {
+            const std::string a = m_argv[static_cast<std::size_t>(i)];
             if (a == "--help" || a == "-h")
                 return CliParse::Help;
             if (a == "--version")
                 return CliParse::Version;
         }
-        if (!Command() || !Options() || !Check())
+        const bool collected = Collect();
+        for (const Given& g : m_given) {
+            if (g.spec->name == std::string_view("help"))
+                return CliParse::Help;
+            if (g.spec->name == std::string_view("version"))
+                return CliParse::Version;
+        }
+        if (!collected || !Command() || !NoMoreArguments() || !Options() || !Check())
             return CliParse::UsageError;
         return CliParse::Run;
     }
 
 private:
+    struct Given {
+        const CliOptionSpec* spec;
+        std::string value;
+    };
+
+    // Reads the command line by getopt_long's rules into the options given, in order, and the
+    // words of the command. Words are returned in place, so that the options need not follow
+    // the command and no setting of the environment changes the order.
+    bool Collect() {
+        std::vector<option> longOptions;
+        std::string shortOptions = "-:";
+        for (const CliOptionSpec& o : CliOptionSpecs()) {
+            const int hasArg = o.valueName != nullptr ? required_argument : no_argument;
+            longOptions.push_back(option{o.name, hasArg, nullptr,
+                                         static_cast<int>(&o - CliOptionSpecs().data()) + 256});
+            if (o.shortName != 0) {
+                shortOptions += o.shortName;
+                if (hasArg == required_argument)
+                    shortOptions += ':';
+            }
+        }
+        longOptions.push_back(option{nullptr, 0, nullptr, 0});
+        const int argc = static_cast<int>(m_argv.size()) - 1;
+        opterr = 0;
+        optind = 0;
+        for (;;) {
+            const int before = optind == 0 ? 1 : optind;
+            const int c = ::getopt_long(argc, m_argv.data(), shortOptions.c_str(),
+                                        longOptions.data(), nullptr);
+            if (c == -1)
+                break;
+            if (c == 1) {
+                m_args.emplace_back(optarg);
+                continue;
+            }
+            if (c == '?' || c == ':')
+                return Fail(GetoptError(c, before));
+            const CliOptionSpec* spec = SpecOf(c);
+            m_given.push_back(Given{spec, optarg != nullptr ? optarg : ""});
+        }
+        // After "--": words only.
+        for (int i = optind; i < argc; ++i)
+            m_args.emplace_back(m_argv[static_cast<std::size_t>(i)]);
+        return true;
+    }
+
+    static const CliOptionSpec* SpecOf(int c) {
+        if (c >= 256)
+            return &CliOptionSpecs()[static_cast<std::size_t>(c - 256)];
+        for (const CliOptionSpec& o : CliOptionSpecs())
+            if (o.shortName == c)
+                return &o;
+        return nullptr;
+    }
+
+    std::string GetoptError(int c, int before) const {
+        const std::size_t at = static_cast<std::size_t>(std::min(before, optind));
+        const std::string word = at < m_argv.size() - 1 && m_argv[at] != nullptr ? m_argv[at] : "";
+        if (optopt != 0 && optopt < 256 && word.rfind("--", 0) != 0) {
+            const std::string name = std::string("-") + static_cast<char>(optopt);
+            if (c == ':')
+                return "option " + name + " needs a value";
+            return "unknown option '" + name + "'";
+        }
+        const std::string name = word.substr(0, word.find('='));
+        if (c == ':' || (optopt >= 256 && word.find('=') == std::string::npos))
+            return "option " + name + " needs a value";
+        if (optopt >= 256)
+            return "option " + name + " takes no value";
+        std::string matches;
+        for (const CliOptionSpec& o : CliOptionSpecs())
+            if (std::string_view(o.name).starts_with(std::string_view(name).substr(2)))
+                matches += (matches.empty() ? "" : ", ") + std::string("--") + o.name;
+        if (name.size() > 2 && !matches.empty())
+            return "ambiguous option '" + name + "': " + matches;
+        return "unknown option '" + name + "'";
+    }
+
+    bool NoMoreArguments() {
+        if (m_pos < m_args.size())
+            return Fail("unexpected argument '" + m_args[m_pos] + "'");
+        return true;
+    }
+
     bool Fail(std::string message) {
         m_error = std::move(message);
         return false;
@@ -179,18 +244,12 @@ private:
     // The settings come first, so that the options after them override what they name.
     bool Page(bool tcp) {
         m_isPage = true;
-        for (std::size_t i = m_pos; i + 1 < m_args.size(); ++i)
-            if (m_args[i] == "--config")
-                m_o.configPath = m_args[i + 1];
+        for (const Given& g : m_given)
+            if (g.spec->name == std::string_view("config"))
+                m_o.configPath = g.value;
         std::string reason;
         if (!LoadPageOptions(m_o.configPath, tcp, m_o, reason))
             return Fail(reason);
-        return true;
-    }
-
-    bool Value(const std::string& name, std::string& value) {
-        if (!Next(value))
-            return Fail("option " + name + " needs a value");
         return true;
     }
 
@@ -214,15 +273,14 @@ private:
         return true;
     }
 
-    bool Option(const std::string& a) {
-        std::string v;
+    bool Option(const std::string& a, const std::string& v) {
         if (a == "--send")
-            return Value(a, v) && SetSend(a, v, false);
+            return SetSend(a, v, false);
         if (a == "--hex-send")
-            return Value(a, v) && SetSend(a, v, true);
+            return SetSend(a, v, true);
         if (a == "--send-file") {
             // Opened once the signals are handled, when the run is prepared.
-            if (!Value(a, v) || !SetSend(a, std::string(), false))
+            if (!SetSend(a, std::string(), false))
                 return false;
             if (v.empty())
                 return Fail("empty file name for --send-file");
@@ -230,28 +288,23 @@ private:
             return true;
         }
         if (a == "--rate")
-            return Value(a, v) && Number(a, v, 1000000, m_o.rate);
+            return Number(a, v, 1000000, m_o.rate);
         if (a == "--every") {
             long long ms = 0;
-            if (!Value(a, v) || !Number(a, v, std::numeric_limits<int>::max(), ms))
+            if (!Number(a, v, std::numeric_limits<int>::max(), ms))
                 return false;
             m_o.everyMs = static_cast<int>(std::max<long long>(ms, kMinSendIntervalMs));
             return true;
         }
         if (a == "--count")
-            return Value(a, v) && Number(a, v, std::numeric_limits<long long>::max(), m_o.count);
+            return Number(a, v, std::numeric_limits<long long>::max(), m_o.count);
         if (a == "--until-bytes")
-            return Value(a, v) &&
-                   Number(a, v, std::numeric_limits<long long>::max(), m_o.untilBytes);
+            return Number(a, v, std::numeric_limits<long long>::max(), m_o.untilBytes);
         if (a == "--for") {
-            if (!Value(a, v))
-                return false;
             return ParseSeconds(v, m_o.forSeconds) ||
                    Fail("bad number of seconds for --for: '" + v + "'");
         }
         if (a == "--view") {
-            if (!Value(a, v))
-                return false;
             if (v == "hex")
                 m_o.view = CliView::Hex;
             else if (v == "text")
@@ -265,8 +318,6 @@ private:
             return true;
         }
         if (a == "--encoding") {
-            if (!Value(a, v))
-                return false;
             if (v == "utf-8" || v == "UTF-8" || v == "utf8")
                 m_o.encoding = TextEncoding::Utf8;
             else if (v == "gbk" || v == "GBK" || v == "gb18030")
@@ -278,8 +329,6 @@ private:
             return true;
         }
         if (a == "--line-end") {
-            if (!Value(a, v))
-                return false;
             const struct {
                 const char* name;
                 LineEnd end;
@@ -301,12 +350,11 @@ private:
         if (a == "--escapes")
             return (m_o.send.escapes = true);
         if (a == "--capture")
-            return Value(a, m_o.capturePath) &&
-                   (!m_o.capturePath.empty() || Fail("empty file name for --capture"));
+            return !(m_o.capturePath = v).empty() || Fail("empty file name for --capture");
         if (a == "--config") {
             if (!m_isPage)
                 return Fail("--config belongs to the page command");
-            return Value(a, v);
+            return true;
         }
         if (a == "--echo")
             return (m_o.echo = true);
@@ -320,9 +368,8 @@ private:
     }
 
     bool Options() {
-        std::string a;
-        while (Next(a))
-            if (!Option(a))
+        for (const Given& g : m_given)
+            if (!Option(std::string("--") + g.spec->name, g.value))
                 return false;
         return true;
     }
@@ -339,7 +386,9 @@ private:
         return true;
     }
 
-    std::vector<std::string> m_args;
+    std::vector<char*> m_argv;
+    std::vector<std::string> m_args; // the words of the command
+    std::vector<Given> m_given;
     std::size_t m_pos = 0;
     CliOptions& m_o;
     std::string& m_error;
@@ -354,7 +403,8 @@ CliParse ParseCliOptions(int argc, char** argv, CliOptions& options, std::string
 }
 
 const char* CliUsageText() {
-    return kUsage;
+    static const std::string text = kUsageHead + CliOptionHelp() + kUsageTail;
+    return text.c_str();
 }
 
 void ReportUsageError(const std::string& reason) {

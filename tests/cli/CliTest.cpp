@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <numeric>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -67,7 +68,9 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
         {"missing port", {"udp", "send", "127.0.0.1"}, "missing HOST PORT"},
         {"port too big", {"udp", "send", "127.0.0.1", "65536", "--send", "x"}, "bad port"},
         {"port not a number", {"udp", "send", "127.0.0.1", "12a", "--send", "x"}, "bad port"},
-        {"negative port", {"udp", "bind", "-1"}, "bad port"},
+        // An argument that starts with "-" is an option, as for every getopt program.
+        {"negative port", {"udp", "bind", "-1"}, "unknown option '-1'"},
+        {"negative port after --", {"udp", "bind", "--", "-1"}, "bad port"},
         {"bad interval",
          {"udp", "send", "127.0.0.1", p, "--send", "x", "--every", "0"},
          "bad number for --every"},
@@ -172,6 +175,110 @@ TEST(CliUsage, HelpAndVersionOfBothProgramsGoToStandardOutput) {
     // The hex rule as it is: a digit pairs with the character after it, whatever that is.
     EXPECT_NE(help.Out().find("\"0x41\" sends 00 41"), std::string::npos) << help.Out();
     EXPECT_EQ(help.Out().find("all work"), std::string::npos) << help.Out();
+}
+
+// The options the help lists: each long name with its short form ('\0' for none).
+std::vector<std::pair<std::string, char>> HelpOptions() {
+    CliProcess help(CliPath(), {"--help"});
+    EXPECT_EQ(help.WaitExit(), 0);
+    std::vector<std::pair<std::string, char>> options;
+    const std::regex line(R"(^  (?:-([a-zA-Z]), |    )--([a-z-]+))");
+    std::istringstream in(help.Out());
+    for (std::string l; std::getline(in, l);) {
+        std::smatch m;
+        if (std::regex_search(l, m, line))
+            options.emplace_back(m[2].str(), m[1].matched ? m[1].str()[0] : '\0');
+    }
+    return options;
+}
+
+// A name as the manual page's source writes it: every '-' escaped.
+std::string InRoff(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+}
+
+TEST(CliUsage, TheHelpAndTheManualPageListTheSameOptionsAndShortForms) {
+    const auto options = HelpOptions();
+    const std::set<std::pair<std::string, char>> shorts = {
+        {"send", 's'},  {"hex-send", 'x'}, {"send-file", 'f'}, {"echo", 'e'},
+        {"quiet", 'q'}, {"for", 'w'},      {"help", 'h'}};
+    std::set<std::pair<std::string, char>> given;
+    for (const auto& o : options)
+        if (o.second != '\0')
+            given.insert(o);
+    EXPECT_EQ(given, shorts);
+    EXPECT_GE(options.size(), 20u);
+    const std::string man = ReadWholeFile(TARVEX_CLI_MAN_PAGE);
+    for (const auto& [name, letter] : options) {
+        const std::string entry = letter != '\0' ? "\\fB" + InRoff(std::string("-") + letter) +
+                                                       "\\fR, \\fB" + InRoff("--" + name) + "\\fR"
+                                                 : InRoff("--" + name);
+        EXPECT_NE(man.find(entry), std::string::npos) << entry << " in the manual page";
+    }
+}
+
+// Argument lines as scripts write them, each with its exit status and the datagram it sends.
+TEST(CliUsage, OptionsFollowGetoptLongsRules) {
+    TempDir dir;
+    WriteWholeFile(dir.File("f.bin"), "file!");
+    const struct {
+        Args args; // after "udp send 127.0.0.1 PORT", unless a case puts words of its own
+        int status;
+        const char* datagram; // nullptr: none
+    } cases[] = {
+        {{"-s", "hi"}, 0, "hi"},
+        {{"-shi"}, 0, "hi"},
+        {{"--send=hi"}, 0, "hi"},
+        {{"--send", "-q"}, 0, "-q"},
+        {{"--hex=41 42"}, 0, "AB"},
+        {{"-x", "4142"}, 0, "AB"},
+        {{"-f", dir.File("f.bin")}, 0, "file!"},
+        {{"--send-f=" + dir.File("f.bin")}, 0, "file!"},
+        {{"-qs", "grouped"}, 0, "grouped"},
+        {{"-s", "x", "-w", "0.05"}, 0, "x"},
+        {{"-s", "x", "--for=0.05", "--quiet"}, 0, "x"},
+        {{"--se", "x"}, 2, nullptr},
+        {{"--s=x"}, 2, nullptr},
+        {{"--echo=1", "-s", "x"}, 2, nullptr},
+        {{"-s"}, 2, nullptr},
+        {{"-z", "-s", "x"}, 2, nullptr},
+        {{"-s", "x", "--", "-q"}, 2, nullptr},
+        {{"-s", "x", "--", "--stats"}, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        UdpPeer peer;
+        Args args = {"udp", "send", "127.0.0.1", Port(peer.Port())};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliProcess cli(CliPath(), args);
+        const std::string line = std::accumulate(
+            c.args.begin(), c.args.end(), std::string(),
+            [](std::string a, const std::string& b) { return std::move(a) + " " + b; });
+        EXPECT_EQ(cli.WaitExit(), c.status) << line << ": " << cli.Err();
+        auto d = peer.Receive(c.datagram != nullptr ? 5000 : 50);
+        EXPECT_EQ(d.has_value(), c.datagram != nullptr) << line;
+        if (d && c.datagram)
+            EXPECT_EQ(d->bytes, c.datagram) << line;
+        if (c.status == 2)
+            EXPECT_NE(cli.Err().find("--help"), std::string::npos) << line << ": " << cli.Err();
+    }
+}
+
+TEST(CliUsage, OptionsMayComeBeforeTheCommandAndShortOnesWorkOnTcp) {
+    LoopbackListener listener;
+    CliProcess cli(CliPath(), {"-q", "-s", "ping", "-w", "5", "tcp", "connect", "127.0.0.1",
+                               Port(listener.Port()), "-e"});
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    EXPECT_EQ(ReadCount(conn.Get(), 4), "ping");
+    // -e: the answer comes back.
+    ASSERT_TRUE(SendAll(conn.Get(), "pong"));
+    EXPECT_EQ(ReadCount(conn.Get(), 4), "pong");
+    conn.Reset();
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_EQ(cli.Err(), "") << "-q";
 }
 
 TEST(CliUsage, TheProgramLinksNoQtAndNoWindowLibrary) {
