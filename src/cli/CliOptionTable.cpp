@@ -16,16 +16,21 @@ const CliOptionSpec kOptions[] = {
      "and \"4142\" send 41 42, \"0x41\" sends 00 41 and \"414\" 41 40\n"},
     {"send-file", 'f', "FILE",
      "send the bytes of FILE (a regular file), read as they go; on UDP\n"
-     "one datagram per 60000 bytes\n"},
+     "one datagram per 60000 bytes; - is standard input, to its end\n"},
+    {"stdin", 0, nullptr,
+     "send every block read from standard input as it comes (on UDP\n"
+     "one datagram per read, up to 65507 bytes); its end half-closes\n"
+     "a TCP connection, and the peer's close or --for ends the run\n"},
     {"every", 0, "MS", "send every MS milliseconds, as the page's Auto (10 at the least)\n"},
     {"count", 0, "N", "number of sends (default 1; without end with --every)\n"},
     {"rate", 0, "N",
      "UDP: send at most N datagrams a second (the pieces of\n"
      "--send-file, the sends of --count)\n"},
     {"echo", 'e', nullptr, "send every received block back (the page's AutoAck)\n"},
-    {"view", 0, "hex|text|dump|none",
+    {"view", 0, "hex|text|dump|raw|none",
      "show each received block as the page's log does (default hex);\n"
-     "dump: lines of 16 bytes with their offset and text beside them\n"},
+     "dump: lines of 16 bytes with their offset and text beside them;\n"
+     "raw: the received bytes themselves, unchanged (for pipes)\n"},
     {"timestamps", 0, nullptr, "put the time of reception before each line\n"},
     {"encoding", 0, "utf-8|gbk|latin1",
      "the encoding of the text view and of --send's text (default\n"
@@ -38,7 +43,9 @@ const CliOptionSpec kOptions[] = {
      "read \\r \\n \\t \\0 \\\\ and \\xHH in the text to send as those\n"
      "bytes (\\xHH is that raw byte in any encoding); a malformed\n"
      "escape is a usage error naming it and its column\n"},
-    {"capture", 0, "FILE", "write the raw received bytes to FILE\n"},
+    {"capture", 0, "FILE",
+     "write the raw received bytes to FILE; - is standard output, as\n"
+     "--view raw (the view is then none)\n"},
     {"for", 'w', "SECONDS", "end the run after SECONDS\n"},
     {"until-bytes", 0, "N", "end the run once N bytes have been received\n"},
     {"stats", 0, nullptr,

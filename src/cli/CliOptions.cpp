@@ -255,7 +255,8 @@ private:
 
     bool SetSend(const std::string& name, std::string text, bool hex) {
         if (m_sendGiven)
-            return Fail("only one of --send, --hex-send and --send-file, once (" + name + ")");
+            return Fail("only one of --send, --hex-send, --send-file and --stdin, once (" + name +
+                        ")");
         m_sendGiven = true;
         m_o.haveSend = true;
         m_o.hexSend = hex;
@@ -313,8 +314,11 @@ private:
                 m_o.view = CliView::None;
             else if (v == "dump")
                 m_o.view = CliView::Dump;
+            else if (v == "raw")
+                m_o.view = CliView::Raw;
             else
-                return Fail("bad view '" + v + "': hex, text, dump or none");
+                return Fail("bad view '" + v + "': hex, text, dump, raw or none");
+            m_viewGiven = true;
             return true;
         }
         if (a == "--encoding") {
@@ -356,6 +360,8 @@ private:
                 return Fail("--config belongs to the page command");
             return true;
         }
+        if (a == "--stdin")
+            return SetSend(a, std::string(), false) && (m_o.stdinBlocks = true);
         if (a == "--echo")
             return (m_o.echo = true);
         if (a == "--timestamps")
@@ -379,6 +385,12 @@ private:
         // on the page.
         if (!m_o.haveSend && (m_o.everyMs > 0 || m_o.count > 0) && !m_isPage)
             return Fail("--every and --count need something to send");
+        if (m_o.StdinSend() && (m_o.everyMs > 0 || m_o.count > 0))
+            return Fail("standard input is sent once: not with --every or --count");
+        if (m_o.capturePath == "-" && m_viewGiven && m_o.view != CliView::None)
+            return Fail("--capture - writes standard output: not with a --view");
+        if (m_o.capturePath == "-" && !m_viewGiven)
+            m_o.view = CliView::None;
         if (m_o.rate > 0 && m_o.IsTcp())
             return Fail("--rate paces UDP datagrams: not for TCP");
         if (m_o.rate > 0 && m_o.everyMs > 0)
@@ -394,6 +406,7 @@ private:
     std::string& m_error;
     bool m_sendGiven = false;
     bool m_isPage = false;
+    bool m_viewGiven = false;
 };
 
 } // namespace

@@ -11,7 +11,8 @@ inline constexpr int kMinSendIntervalMs = 10;
 
 enum class CliCommand { TcpConnect, TcpListen, UdpBind, UdpSend, PageTcp, PageUdp };
 // Dump: the hex view with the text beside it, as the Log menu's hex lines with text.
-enum class CliView { Hex, Text, None, Dump };
+// Raw: the received bytes themselves, unchanged.
+enum class CliView { Hex, Text, None, Dump, Raw };
 
 struct CliOptions {
     CliCommand command = CliCommand::TcpConnect;
@@ -25,8 +26,12 @@ struct CliOptions {
     // go as they are.
     bool textSend = false;
     std::string sendText;
-    // --send-file: the file whose bytes go as they are, read as they are sent.
+    // --send-file: the file whose bytes go as they are, read as they are sent; "-" is
+    // standard input, sent once to its end.
     std::string sendFilePath;
+    // --stdin: every block read from standard input goes as it comes (on UDP one datagram per
+    // read); its end half-closes a TCP connection.
+    bool stdinBlocks = false;
     int everyMs = 0;      // 0: the sends go at once, one after another
     long long count = -1; // number of sends; -1: 1 at once, without end with everyMs
     // Periodic sends start with one at once, as a click on Send before Auto; a page run from
@@ -57,7 +62,8 @@ struct CliOptions {
     bool IsClient() const {
         return command == CliCommand::TcpConnect || command == CliCommand::UdpSend;
     }
-    bool FileSend() const { return !sendFilePath.empty(); }
+    bool FileSend() const { return !sendFilePath.empty() && sendFilePath != "-"; }
+    bool StdinSend() const { return stdinBlocks || sendFilePath == "-"; }
     long long SendCount() const { return count >= 0 ? count : (everyMs > 0 ? -1 : 1); }
 };
 

@@ -75,7 +75,9 @@ CSession::CSession(const CliOptions& options)
 CSession::~CSession() = default;
 
 bool CSession::Prepare() {
-    if (!m_o.capturePath.empty()) {
+    if (m_o.capturePath == "-") {
+        m_capture = std::make_unique<CByteSink>(STDOUT_FILENO, false);
+    } else if (!m_o.capturePath.empty()) {
         int fd = -1;
         if (!CByteSink::Open(m_o.capturePath, fd)) {
             ReportUsageError("cannot write capture '" + m_o.capturePath +
@@ -113,7 +115,7 @@ bool CSession::Prepare() {
             return false;
         }
         m_sendBytes.assign(bytes.begin(), bytes.end());
-    } else if (m_o.haveSend && !m_file) {
+    } else if (m_o.haveSend && !m_file && !m_o.StdinSend()) {
         m_sendBytes.assign(m_o.sendText.begin(), m_o.sendText.end());
     }
     m_sendsLeft = m_o.haveSend ? m_o.SendCount() : 0;
@@ -137,6 +139,10 @@ void CSession::SendingPossible() {
     // Nothing to send: the run goes on until the peer, a limit or a signal ends it.
     if (m_sendsLeft == 0)
         return;
+    if (m_o.StdinSend()) {
+        WatchStdin();
+        return;
+    }
     if (m_o.everyMs > 0) {
         // The first send goes at once, as a click on Send before Auto; a page run from its
         // settings sends only on its timer.
@@ -209,6 +215,64 @@ void CSession::ContinueFilePass() {
         AfterSendReport();
 }
 
+void CSession::WatchStdin() {
+    m_stdinWatched = true;
+    CEventLoop::Instance().Watch(STDIN_FILENO, [this] { OnStdin(); });
+}
+
+void CSession::OnStdin() {
+    CEventLoop& loop = CEventLoop::Instance();
+    if (m_finished || m_stdinEnd || QueuedSendCount() > 0) {
+        loop.Pause(STDIN_FILENO, true);
+        return;
+    }
+    // --send-file - gathers whole pieces; --stdin sends each read as it is.
+    const std::size_t size = m_o.stdinBlocks ? StdinBlockSize() : FilePieceSize();
+    const std::size_t had = m_piece.size();
+    m_piece.resize(size);
+    const ssize_t n = ::read(STDIN_FILENO, m_piece.data() + had, size - had);
+    m_piece.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n < 0) {
+        ToStderr(std::string("tarvex-cli: cannot read standard input: ") + std::strerror(errno));
+        Finish(kExitNetwork);
+        return;
+    }
+    if (n == 0) {
+        m_stdinEnd = true;
+        loop.Pause(STDIN_FILENO, true);
+    }
+    if (!m_piece.empty() && (m_o.stdinBlocks || m_stdinEnd || m_piece.size() == size)) {
+        if (!SendStdinPiece())
+            return;
+        loop.Pause(STDIN_FILENO, true);
+    }
+    AfterSendReport();
+}
+
+bool CSession::SendStdinPiece() {
+    int error = 0;
+    const unsigned marks =
+        unsigned{kSendMarkReportFailure} |
+        (std::exchange(m_stdinFirst, false) ? unsigned{kSendMarkStartsTimer} : 0u);
+    if (marks & kSendMarkStartsTimer)
+        m_stopwatch.Start();
+    const bool queued = SendOnce(m_piece, marks, error);
+    m_piece.clear();
+    if (!queued)
+        Fail(SendFailureText(), error);
+    return queued;
+}
+
+void CSession::StdinEnded() {
+    m_stdinWatched = false;
+    m_sendsLeft = 0;
+    if (m_o.stdinBlocks)
+        SendsEnded();
+    SendsDone();
+}
+
 void CSession::Paced() {
     if (m_o.rate > 0 && m_paced++ == 0)
         m_paceStartNs = NowNs();
@@ -247,6 +311,13 @@ void CSession::SendFailed(int wsaCode) {
 void CSession::AfterSendReport() {
     if (m_finished || m_sendsDone || QueuedSendCount() > 0)
         return;
+    if (m_stdinWatched) {
+        if (m_stdinEnd)
+            StdinEnded();
+        else
+            CEventLoop::Instance().Pause(STDIN_FILENO, false);
+        return;
+    }
     if ((m_filePassOpen || (m_sendsLeft != 0 && m_o.everyMs == 0)) && WaitForPace())
         return;
     if (m_filePassOpen) {
@@ -270,6 +341,9 @@ void CSession::Tick() {
 
 // A client's run ends when its sends are done, unless it was asked to wait for something.
 bool CSession::KeepsWaiting() const {
+    // A TCP connection half-closed at the end of standard input waits for the peer's close.
+    if (m_o.stdinBlocks && m_o.IsTcp())
+        return true;
     return !m_o.IsClient() || m_o.echo || m_o.forSeconds > 0 || m_o.untilBytes > 0;
 }
 
@@ -298,7 +372,9 @@ void CSession::Block(const unsigned char* bytes, int count) {
         m_replies.Received(NowNs());
     if (m_capture)
         m_capture->Write({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count)});
-    if (m_o.view != CliView::None)
+    if (m_o.view == CliView::Raw)
+        m_out.Write({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count)});
+    else if (m_o.view != CliView::None)
         ShowLines(bytes, count);
 }
 

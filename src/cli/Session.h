@@ -52,6 +52,10 @@ protected:
     virtual const char* SendFailureText() const = 0;
     // The largest piece of a send file one send takes (one datagram on UDP).
     virtual std::size_t FilePieceSize() const = 0;
+    // The largest block one read of standard input takes for --stdin (one datagram on UDP).
+    virtual std::size_t StdinBlockSize() const = 0;
+    // After the end of standard input with --stdin: a TCP connection is half-closed.
+    virtual void SendsEnded() {}
     // A line --stats prints after the counters, or nothing.
     virtual std::string MoreStats() const { return std::string(); }
 
@@ -90,6 +94,12 @@ private:
     // goes on.
     bool WaitForPace();
     void Paced();
+    // Standard input as the send source: read when readable and nothing is queued, each block
+    // sent as it comes (--stdin) or gathered to whole pieces (--send-file -).
+    void WatchStdin();
+    void OnStdin();
+    bool SendStdinPiece();
+    void StdinEnded();
     // After a write of standard output or the capture failed: a reader that has gone ends the
     // run quietly, any other failure with its reason and status 1. False when the run ended.
     bool SinksWork();
@@ -115,6 +125,9 @@ private:
     std::int64_t m_paceStartNs = 0;
     long long m_paced = 0; // datagrams sent since m_paceStartNs
     CLoopTimer m_paceTimer;
+    bool m_stdinWatched = false;
+    bool m_stdinEnd = false;
+    bool m_stdinFirst = true; // the first send starts the stopwatch
     long long m_sendsLeft = 0;
     bool m_sendingStarted = false;
     bool m_sendsDone = false;

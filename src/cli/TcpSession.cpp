@@ -138,3 +138,8 @@ bool CTcpSession::SendOnce(const std::vector<unsigned char>& bytes, unsigned mar
 std::size_t CTcpSession::FilePieceSize() const {
     return kFilePiece;
 }
+
+void CTcpSession::SendsEnded() {
+    // Everything queued has gone: the peer reads the end of the stream and may answer still.
+    m_data.ShutDown(CAsyncSocket::sends);
+}

@@ -19,6 +19,8 @@ protected:
     int QueuedSendCount() const override { return m_data.GetQueuedSendCount(); }
     const char* SendFailureText() const override { return kTextTcpSendWrong; }
     std::size_t FilePieceSize() const override;
+    std::size_t StdinBlockSize() const override { return FilePieceSize(); }
+    void SendsEnded() override;
 
 private:
     void Connect();

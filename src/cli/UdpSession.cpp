@@ -14,6 +14,8 @@
 namespace {
 // Text sends go in datagrams of at most this many bytes.
 constexpr int kTextDatagram = 60000;
+// The largest datagram of IPv4: one read of standard input with --stdin.
+constexpr std::size_t kMaxDatagram = 65507;
 // Datagrams of one receive handling before the event loop gets its turn; those still waiting
 // bring the next notification.
 constexpr int kDatagramsPerHandling = 256;
@@ -116,7 +118,7 @@ bool CUdpSession::SendOnce(const std::vector<unsigned char>& bytes, unsigned mar
     // Hex sends go as one datagram, text in pieces of at most 60000 bytes, the line end riding
     // with the last, so that a text of one datagram stays one; only the first starts the
     // stopwatch.
-    const int piece = Options().hexSend ? total : kTextDatagram;
+    const int piece = Options().hexSend || Options().stdinBlocks ? total : kTextDatagram;
     const int tail =
         Options().textSend ? static_cast<int>(LineEndBytes(Options().send.lineEnd).size()) : 0;
     int queued = 0;
@@ -138,4 +140,8 @@ std::size_t CUdpSession::FilePieceSize() const {
 std::string CUdpSession::MoreStats() const {
     return "Datagrams: " + std::to_string(m_datagramsSent) + " sent, " +
            std::to_string(m_datagramsReceived) + " received";
+}
+
+std::size_t CUdpSession::StdinBlockSize() const {
+    return kMaxDatagram;
 }

@@ -20,6 +20,7 @@ protected:
     int QueuedSendCount() const override { return m_socket.GetQueuedSendCount(); }
     const char* SendFailureText() const override { return kTextUdpSendError; }
     std::size_t FilePieceSize() const override;
+    std::size_t StdinBlockSize() const override;
     std::string MoreStats() const override;
 
 private:

@@ -122,6 +122,18 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
          {"udp", "send", "127.0.0.1", p, "--send", "x", "--every", "10", "--rate", "10"},
          "--rate and --every"},
         {"a rate of 0", {"udp", "send", "127.0.0.1", p, "--send", "x", "--rate", "0"}, "--rate"},
+        {"standard input and a text",
+         {"udp", "send", "127.0.0.1", p, "--stdin", "--send", "x"},
+         "only one of"},
+        {"standard input twice",
+         {"udp", "send", "127.0.0.1", p, "--send-file", "-", "--count", "2"},
+         "standard input is sent once"},
+        {"standard input periodically",
+         {"udp", "send", "127.0.0.1", p, "--stdin", "--every", "10"},
+         "standard input is sent once"},
+        {"a capture on standard output with a view",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--capture", "-", "--view", "hex"},
+         "--capture - writes standard output"},
         {"two sends",
          {"udp", "send", "127.0.0.1", p, "--send", "x", "--hex-send", "41"},
          "only one of"},
@@ -918,6 +930,98 @@ TEST(CliSignals, ASignalWhileAFifoWouldBlockTheStartEndsTheRun) {
         EXPECT_EQ(cli.WaitExit(), 2) << args[3] << ": " << cli.Err();
         if (cli.WaitExit(0) == -1)
             cli.Signal(SIGKILL);
+    }
+}
+
+// ---- standard input and output as streams ----------------------------------------------
+
+TEST(CliStdin, EachBlockGoesAsItComesAndItsEndHalfClosesTcp) {
+    LoopbackListener listener;
+    CliProcess cli(CliPath(),
+                   {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--stdin", "--view",
+                    "raw", "--stats"},
+                   "", {}, true);
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    ASSERT_TRUE(cli.WriteIn("hel"));
+    EXPECT_EQ(ReadCount(conn.Get(), 3), "hel");
+    ASSERT_TRUE(cli.WriteIn("lo"));
+    EXPECT_EQ(ReadCount(conn.Get(), 2), "lo");
+    cli.CloseIn();
+    // The end of the stream, while the connection still carries the answer.
+    EXPECT_EQ(ReadCount(conn.Get(), 1, 5000), "");
+    ASSERT_TRUE(SendAll(conn.Get(), std::string("answer\0\xFF", 8)));
+    ASSERT_TRUE(cli.WaitForOut("\xFF")) << cli.Err();
+    EXPECT_EQ(cli.WaitExit(100), -1) << "waits for the peer's close";
+    conn.Reset();
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_EQ(cli.Out(), std::string("answer\0\xFF", 8));
+    EXPECT_NE(cli.Err().find("RX:8, TX:5"), std::string::npos) << cli.Err();
+}
+
+TEST(CliStdin, OnUdpEachReadIsOneDatagram) {
+    UdpPeer peer;
+    CliProcess cli(CliPath(), {"udp", "send", "127.0.0.1", Port(peer.Port()), "--stdin", "--stats"},
+                   "", {}, true);
+    for (const std::string& block :
+         {std::string("one"), std::string("two!"), std::string(65507, 'z')}) {
+        ASSERT_TRUE(cli.WriteIn(block));
+        auto d = peer.Receive();
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->bytes.size(), block.size());
+        EXPECT_TRUE(d->bytes == block);
+    }
+    cli.CloseIn();
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_NE(cli.Err().find("Datagrams: 3 sent"), std::string::npos) << cli.Err();
+}
+
+TEST(CliStdin, SendFileDashSendsStandardInputToItsEndAsAFile) {
+    std::string content;
+    for (int i = 0; content.size() < 130000; ++i)
+        content += std::to_string(i) + " ";
+    content.resize(130000);
+    {
+        LoopbackListener listener;
+        CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "-f", "-"},
+                       "", {}, true);
+        UniqueFd conn = listener.Accept();
+        ASSERT_TRUE(conn.Valid());
+        ASSERT_TRUE(cli.WriteIn(content));
+        cli.CloseIn();
+        EXPECT_TRUE(ReadCount(conn.Get(), content.size()) == content);
+        EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    }
+    UdpPeer peer;
+    CliProcess cli(CliPath(), {"udp", "send", "127.0.0.1", Port(peer.Port()), "--send-file", "-"},
+                   "", {}, true);
+    ASSERT_TRUE(cli.WriteIn(content));
+    cli.CloseIn();
+    std::string got;
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 3; ++i) {
+        auto d = peer.Receive();
+        ASSERT_TRUE(d.has_value()) << i;
+        got += d->bytes;
+        sizes.push_back(d->bytes.size());
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{60000, 60000, 10000}));
+    EXPECT_TRUE(got == content);
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+}
+
+TEST(CliStdin, RawViewAndCaptureToStandardOutputPassTheBytesUnchanged) {
+    const std::string bytes("\x00\x01raw\r\n\xFE", 8);
+    for (const Args& out : {Args{"--view", "raw"}, Args{"--capture", "-"}}) {
+        Args args = {"udp", "bind", "0", "--until-bytes", "16"};
+        args.insert(args.end(), out.begin(), out.end());
+        CliProcess cli(CliPath(), args);
+        const unsigned port = StartedPort(cli);
+        UdpPeer peer;
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), bytes));
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), bytes));
+        EXPECT_EQ(cli.WaitExit(), 0) << out[0] << ": " << cli.Err();
+        EXPECT_EQ(cli.Out(), bytes + bytes) << out[0];
     }
 }
 
