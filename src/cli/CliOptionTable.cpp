@@ -47,7 +47,15 @@ const CliOptionSpec kOptions[] = {
      "write the raw received bytes to FILE; - is standard output, as\n"
      "--view raw (the view is then none)\n"},
     {"for", 'w', "SECONDS", "end the run after SECONDS\n"},
-    {"until-bytes", 0, "N", "end the run once N bytes have been received\n"},
+    {"until-bytes", 0, "N",
+     "end the run once N bytes have been received (exit status 3 when\n"
+     "it ends before)\n"},
+    {"expect", 0, "TEXT",
+     "end the run with 0 as soon as the received bytes hold TEXT (in\n"
+     "--encoding), across reads and datagrams; with 3 when the run ends\n"
+     "without it (the peer's close, --for, --idle)\n"},
+    {"expect-hex", 0, "DIGITS", "the same with bytes given as --hex-send reads them\n"},
+    {"idle", 0, "SECONDS", "end the run once nothing has been received for SECONDS\n"},
     {"stats", 0, nullptr,
      "at the end, print the counters, the time label and, for\n"
      "periodic sends that were answered, the reply times; on UDP,\n"

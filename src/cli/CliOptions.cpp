@@ -34,7 +34,8 @@ const char kUsageTail[] =
     "\n"
     "Received data goes to standard output; events, statistics and errors to standard error.\n"
     "Exit status: 0 done (also when the reader of standard output has gone), 1 network\n"
-    "failure or a failed write of standard output or the capture, 2 usage error, 128+N after\n"
+    "failure or a failed write of standard output or the capture, 2 usage error, 3 the run\n"
+    "ended without what --expect, --expect-hex or --until-bytes waited for, 128+N after\n"
     "signal N: 130 SIGINT (Ctrl+C), 143 SIGTERM, 129 SIGHUP.\n";
 
 bool ParseWhole(std::string_view text, unsigned long long max, unsigned long long& value) {
@@ -360,6 +361,19 @@ private:
                 return Fail("--config belongs to the page command");
             return true;
         }
+        if (a == "--expect" || a == "--expect-hex") {
+            if (m_o.haveExpect)
+                return Fail("only one of --expect and --expect-hex, once");
+            if (v.empty())
+                return Fail("an empty pattern for " + a);
+            m_o.haveExpect = true;
+            m_o.expectHex = a == "--expect-hex";
+            m_o.expectText = v;
+            return true;
+        }
+        if (a == "--idle")
+            return ParseSeconds(v, m_o.idleSeconds) ||
+                   Fail("bad number of seconds for --idle: '" + v + "'");
         if (a == "--stdin")
             return SetSend(a, std::string(), false) && (m_o.stdinBlocks = true);
         if (a == "--echo")

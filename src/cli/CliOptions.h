@@ -51,6 +51,12 @@ struct CliOptions {
     std::string capturePath;
     double forSeconds = 0;    // 0: no time limit
     long long untilBytes = 0; // 0: no byte limit
+    // --expect TEXT (encoded as --encoding says) or --expect-hex DIGITS: the run ends with 0
+    // once the received bytes hold the pattern, with 3 when it ends without it.
+    bool haveExpect = false;
+    bool expectHex = false;
+    std::string expectText;
+    double idleSeconds = 0; // 0: no limit on a time with nothing received
     bool stats = false;
     bool quiet = false;
     std::string configPath = kConfigFile;
@@ -62,6 +68,8 @@ struct CliOptions {
     bool IsClient() const {
         return command == CliCommand::TcpConnect || command == CliCommand::UdpSend;
     }
+    // The run waits for something to come in before it can end as asked.
+    bool WaitsToReceive() const { return haveExpect || untilBytes > 0 || idleSeconds > 0; }
     bool FileSend() const { return !sendFilePath.empty() && sendFilePath != "-"; }
     bool StdinSend() const { return stdinBlocks || sendFilePath == "-"; }
     long long SendCount() const { return count >= 0 ? count : (everyMs > 0 ? -1 : 1); }

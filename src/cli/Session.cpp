@@ -119,10 +119,29 @@ bool CSession::Prepare() {
         m_sendBytes.assign(m_o.sendText.begin(), m_o.sendText.end());
     }
     m_sendsLeft = m_o.haveSend ? m_o.SendCount() : 0;
+    if (m_o.haveExpect && m_o.expectHex) {
+        std::vector<unsigned char> bytes((m_o.expectText.size() + 1) / 2);
+        const int n = HexTextToBytes(m_o.expectText.data(), bytes.data(),
+                                     static_cast<std::uint32_t>(m_o.expectText.size()));
+        m_expect.assign(bytes.begin(), bytes.begin() + n);
+    } else if (m_o.haveExpect) {
+        std::string buffer, reason;
+        std::string_view bytes;
+        if (!MakeTextSend(m_o.expectText, m_o.encoding, SendOptions{}, buffer, bytes, reason)) {
+            ReportUsageError("cannot encode the text to expect: " + reason);
+            return false;
+        }
+        m_expect.assign(bytes);
+    }
+    if (m_o.haveExpect && m_expect.empty()) {
+        ReportUsageError("the pattern to expect has no bytes");
+        return false;
+    }
     return true;
 }
 
 void CSession::Start() {
+    RestartIdleTimer();
     if (m_o.forSeconds > 0)
         m_endTimer.Start(static_cast<int>(std::min(m_o.forSeconds * 1000.0, 2.0e9)), false,
                          [this] { Finish(kExitDone); });
@@ -213,6 +232,28 @@ void CSession::ContinueFilePass() {
     // The end of the file: the send is done.
     if (!m_filePassOpen)
         AfterSendReport();
+}
+
+void CSession::RestartIdleTimer() {
+    if (m_o.idleSeconds > 0)
+        m_idleTimer.Start(static_cast<int>(std::min(m_o.idleSeconds * 1000.0, 2.0e9)), false,
+                          [this] { Finish(kExitDone); });
+}
+
+bool CSession::Expected(const unsigned char* bytes, int count) {
+    const std::string_view block(reinterpret_cast<const char*>(bytes),
+                                 static_cast<std::size_t>(count));
+    // The pattern may straddle blocks: the tail of the earlier ones goes before this one.
+    const std::size_t keep = m_expect.size() - 1;
+    std::string joint = m_expectTail;
+    joint.append(block.substr(0, std::min(block.size(), keep)));
+    if (joint.find(m_expect) != std::string::npos || block.find(m_expect) != std::string_view::npos)
+        return true;
+    if (block.size() >= keep)
+        m_expectTail.assign(block.substr(block.size() - keep));
+    else
+        m_expectTail.assign(joint, joint.size() - std::min(joint.size(), keep));
+    return false;
 }
 
 void CSession::WatchStdin() {
@@ -341,6 +382,8 @@ void CSession::Tick() {
 
 // A client's run ends when its sends are done, unless it was asked to wait for something.
 bool CSession::KeepsWaiting() const {
+    if (m_o.WaitsToReceive())
+        return true;
     // A TCP connection half-closed at the end of standard input waits for the peer's close.
     if (m_o.stdinBlocks && m_o.IsTcp())
         return true;
@@ -376,6 +419,10 @@ void CSession::Block(const unsigned char* bytes, int count) {
         m_out.Write({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count)});
     else if (m_o.view != CliView::None)
         ShowLines(bytes, count);
+    if (!m_expect.empty() && !m_expectMet && Expected(bytes, count)) {
+        m_expectMet = true;
+        Finish(kExitDone);
+    }
 }
 
 void CSession::ShowLines(const unsigned char* bytes, int count) {
@@ -416,6 +463,7 @@ void CSession::ShowLines(const unsigned char* bytes, int count) {
 
 void CSession::AfterReceive(long long lastReceiveTicks) {
     m_stopwatch.StopAt(lastReceiveTicks);
+    RestartIdleTimer();
     m_out.Flush();
     if (!SinksWork())
         return;
@@ -498,7 +546,13 @@ void CSession::Finish(int exitCode) {
     m_endTimer.Stop();
     m_lastAnswerTimer.Stop();
     m_paceTimer.Stop();
+    m_idleTimer.Stop();
     CloseSockets();
+    // A run that ended before what it waited for came in.
+    const bool notMet =
+        !m_expectMet && (!m_expect.empty() || (m_o.untilBytes > 0 && m_totalRx < m_o.untilBytes));
+    if (exitCode == kExitDone && notMet)
+        exitCode = kExitNotMet;
     m_out.Flush();
     if (m_capture)
         m_capture->Flush();

@@ -17,7 +17,8 @@
 
 // Exit statuses of a run; a signal's is SignalExitStatus. kExitNetwork is also a failed write
 // of standard output or the capture.
-enum CliExit { kExitDone = 0, kExitNetwork = 1, kExitUsage = 2 };
+// kExitNotMet: the run ended without what --expect or --until-bytes waited for.
+enum CliExit { kExitDone = 0, kExitNetwork = 1, kExitUsage = 2, kExitNotMet = 3 };
 
 class CSession {
 public:
@@ -94,6 +95,9 @@ private:
     // goes on.
     bool WaitForPace();
     void Paced();
+    // True once the received bytes, across blocks, hold the expected pattern.
+    bool Expected(const unsigned char* bytes, int count);
+    void RestartIdleTimer();
     // Standard input as the send source: read when readable and nothing is queued, each block
     // sent as it comes (--stdin) or gathered to whole pieces (--send-file -).
     void WatchStdin();
@@ -125,6 +129,10 @@ private:
     std::int64_t m_paceStartNs = 0;
     long long m_paced = 0; // datagrams sent since m_paceStartNs
     CLoopTimer m_paceTimer;
+    CLoopTimer m_idleTimer;
+    std::string m_expect;     // the pattern's bytes
+    std::string m_expectTail; // the last received bytes, one fewer than the pattern
+    bool m_expectMet = false;
     bool m_stdinWatched = false;
     bool m_stdinEnd = false;
     bool m_stdinFirst = true; // the first send starts the stopwatch

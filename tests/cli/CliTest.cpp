@@ -122,6 +122,14 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
          {"udp", "send", "127.0.0.1", p, "--send", "x", "--every", "10", "--rate", "10"},
          "--rate and --every"},
         {"a rate of 0", {"udp", "send", "127.0.0.1", p, "--send", "x", "--rate", "0"}, "--rate"},
+        {"two patterns",
+         {"udp", "send", "127.0.0.1", p, "--expect", "a", "--expect-hex", "41"},
+         "only one of --expect"},
+        {"an empty pattern", {"udp", "bind", "0", "--expect", ""}, "an empty pattern"},
+        {"a hex pattern without bytes",
+         {"udp", "bind", "0", "--expect-hex", "zz"},
+         "the pattern to expect has no bytes"},
+        {"bad idle seconds", {"udp", "bind", "0", "--idle", "0"}, "bad number of seconds"},
         {"standard input and a text",
          {"udp", "send", "127.0.0.1", p, "--stdin", "--send", "x"},
          "only one of"},
@@ -1023,6 +1031,73 @@ TEST(CliStdin, RawViewAndCaptureToStandardOutputPassTheBytesUnchanged) {
         EXPECT_EQ(cli.WaitExit(), 0) << out[0] << ": " << cli.Err();
         EXPECT_EQ(cli.Out(), bytes + bytes) << out[0];
     }
+}
+
+// ---- expectations -------------------------------------------------------------------------
+
+// A TCP peer that sends its blocks one by one, each once the client has shown the one before,
+// then closes; the client's run against it ends with the status of the case.
+TEST(CliExpect, APatternEndsTheRunWith0AndItsAbsenceWith3) {
+    const struct {
+        Args options;
+        std::vector<std::string> blocks;
+        bool peerCloses;
+        int status;
+    } cases[] = {
+        {{"--expect", "world"}, {"hello world"}, false, 0},
+        {{"--expect", "lo wo"}, {"hel", "lo", " w", "orld"}, false, 0},
+        {{"--expect-hex", "6C 6C"}, {"hel", "lo"}, false, 0},
+        {{"--expect", "\xE4\xB8\xAD", "--encoding", "gbk"}, {"\xD6", "\xD0"}, false, 0},
+        {{"--expect", "absent"}, {"hello"}, true, 3},
+        {{"--expect", "absent", "-w", "0.2"}, {"hello"}, false, 3},
+        {{"--expect", "absent", "--idle", "0.2"}, {"hello"}, false, 3},
+        {{"--idle", "0.2"}, {"hello"}, false, 0},
+        {{"--until-bytes", "100"}, {"hello"}, true, 3},
+        {{"--until-bytes", "100", "--expect", "ll"}, {"hello"}, false, 0},
+        {{"--until-bytes", "5"}, {"hel", "lo"}, false, 0},
+        {{"-s", "ping", "--expect", "pong"}, {"pong"}, false, 0},
+    };
+    for (const auto& c : cases) {
+        LoopbackListener listener;
+        Args args = {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--view", "raw", "-q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        CliProcess cli(CliPath(), args);
+        UniqueFd conn = listener.Accept();
+        ASSERT_TRUE(conn.Valid());
+        std::string shown;
+        for (const std::string& b : c.blocks) {
+            shown += b;
+            ASSERT_TRUE(SendAll(conn.Get(), b));
+            // Each block is a read of its own: the client has shown it before the next goes.
+            cli.WaitFor([&] { return cli.Out() == shown || cli.WaitExit(0) != -1; });
+        }
+        if (c.peerCloses)
+            conn.Reset();
+        EXPECT_EQ(cli.WaitExit(), c.status)
+            << c.options[0] << " " << c.options[1] << ": " << cli.Err();
+    }
+}
+
+TEST(CliExpect, APatternIsMatchedAcrossDatagrams) {
+    for (const auto& [pattern, status] : {std::pair{"abcd", 0}, std::pair{"abdc", 3}}) {
+        CliProcess cli(CliPath(), {"udp", "bind", "0", "--expect", pattern, "--idle", "0.3"});
+        const unsigned port = StartedPort(cli);
+        UdpPeer peer;
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "xab"));
+        ASSERT_TRUE(cli.WaitForOut("78 61 62"));
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "cdy"));
+        EXPECT_EQ(cli.WaitExit(), status) << pattern << ": " << cli.Err();
+    }
+}
+
+TEST(CliExpect, TheHelpListsEveryExitStatus) {
+    CliProcess help(CliPath(), {"--help"});
+    ASSERT_EQ(help.WaitExit(), 0);
+    for (const char* status :
+         {"0 done", "1 network", "2 usage", "3 the run", "130 SIGINT", "143 SIGTERM", "129 SIGHUP"})
+        EXPECT_NE(help.Out().find(status), std::string::npos) << status;
+    const std::string man = ReadWholeFile(TARVEX_CLI_MAN_PAGE);
+    EXPECT_NE(man.find(".TP\n3\n"), std::string::npos) << "exit status 3 in the manual page";
 }
 
 } // namespace
