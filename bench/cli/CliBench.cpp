@@ -325,6 +325,57 @@ void SectionExecToExit() {
     }
 }
 
+// ---- start-up: a run that ends at once -----------------------------------------------------
+
+// Runs of each command after warm-ups that are not counted, the commands taking turns so that
+// the machine's load falls on all alike, as hyperfine's repeated runs do.
+constexpr int kStartUpWarmUps = 5;
+constexpr int kStartUpRuns = 100;
+
+struct StartUpCase {
+    const char* job;
+    const char* name;
+    const char* program; // nullptr: tarvex-cli, always there
+    std::vector<std::string> argv;
+};
+
+void SectionStartUp() {
+    const std::string closed = std::to_string(FreePort(SOCK_STREAM));
+    const std::vector<StartUpCase> cases = {
+        {"help", "tarvex_cli", nullptr, {Cli(), "--help"}},
+        {"help", "socat", "socat", {"socat", "-h"}},
+        {"closed_port",
+         "tarvex_cli",
+         nullptr,
+         {Cli(), "tcp", "connect", "127.0.0.1", closed, "-q"}},
+        {"closed_port", "socat", "socat", {"socat", "-u", "/dev/null", "TCP:127.0.0.1:" + closed}},
+    };
+    std::vector<std::vector<double>> ms(cases.size());
+    for (int i = 0; i < kStartUpWarmUps + kStartUpRuns; ++i) {
+        for (std::size_t c = 0; c < cases.size(); ++c) {
+            if (cases[c].program != nullptr && !HaveProgram(cases[c].program))
+                continue;
+            const double t = RunToExit(cases[c].argv, "") * 1000;
+            if (i >= kStartUpWarmUps)
+                ms[c].push_back(t);
+        }
+    }
+    double cli = 0;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        if (ms[c].empty())
+            continue;
+        const std::string name = std::string("cli_start_up_") + cases[c].job + "_";
+        const double median = e2e::Percentile(ms[c], 0.5);
+        Figure(name + "median_" + cases[c].name, median, "ms");
+        Figure(name + "min_" + cases[c].name, e2e::Percentile(ms[c], 0), "ms");
+        Figure(name + "p90_" + cases[c].name, e2e::Percentile(ms[c], 0.9), "ms");
+        if (cases[c].program == nullptr)
+            cli = median;
+        else
+            Ratio(name + "tarvex_cli_vs_" + cases[c].name, cli, median);
+    }
+}
+
 // ---- a flood turned into lines -------------------------------------------------------------
 
 // MB/s of input that the client turned into output on /dev/null: the test floods the client
@@ -415,6 +466,7 @@ int main(int argc, char** argv) {
                          {"rtt", SectionRoundTrip},
                          {"udp_echo", SectionUdpEcho},
                          {"exec", SectionExecToExit},
+                         {"start_up", SectionStartUp},
                          {"ingest", SectionIngest},
                      });
     return 0;
