@@ -322,16 +322,21 @@ void SocketChannel::Accept(EngineEvent& event) {
         }
         MarkDue();
         return;
-    case EngineEvent::Type::Taken:
+    case EngineEvent::Type::Taken: {
+        // The report's handler may close the socket, and with it this channel.
+        const ConnId id = m_id;
         GiveTaken(event);
-        if (m_closeDue)
+        if (FindById(id) == this && m_closeDue)
             MarkDue(); // a close waiting for this report
         return;
-    case EngineEvent::Type::Failed:
+    }
+    case EngineEvent::Type::Failed: {
+        const ConnId id = m_id;
         m_owner.OnSendFailed(event.error, (event.flags & kEngineSendReportFailure) != 0);
-        if (m_closeDue)
+        if (FindById(id) == this && m_closeDue)
             MarkDue();
         return;
+    }
     }
 }
 
