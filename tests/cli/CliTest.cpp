@@ -1,5 +1,6 @@
 // tarvex-cli as a real child process against peers of the test on 127.0.0.1: its commands,
-// sends, echo, views, page settings, statistics, signals, a closed standard output, and every
+// sends, echo, views, page settings, statistics, signals, a closed standard output, send files
+// and standard input as streams, failed writes, expectations, getopt_long's rules, and every
 // usage error with its exit status. Names resolve from the test's own table only.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -924,8 +925,9 @@ TEST(CliSignals, ASignalTheParentIgnoredStaysIgnored) {
     EXPECT_EQ(cli.WaitExit(), 143) << cli.Err();
 }
 
-TEST(CliSignals, ASignalWhileAFifoWouldBlockTheStartEndsTheRun) {
-    // Nothing waits on a FIFO: each is refused at once, and the run ends as asked.
+TEST(CliSendFile, AFifoIsRefusedAtOnceWhereverItIsNamed) {
+    // Nothing waits on a FIFO (open() would block for a writer or a reader for good): each is
+    // refused at once with status 2.
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
     const Args cases[] = {
