@@ -1,12 +1,15 @@
 // tarvex-cli end to end beside socat and ncat in the same run, on 127.0.0.1: bulk TCP echo,
 // UDP echo with 32 datagrams in flight, 64-byte round trips, one UDP send from exec to exit,
-// and a flood turned into hex lines. Prints figures and ratios; judges nothing. An argument
-// runs only the sections whose name holds it.
+// a paced UDP file, start-up, and a flood turned into hex lines. Prints figures and ratios; judges
+// nothing. An argument runs only the sections whose name holds it.
 #include <netinet/tcp.h>
 #include <poll.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "../endtoend/EndToEnd.h"
 
@@ -325,6 +328,106 @@ void SectionExecToExit() {
     }
 }
 
+// ---- start-up: a run that ends at once -----------------------------------------------------
+
+// Runs of each command after warm-ups that are not counted, the commands taking turns so that
+// the machine's load falls on all alike, as hyperfine's repeated runs do.
+constexpr int kStartUpWarmUps = 5;
+constexpr int kStartUpRuns = 100;
+
+struct StartUpCase {
+    const char* job;
+    const char* name;
+    const char* program; // nullptr: tarvex-cli, always there
+    std::vector<std::string> argv;
+};
+
+void SectionStartUp() {
+    const std::string closed = std::to_string(FreePort(SOCK_STREAM));
+    const std::vector<StartUpCase> cases = {
+        {"help", "tarvex_cli", nullptr, {Cli(), "--help"}},
+        {"help", "socat", "socat", {"socat", "-h"}},
+        {"closed_port",
+         "tarvex_cli",
+         nullptr,
+         {Cli(), "tcp", "connect", "127.0.0.1", closed, "-q"}},
+        {"closed_port", "socat", "socat", {"socat", "-u", "/dev/null", "TCP:127.0.0.1:" + closed}},
+    };
+    std::vector<std::vector<double>> ms(cases.size());
+    for (int i = 0; i < kStartUpWarmUps + kStartUpRuns; ++i) {
+        for (std::size_t c = 0; c < cases.size(); ++c) {
+            if (cases[c].program != nullptr && !HaveProgram(cases[c].program))
+                continue;
+            const double t = RunToExit(cases[c].argv, "") * 1000;
+            if (i >= kStartUpWarmUps)
+                ms[c].push_back(t);
+        }
+    }
+    double cli = 0;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        if (ms[c].empty())
+            continue;
+        const std::string name = std::string("cli_start_up_") + cases[c].job + "_";
+        const double median = e2e::Percentile(ms[c], 0.5);
+        Figure(name + "median_" + cases[c].name, median, "ms");
+        Figure(name + "min_" + cases[c].name, e2e::Percentile(ms[c], 0), "ms");
+        Figure(name + "p90_" + cases[c].name, e2e::Percentile(ms[c], 0.9), "ms");
+        if (cases[c].program == nullptr)
+            cli = median;
+        else
+            Ratio(name + "tarvex_cli_vs_" + cases[c].name, cli, median);
+    }
+}
+
+// ---- a paced UDP file ----------------------------------------------------------------------
+
+// A file of kRateSeconds * kRate datagrams sent with --rate kRate: the datagrams that arrive in
+// each whole second after the first, and the largest departure from the rate among them.
+constexpr int kRate = 500;
+constexpr int kRateSeconds = 3;
+
+void SectionUdpRate() {
+    Fd receiver(BoundSocket(SOCK_DGRAM));
+    const int big = 8 << 20;
+    ::setsockopt(receiver.Get(), SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("bench_cli_rate_" + std::to_string(::getpid()) + ".bin"))
+                                 .string();
+    {
+        // Datagrams of 60000 bytes are the file's pieces: the file holds that many of them.
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr)
+            return;
+        const std::vector<char> piece(60000, 'r');
+        for (int i = 0; i < kRate * kRateSeconds; ++i)
+            std::fwrite(piece.data(), 1, piece.size(), f);
+        std::fclose(f);
+    }
+    const std::string p = std::to_string(e2e::LocalPort(receiver.Get()));
+    const pid_t pid = e2e::Spawn({Cli(), "udp", "send", "127.0.0.1", p, "--send-file", path,
+                                  "--rate", std::to_string(kRate), "-q"});
+    std::vector<char> buf(65536);
+    std::vector<Clock::time_point> arrivals;
+    const auto end = Clock::now() + std::chrono::seconds(kRateSeconds + 3);
+    while (arrivals.size() < static_cast<std::size_t>(kRate * kRateSeconds) && Clock::now() < end) {
+        pollfd pfd{receiver.Get(), POLLIN, 0};
+        if (::poll(&pfd, 1, 200) > 0 && ::recv(receiver.Get(), buf.data(), buf.size(), 0) > 0)
+            arrivals.push_back(Clock::now());
+    }
+    ::waitpid(pid, nullptr, 0);
+    std::remove(path.c_str());
+    double worst = 0;
+    for (int second = 0; second + 1 < kRateSeconds && !arrivals.empty(); ++second) {
+        const auto from = arrivals.front() + std::chrono::seconds(second);
+        const auto to = from + std::chrono::seconds(1);
+        const auto n = std::count_if(arrivals.begin(), arrivals.end(),
+                                     [&](Clock::time_point t) { return t >= from && t < to; });
+        worst = std::max(worst, std::abs(static_cast<double>(n) - kRate) * 100.0 / kRate);
+    }
+    Figure("cli_udp_rate_arrived", static_cast<double>(arrivals.size()), "datagrams");
+    Figure("cli_udp_rate_worst_second_off", worst, "%");
+}
+
 // ---- a flood turned into lines -------------------------------------------------------------
 
 // MB/s of input that the client turned into output on /dev/null: the test floods the client
@@ -415,6 +518,8 @@ int main(int argc, char** argv) {
                          {"rtt", SectionRoundTrip},
                          {"udp_echo", SectionUdpEcho},
                          {"exec", SectionExecToExit},
+                         {"start_up", SectionStartUp},
+                         {"udp_rate", SectionUdpRate},
                          {"ingest", SectionIngest},
                      });
     return 0;

@@ -20,8 +20,11 @@ CByteSink::~CByteSink() {
 }
 
 bool CByteSink::Open(const std::string& path, int& fd) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd >= 0;
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return false;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return true;
 }
 
 bool CByteSink::WriteAll(std::string_view bytes) {
@@ -37,6 +40,7 @@ bool CByteSink::WriteAll(std::string_view bytes) {
             ::poll(&pfd, 1, -1);
         } else {
             // EPIPE (the reader has gone), EBADF (closed) or a failing device.
+            m_error = n < 0 ? errno : EIO;
             m_broken = true;
         }
     }

@@ -1,23 +1,24 @@
 #include "cli/CliOptions.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string_view>
 #include <vector>
 
+#include "cli/CliOptionTable.h"
 #include "cli/PageOptions.h"
 
 namespace {
 
 constexpr unsigned kMaxPort = 65535;
 
-const char kUsage[] =
+const char kUsageHead[] =
     "usage: tarvex-cli tcp connect HOST PORT [options]   client, as the TCP page in client mode\n"
     "       tarvex-cli tcp listen PORT [options]         server, one client at a time\n"
     "       tarvex-cli udp bind PORT [options]           bind and answer the latest sender\n"
@@ -26,44 +27,16 @@ const char kUsage[] =
     "                                                    run a page from its saved settings\n"
     "       tarvex-cli --help | --version\n"
     "\n"
-    "options:\n"
-    "  --send TEXT          send the bytes of TEXT\n"
-    "  --hex-send DIGITS    send hex digits read in pairs, as the page's Hex box: \"41 42\",\n"
-    "                       \"4142\" and \"0x41\" all work; a lone digit is a high half\n"
-    "  --send-file FILE     send the bytes of FILE\n"
-    "  --message NAME       send the saved message NAME as the Messages menu sends it, with\n"
-    "                       its own hex flag, line end and escapes\n"
-    "  --messages FILE      the messages file of --message (default: the user's, in\n"
-    "                       $XDG_CONFIG_HOME/Local AppWizard-Generated Applications)\n"
-    "  --every MS           send every MS milliseconds, as the page's Auto (10 at the least)\n"
-    "  --count N            number of sends (default 1; without end with --every)\n"
-    "  --echo               send every received block back (the page's AutoAck)\n"
-    "  --view hex|text|dump|none\n"
-    "                       show each received block as the page's log does (default hex);\n"
-    "                       dump: lines of 16 bytes with their offset and text beside them\n"
-    "  --timestamps         put the time of reception before each line\n"
-    "  --encoding utf-8|gbk|latin1\n"
-    "                       the encoding of the text view and of --send's text (default\n"
-    "                       utf-8); gbk reads GB 18030 and sends two-byte GBK codes\n"
-    "  --line-end none|cr|lf|crlf\n"
-    "                       add this line end to every text send (default none); a UDP\n"
-    "                       text send stays one datagram, line end included\n"
-    "  --crlf               the same as --line-end crlf\n"
-    "  --escapes            read \\r \\n \\t \\0 \\\\ and \\xHH in the text to send as those\n"
-    "                       bytes (\\xHH is that raw byte in any encoding); a malformed\n"
-    "                       escape is a usage error naming it and its column\n"
-    "  --capture FILE       write the raw received bytes to FILE\n"
-    "  --for SECONDS        end the run after SECONDS\n"
-    "  --until-bytes N      end the run once N bytes have been received\n"
-    "  --stats              at the end, print the counters, the time label and, for\n"
-    "                       periodic sends that were answered, the reply times\n"
-    "  --quiet              print no events\n"
-    "  --config FILE        the settings file of page (default ./config.ini)\n"
-    "  --help, --version\n"
+    "options (--name=VALUE works as well, a long name may be shortened while it stays\n"
+    "unambiguous, and -- ends the options):\n";
+
+const char kUsageTail[] =
     "\n"
     "Received data goes to standard output; events, statistics and errors to standard error.\n"
-    "Exit status: 0 done (also after Ctrl+C, SIGTERM or a closed standard output), 1 network\n"
-    "failure, 2 usage error.\n";
+    "Exit status: 0 done (also when the reader of standard output has gone), 1 network\n"
+    "failure or a failed write of standard output or the capture, 2 usage error, 3 the run\n"
+    "ended without what --expect, --expect-hex or --until-bytes waited for, 128+N after\n"
+    "signal N: 130 SIGINT (Ctrl+C), 143 SIGTERM, 129 SIGHUP.\n";
 
 bool ParseWhole(std::string_view text, unsigned long long max, unsigned long long& value) {
     if (text.empty() || text.size() > 20)
@@ -93,32 +66,118 @@ bool ParseSeconds(const std::string& text, double& value) {
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 class Parser {
 public:
     Parser(int argc, char** argv, CliOptions& options, std::string& error)
-        : m_args(argv + 1, argv + argc), m_o(options), m_error(error) {}
+        : m_argv(argv, argv + argc), m_o(options), m_error(error) {
+        m_argv.push_back(nullptr);
+    }
 
     CliParse Run() {
-        for (const std::string& a : m_args) {
+        for (int i = 1; i + 1 < static_cast<int>(m_argv.size()); ++i) {
+            const std::string a = m_argv[static_cast<std::size_t>(i)];
             if (a == "--help" || a == "-h")
                 return CliParse::Help;
             if (a == "--version")
                 return CliParse::Version;
         }
-        if (!Command() || !Options() || !Check())
+        const bool collected = Collect();
+        for (const Given& g : m_given) {
+            if (g.spec->name == std::string_view("help"))
+                return CliParse::Help;
+            if (g.spec->name == std::string_view("version"))
+                return CliParse::Version;
+        }
+        if (!collected || !Command() || !NoMoreArguments() || !Options() || !Check())
             return CliParse::UsageError;
         return CliParse::Run;
     }
 
 private:
+    struct Given {
+        const CliOptionSpec* spec;
+        std::string value;
+    };
+
+    // Reads the command line by getopt_long's rules into the options given, in order, and the
+    // words of the command. Words are returned in place, so that the options need not follow
+    // the command and no setting of the environment changes the order.
+    bool Collect() {
+        std::vector<option> longOptions;
+        std::string shortOptions = "-:";
+        for (const CliOptionSpec& o : CliOptionSpecs()) {
+            const int hasArg = o.valueName != nullptr ? required_argument : no_argument;
+            longOptions.push_back(option{o.name, hasArg, nullptr,
+                                         static_cast<int>(&o - CliOptionSpecs().data()) + 256});
+            if (o.shortName != 0) {
+                shortOptions += o.shortName;
+                if (hasArg == required_argument)
+                    shortOptions += ':';
+            }
+        }
+        longOptions.push_back(option{nullptr, 0, nullptr, 0});
+        const int argc = static_cast<int>(m_argv.size()) - 1;
+        opterr = 0;
+        optind = 0;
+        for (;;) {
+            const int before = optind == 0 ? 1 : optind;
+            const int c = ::getopt_long(argc, m_argv.data(), shortOptions.c_str(),
+                                        longOptions.data(), nullptr);
+            if (c == -1)
+                break;
+            if (c == 1) {
+                m_args.emplace_back(optarg);
+                continue;
+            }
+            if (c == '?' || c == ':')
+                return Fail(GetoptError(c, before));
+            const CliOptionSpec* spec = SpecOf(c);
+            m_given.push_back(Given{spec, optarg != nullptr ? optarg : ""});
+        }
+        // After "--": words only.
+        for (int i = optind; i < argc; ++i)
+            m_args.emplace_back(m_argv[static_cast<std::size_t>(i)]);
+        return true;
+    }
+
+    static const CliOptionSpec* SpecOf(int c) {
+        if (c >= 256)
+            return &CliOptionSpecs()[static_cast<std::size_t>(c - 256)];
+        for (const CliOptionSpec& o : CliOptionSpecs())
+            if (o.shortName == c)
+                return &o;
+        return nullptr;
+    }
+
+    std::string GetoptError(int c, int before) const {
+        const std::size_t at = static_cast<std::size_t>(std::min(before, optind));
+        const std::string word = at < m_argv.size() - 1 && m_argv[at] != nullptr ? m_argv[at] : "";
+        if (optopt != 0 && optopt < 256 && word.rfind("--", 0) != 0) {
+            const std::string name = std::string("-") + static_cast<char>(optopt);
+            if (c == ':')
+                return "option " + name + " needs a value";
+            return "unknown option '" + name + "'";
+        }
+        const std::string name = word.substr(0, word.find('='));
+        if (c == ':' || (optopt >= 256 && word.find('=') == std::string::npos))
+            return "option " + name + " needs a value";
+        if (optopt >= 256)
+            return "option " + name + " takes no value";
+        std::string matches;
+        for (const CliOptionSpec& o : CliOptionSpecs())
+            if (std::string_view(o.name).starts_with(std::string_view(name).substr(2)))
+                matches += (matches.empty() ? "" : ", ") + std::string("--") + o.name;
+        if (name.size() > 2 && !matches.empty())
+            return "ambiguous option '" + name + "': " + matches;
+        return "unknown option '" + name + "'";
+    }
+
+    bool NoMoreArguments() {
+        if (m_pos < m_args.size())
+            return Fail("unexpected argument '" + m_args[m_pos] + "'");
+        return true;
+    }
+
     bool Fail(std::string message) {
         m_error = std::move(message);
         return false;
@@ -186,24 +245,19 @@ private:
     // The settings come first, so that the options after them override what they name.
     bool Page(bool tcp) {
         m_isPage = true;
-        for (std::size_t i = m_pos; i + 1 < m_args.size(); ++i)
-            if (m_args[i] == "--config")
-                m_o.configPath = m_args[i + 1];
+        for (const Given& g : m_given)
+            if (g.spec->name == std::string_view("config"))
+                m_o.configPath = g.value;
         std::string reason;
         if (!LoadPageOptions(m_o.configPath, tcp, m_o, reason))
             return Fail(reason);
         return true;
     }
 
-    bool Value(const std::string& name, std::string& value) {
-        if (!Next(value))
-            return Fail("option " + name + " needs a value");
-        return true;
-    }
-
     bool SetSend(const std::string& name, std::string text, bool hex) {
         if (m_sendGiven)
-            return Fail("only one of --send, --hex-send and --send-file, once (" + name + ")");
+            return Fail("only one of --send, --hex-send, --send-file and --stdin, once (" + name +
+                        ")");
         m_sendGiven = true;
         m_o.haveSend = true;
         m_o.hexSend = hex;
@@ -221,41 +275,42 @@ private:
         return true;
     }
 
-    bool Option(const std::string& a) {
-        std::string v;
+    bool Option(const std::string& a, const std::string& v) {
         if (a == "--send")
-            return Value(a, v) && SetSend(a, v, false);
+            return SetSend(a, v, false);
         if (a == "--hex-send")
-            return Value(a, v) && SetSend(a, v, true);
+            return SetSend(a, v, true);
         if (a == "--send-file") {
-            if (!Value(a, v))
+            // Opened once the signals are handled, when the run is prepared.
+            if (!SetSend(a, std::string(), false))
                 return false;
-            std::string content;
-            if (!ReadWholeFile(v, content))
-                return Fail("cannot read '" + v + "': " + std::strerror(errno));
-            return SetSend(a, std::move(content), false);
+            if (v.empty())
+                return Fail("empty file name for --send-file");
+            m_o.sendFilePath = v;
+            return true;
         }
+        if (a == "--message")
+            return !(m_o.messageName = v).empty() || Fail("--message needs a name");
+        if (a == "--messages")
+            return !(m_o.messagesPath = v).empty() || Fail("empty file name for --messages");
+        if (a == "--rate")
+            return Number(a, v, 1000000, m_o.rate);
         if (a == "--every") {
             long long ms = 0;
-            if (!Value(a, v) || !Number(a, v, std::numeric_limits<int>::max(), ms))
+            if (!Number(a, v, std::numeric_limits<int>::max(), ms))
                 return false;
             m_o.everyMs = static_cast<int>(std::max<long long>(ms, kMinSendIntervalMs));
             return true;
         }
         if (a == "--count")
-            return Value(a, v) && Number(a, v, std::numeric_limits<long long>::max(), m_o.count);
+            return Number(a, v, std::numeric_limits<long long>::max(), m_o.count);
         if (a == "--until-bytes")
-            return Value(a, v) &&
-                   Number(a, v, std::numeric_limits<long long>::max(), m_o.untilBytes);
+            return Number(a, v, std::numeric_limits<long long>::max(), m_o.untilBytes);
         if (a == "--for") {
-            if (!Value(a, v))
-                return false;
             return ParseSeconds(v, m_o.forSeconds) ||
                    Fail("bad number of seconds for --for: '" + v + "'");
         }
         if (a == "--view") {
-            if (!Value(a, v))
-                return false;
             if (v == "hex")
                 m_o.view = CliView::Hex;
             else if (v == "text")
@@ -264,13 +319,14 @@ private:
                 m_o.view = CliView::None;
             else if (v == "dump")
                 m_o.view = CliView::Dump;
+            else if (v == "raw")
+                m_o.view = CliView::Raw;
             else
-                return Fail("bad view '" + v + "': hex, text, dump or none");
+                return Fail("bad view '" + v + "': hex, text, dump, raw or none");
+            m_viewGiven = true;
             return true;
         }
         if (a == "--encoding") {
-            if (!Value(a, v))
-                return false;
             if (v == "utf-8" || v == "UTF-8" || v == "utf8")
                 m_o.encoding = TextEncoding::Utf8;
             else if (v == "gbk" || v == "GBK" || v == "gb18030")
@@ -282,8 +338,6 @@ private:
             return true;
         }
         if (a == "--line-end") {
-            if (!Value(a, v))
-                return false;
             const struct {
                 const char* name;
                 LineEnd end;
@@ -304,18 +358,28 @@ private:
         }
         if (a == "--escapes")
             return (m_o.send.escapes = true);
-        if (a == "--message")
-            return Value(a, m_o.messageName) &&
-                   (!m_o.messageName.empty() || Fail("--message needs a name"));
-        if (a == "--messages")
-            return Value(a, m_o.messagesPath);
         if (a == "--capture")
-            return Value(a, m_o.capturePath);
+            return !(m_o.capturePath = v).empty() || Fail("empty file name for --capture");
         if (a == "--config") {
             if (!m_isPage)
                 return Fail("--config belongs to the page command");
-            return Value(a, v);
+            return true;
         }
+        if (a == "--expect" || a == "--expect-hex") {
+            if (m_o.haveExpect)
+                return Fail("only one of --expect and --expect-hex, once");
+            if (v.empty())
+                return Fail("an empty pattern for " + a);
+            m_o.haveExpect = true;
+            m_o.expectHex = a == "--expect-hex";
+            m_o.expectText = v;
+            return true;
+        }
+        if (a == "--idle")
+            return ParseSeconds(v, m_o.idleSeconds) ||
+                   Fail("bad number of seconds for --idle: '" + v + "'");
+        if (a == "--stdin")
+            return SetSend(a, std::string(), false) && (m_o.stdinBlocks = true);
         if (a == "--echo")
             return (m_o.echo = true);
         if (a == "--timestamps")
@@ -328,32 +392,44 @@ private:
     }
 
     bool Options() {
-        std::string a;
-        while (Next(a))
-            if (!Option(a))
+        for (const Given& g : m_given)
+            if (!Option(std::string("--") + g.spec->name, g.value))
                 return false;
         return true;
     }
 
     bool Check() {
+        // A page's settings may give periodic sends of an empty text, which send nothing, as
+        // on the page.
         if (!m_o.messageName.empty() && m_sendGiven)
             return Fail("--message goes alone, without --send, --hex-send or --send-file");
         if (!m_o.messagesPath.empty() && m_o.messageName.empty())
             return Fail("--messages needs --message");
-        // A page's settings may give periodic sends of an empty text, which send nothing, as
-        // on the page.
         if (!m_o.haveSend && m_o.messageName.empty() && (m_o.everyMs > 0 || m_o.count > 0) &&
             !m_isPage)
             return Fail("--every and --count need something to send");
+        if (m_o.StdinSend() && (m_o.everyMs > 0 || m_o.count > 0))
+            return Fail("standard input is sent once: not with --every or --count");
+        if (m_o.capturePath == "-" && m_viewGiven && m_o.view != CliView::None)
+            return Fail("--capture - writes standard output: not with a --view");
+        if (m_o.capturePath == "-" && !m_viewGiven)
+            m_o.view = CliView::None;
+        if (m_o.rate > 0 && m_o.IsTcp())
+            return Fail("--rate paces UDP datagrams: not for TCP");
+        if (m_o.rate > 0 && m_o.everyMs > 0)
+            return Fail("--rate and --every do not go together");
         return true;
     }
 
-    std::vector<std::string> m_args;
+    std::vector<char*> m_argv;
+    std::vector<std::string> m_args; // the words of the command
+    std::vector<Given> m_given;
     std::size_t m_pos = 0;
     CliOptions& m_o;
     std::string& m_error;
     bool m_sendGiven = false;
     bool m_isPage = false;
+    bool m_viewGiven = false;
 };
 
 } // namespace
@@ -363,7 +439,8 @@ CliParse ParseCliOptions(int argc, char** argv, CliOptions& options, std::string
 }
 
 const char* CliUsageText() {
-    return kUsage;
+    static const std::string text = kUsageHead + CliOptionHelp() + kUsageTail;
+    return text.c_str();
 }
 
 void ReportUsageError(const std::string& reason) {

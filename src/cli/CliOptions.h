@@ -11,7 +11,8 @@ inline constexpr int kMinSendIntervalMs = 10;
 
 enum class CliCommand { TcpConnect, TcpListen, UdpBind, UdpSend, PageTcp, PageUdp };
 // Dump: the hex view with the text beside it, as the Log menu's hex lines with text.
-enum class CliView { Hex, Text, None, Dump };
+// Raw: the received bytes themselves, unchanged.
+enum class CliView { Hex, Text, None, Dump, Raw };
 
 struct CliOptions {
     CliCommand command = CliCommand::TcpConnect;
@@ -25,11 +26,20 @@ struct CliOptions {
     // go as they are.
     bool textSend = false;
     std::string sendText;
+    // --send-file: the file whose bytes go as they are, read as they are sent; "-" is
+    // standard input, sent once to its end.
+    std::string sendFilePath;
+    // --stdin: every block read from standard input goes as it comes (on UDP one datagram per
+    // read); its end half-closes a TCP connection.
+    bool stdinBlocks = false;
     int everyMs = 0;      // 0: the sends go at once, one after another
     long long count = -1; // number of sends; -1: 1 at once, without end with everyMs
     // Periodic sends start with one at once, as a click on Send before Auto; a page run from
     // its settings sends only on its timer.
     bool firstSendAtStart = true;
+    // UDP datagrams per second of a file's pieces and a series' sends; 0: as fast as the
+    // socket takes them.
+    long long rate = 0;
     bool echo = false;
     CliView view = CliView::Hex;
     bool timestamps = false;
@@ -45,6 +55,12 @@ struct CliOptions {
     std::string capturePath;
     double forSeconds = 0;    // 0: no time limit
     long long untilBytes = 0; // 0: no byte limit
+    // --expect TEXT (encoded as --encoding says) or --expect-hex DIGITS: the run ends with 0
+    // once the received bytes hold the pattern, with 3 when it ends without it.
+    bool haveExpect = false;
+    bool expectHex = false;
+    std::string expectText;
+    double idleSeconds = 0; // 0: no limit on a time with nothing received
     bool stats = false;
     bool quiet = false;
     std::string configPath = kConfigFile;
@@ -56,6 +72,10 @@ struct CliOptions {
     bool IsClient() const {
         return command == CliCommand::TcpConnect || command == CliCommand::UdpSend;
     }
+    // The run waits for something to come in before it can end as asked.
+    bool WaitsToReceive() const { return haveExpect || untilBytes > 0 || idleSeconds > 0; }
+    bool FileSend() const { return !sendFilePath.empty() && sendFilePath != "-"; }
+    bool StdinSend() const { return stdinBlocks || sendFilePath == "-"; }
     long long SendCount() const { return count >= 0 ? count : (everyMs > 0 ? -1 : 1); }
 };
 

@@ -11,11 +11,14 @@
 #include "cli/CliOptions.h"
 #include "cli/LoopTimer.h"
 #include "cli/ReplyTimes.h"
+#include "cli/SendFile.h"
 #include "common/Stopwatch.h"
 #include "platform/net/AsyncSocket.h"
 
-// Exit statuses of a run.
-enum CliExit { kExitDone = 0, kExitNetwork = 1, kExitUsage = 2 };
+// Exit statuses of a run; a signal's is SignalExitStatus. kExitNetwork is also a failed write
+// of standard output or the capture.
+// kExitNotMet: the run ended without what --expect or --until-bytes waited for.
+enum CliExit { kExitDone = 0, kExitNetwork = 1, kExitUsage = 2, kExitNotMet = 3 };
 
 class CSession {
 public:
@@ -24,7 +27,8 @@ public:
     CSession(const CSession&) = delete;
     CSession& operator=(const CSession&) = delete;
 
-    // Prepares the run (capture file, bytes to send); false with a usage error on stderr.
+    // Prepares the run (capture file, send file, bytes to send); false with a usage error on
+    // stderr.
     bool Prepare();
     // Starts the run; the event loop then runs until Finish.
     void Start();
@@ -47,6 +51,14 @@ protected:
     virtual int QueuedSendCount() const = 0;
     // The page's text for a failed send (kTextTcpSendWrong or kTextUdpSendError).
     virtual const char* SendFailureText() const = 0;
+    // The largest piece of a send file one send takes (one datagram on UDP).
+    virtual std::size_t FilePieceSize() const = 0;
+    // The largest block one read of standard input takes for --stdin (one datagram on UDP).
+    virtual std::size_t StdinBlockSize() const = 0;
+    // After the end of standard input with --stdin: a TCP connection is half-closed.
+    virtual void SendsEnded() {}
+    // A line --stats prints after the counters, or nothing.
+    virtual std::string MoreStats() const { return std::string(); }
 
     // The state now allows sending: sends by hand go now, periodic ones on the timer.
     void SendingPossible();
@@ -75,6 +87,27 @@ protected:
 private:
     void Tick();
     bool SendNext(bool manual);
+    // A send of the file: from its first byte, one piece now, the next ones as each is out.
+    bool StartFilePass(unsigned marks, int& error);
+    bool SendFilePiece(unsigned marks, int& error);
+    void ContinueFilePass();
+    // With --rate, true when the next datagram must wait for its time; the pace timer then
+    // goes on.
+    bool WaitForPace();
+    void Paced();
+    // True once the received bytes, across blocks, hold the expected pattern.
+    bool Expected(const unsigned char* bytes, int count);
+    void RestartIdleTimer();
+    // Standard input as the send source: read when readable and nothing is queued, each block
+    // sent as it comes (--stdin) or gathered to whole pieces (--send-file -).
+    void WatchStdin();
+    void OnStdin();
+    bool SendStdinPiece();
+    void StdinEnded();
+    // After a write of standard output or the capture failed: a reader that has gone ends the
+    // run quietly, any other failure with its reason and status 1. False when the run ended.
+    bool SinksWork();
+    int SinkFailureStatus(int exitCode);
     // After each report of a send: the next one of a series goes once the last is out.
     void AfterSendReport();
     void SendsDone();
@@ -89,6 +122,20 @@ private:
     bool m_received = false;
     CStopwatch m_stopwatch;
     std::vector<unsigned char> m_sendBytes;
+    std::unique_ptr<CSendFile> m_file;
+    std::vector<unsigned char> m_piece;
+    bool m_filePassOpen = false;
+    bool m_rewind = false; // the pass's first piece reads from the file's first byte
+    std::int64_t m_paceStartNs = 0;
+    long long m_paced = 0; // datagrams sent since m_paceStartNs
+    CLoopTimer m_paceTimer;
+    CLoopTimer m_idleTimer;
+    std::string m_expect;     // the pattern's bytes
+    std::string m_expectTail; // the last received bytes, one fewer than the pattern
+    bool m_expectMet = false;
+    bool m_stdinWatched = false;
+    bool m_stdinEnd = false;
+    bool m_stdinFirst = true; // the first send starts the stopwatch
     long long m_sendsLeft = 0;
     bool m_sendingStarted = false;
     bool m_sendsDone = false;

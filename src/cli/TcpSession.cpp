@@ -10,6 +10,8 @@ namespace {
 // Reads of one receive handling before the event loop gets its turn (timers, signals); data
 // still waiting brings the next notification.
 constexpr int kReadsPerHandling = 32;
+// A send file goes in pieces of this size, the next once the system has taken the last.
+constexpr std::size_t kFilePiece = 256 * 1024;
 } // namespace
 
 CTcpSession::CTcpSession(const CliOptions& options) : CSession(options) {
@@ -131,4 +133,13 @@ bool CTcpSession::SendOnce(const std::vector<unsigned char>& bytes, unsigned mar
         return true;
     lastError = CAsyncSocket::GetLastError();
     return false;
+}
+
+std::size_t CTcpSession::FilePieceSize() const {
+    return kFilePiece;
+}
+
+void CTcpSession::SendsEnded() {
+    // Everything queued has gone: the peer reads the end of the stream and may answer still.
+    m_data.ShutDown(CAsyncSocket::sends);
 }

@@ -14,6 +14,8 @@
 namespace {
 // Text sends go in datagrams of at most this many bytes.
 constexpr int kTextDatagram = 60000;
+// The largest datagram of IPv4: one read of standard input with --stdin.
+constexpr std::size_t kMaxDatagram = 65507;
 // Datagrams of one receive handling before the event loop gets its turn; those still waiting
 // bring the next notification.
 constexpr int kDatagramsPerHandling = 256;
@@ -21,7 +23,12 @@ constexpr int kDatagramsPerHandling = 256;
 
 CUdpSession::CUdpSession(const CliOptions& options) : CSession(options) {
     m_socket.onReceive = [this] { OnReceive(); };
-    m_socket.onSent = [this](const SentBytes& sent) { Sent(sent); };
+    m_socket.onSent = [this](const SentBytes& sent) {
+        // A datagram is taken whole: its one report is its first.
+        if (sent.first)
+            ++m_datagramsSent;
+        Sent(sent);
+    };
     m_socket.onSendFailed = [this](int nErrorCode) { SendFailed(nErrorCode); };
     // The engine echoes each datagram to its sender as it reads it.
     m_socket.SetEcho(options.echo);
@@ -82,6 +89,7 @@ void CUdpSession::OnReceive() {
         const int n = m_socket.ReceiveFrom(buffer, readSize, m_peerIp, m_nPeerPort, 0);
         if (n < 0)
             break;
+        ++m_datagramsReceived;
         if (m_nState != kUdpTalking || !(before == m_peerIp) || beforePort != m_nPeerPort) {
             m_nState = kUdpTalking;
             State(m_nState, PeerLabel());
@@ -104,13 +112,13 @@ bool CUdpSession::SendDatagram(const unsigned char* bytes, int count, unsigned m
 bool CUdpSession::SendOnce(const std::vector<unsigned char>& bytes, unsigned marks,
                            int& lastError) {
     // An empty send text sends nothing; hex digits that give no byte send an empty datagram.
-    if (Options().sendText.empty())
+    if (Options().hexSend ? Options().sendText.empty() : bytes.empty())
         return true;
     const int total = static_cast<int>(bytes.size());
     // Hex sends go as one datagram, text in pieces of at most 60000 bytes, the line end riding
     // with the last, so that a text of one datagram stays one; only the first starts the
     // stopwatch.
-    const int piece = Options().hexSend ? total : kTextDatagram;
+    const int piece = Options().hexSend || Options().stdinBlocks ? total : kTextDatagram;
     const int tail =
         Options().textSend ? static_cast<int>(LineEndBytes(Options().send.lineEnd).size()) : 0;
     int queued = 0;
@@ -123,4 +131,17 @@ bool CUdpSession::SendOnce(const std::vector<unsigned char>& bytes, unsigned mar
         queued += n;
     } while (queued < total);
     return true;
+}
+
+std::size_t CUdpSession::FilePieceSize() const {
+    return kTextDatagram;
+}
+
+std::string CUdpSession::MoreStats() const {
+    return "Datagrams: " + std::to_string(m_datagramsSent) + " sent, " +
+           std::to_string(m_datagramsReceived) + " received";
+}
+
+std::size_t CUdpSession::StdinBlockSize() const {
+    return kMaxDatagram;
 }

@@ -19,6 +19,9 @@ protected:
     bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks, int& lastError) override;
     int QueuedSendCount() const override { return m_socket.GetQueuedSendCount(); }
     const char* SendFailureText() const override { return kTextUdpSendError; }
+    std::size_t FilePieceSize() const override;
+    std::size_t StdinBlockSize() const override;
+    std::string MoreStats() const override;
 
 private:
     void OnReceive();
@@ -30,4 +33,6 @@ private:
     int m_nState = 0;
     CString m_peerIp;
     UINT m_nPeerPort = 0;
+    long long m_datagramsSent = 0; // the system took them, echoes included
+    long long m_datagramsReceived = 0;
 };

@@ -31,6 +31,8 @@ std::unique_ptr<CSession> MakeSession(const CliOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any file is opened: a signal while the run is set up ends it as one later would.
+    CSignalPipe signalPipe;
     CliOptions options;
     std::string error;
     switch (ParseCliOptions(argc, argv, options, error)) {
@@ -55,11 +57,11 @@ int main(int argc, char** argv) {
     // windows has nothing that could keep a reply waiting.
     TurnEngineOnCallerThread();
     InstallTestResolverFromEnvironment();
+    SetHoldInterruptFd(signalPipe.ReadFd());
     std::unique_ptr<CSession> session = MakeSession(options);
     if (!session->Prepare())
         return kExitUsage;
-    CSignalPipe signalPipe([&session] { session->Finish(kExitDone); });
-    SetHoldInterruptFd(signalPipe.ReadFd());
+    signalPipe.OnSignal([&session](int signal) { session->Finish(SignalExitStatus(signal)); });
     session->Start();
     if (!session->Finished())
         CEventLoop::Instance().Run();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -56,13 +57,17 @@ std::string AppPath() {
 }
 
 CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& hosts, const std::vector<std::string>& env) {
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+                       const std::string& hosts, const std::vector<std::string>& env, bool pipeIn) {
+    int out[2], err[2], in[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 ||
+        (pipeIn && ::pipe2(in, O_CLOEXEC) != 0))
         return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (pipeIn)
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     std::vector<std::string> argStore{program};
@@ -81,6 +86,10 @@ CliProcess::CliProcess(const std::string& program, const std::vector<std::string
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
+    if (pipeIn) {
+        ::close(in[0]);
+        m_inFd = in[1];
+    }
     m_outFd = out[0];
     m_errFd = err[0];
     ::fcntl(m_outFd, F_SETFL, O_NONBLOCK);
@@ -96,6 +105,28 @@ CliProcess::~CliProcess() {
         ::close(m_outFd);
     if (m_errFd >= 0)
         ::close(m_errFd);
+    CloseIn();
+}
+
+bool CliProcess::WriteIn(const std::string& bytes) {
+    // A child that has gone makes the write fail, not the test end.
+    ::signal(SIGPIPE, SIG_IGN);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_inFd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void CliProcess::CloseIn() {
+    if (m_inFd >= 0)
+        ::close(m_inFd);
+    m_inFd = -1;
 }
 
 void CliProcess::Poll() {

@@ -11,9 +11,11 @@ class CliProcess {
 public:
     // Starts program with args. Name lookups go to a table of the test (never the system's
     // resolver): hosts is "name=1.2.3.4,..." and may be empty. Extra environment entries
-    // ("NAME=value") are added; an entry "-NAME" removes NAME.
+    // ("NAME=value") are added; an entry "-NAME" removes NAME. Standard input is /dev/null,
+    // or with pipeIn a pipe the test writes with WriteIn and ends with CloseIn.
     CliProcess(const std::string& program, const std::vector<std::string>& args,
-               const std::string& hosts = "", const std::vector<std::string>& env = {});
+               const std::string& hosts = "", const std::vector<std::string>& env = {},
+               bool pipeIn = false);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -28,6 +30,9 @@ public:
     void Signal(int sig);
     // Closes the test's end of the child's standard output: its next write finds no reader.
     void CloseOut();
+    // Writes all of bytes to the child's standard input; false when it cannot take them.
+    bool WriteIn(const std::string& bytes);
+    void CloseIn();
 
     const std::string& Out() const { return m_out; }
     const std::string& Err() const { return m_err; }
@@ -40,6 +45,7 @@ private:
     pid_t m_pid = -1;
     int m_outFd = -1;
     int m_errFd = -1;
+    int m_inFd = -1;
     std::string m_out;
     std::string m_err;
     bool m_exited = false;

@@ -1,5 +1,6 @@
 // tarvex-cli as a real child process against peers of the test on 127.0.0.1: its commands,
-// sends, echo, views, page settings, statistics, signals, a closed standard output, and every
+// sends, echo, views, page settings, statistics, signals, a closed standard output, send files
+// and standard input as streams, failed writes, expectations, getopt_long's rules, and every
 // usage error with its exit status. Names resolve from the test's own table only.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <numeric>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -60,13 +62,16 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
     UdpPeer peer;
     const std::string p = Port(peer.Port());
     TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
     const std::vector<UsageCase> cases = {
         {"no command", {}, "missing command"},
         {"unknown command", {"tcp", "dial", "x", "1"}, "unknown command"},
         {"missing port", {"udp", "send", "127.0.0.1"}, "missing HOST PORT"},
         {"port too big", {"udp", "send", "127.0.0.1", "65536", "--send", "x"}, "bad port"},
         {"port not a number", {"udp", "send", "127.0.0.1", "12a", "--send", "x"}, "bad port"},
-        {"negative port", {"udp", "bind", "-1"}, "bad port"},
+        // An argument that starts with "-" is an option, as for every getopt program.
+        {"negative port", {"udp", "bind", "-1"}, "unknown option '-1'"},
+        {"negative port after --", {"udp", "bind", "--", "-1"}, "bad port"},
         {"bad interval",
          {"udp", "send", "127.0.0.1", p, "--send", "x", "--every", "0"},
          "bad number for --every"},
@@ -92,7 +97,52 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
          R"(\t \0 \\ \xHH)"},
         {"unreadable send file",
          {"udp", "send", "127.0.0.1", p, "--send-file", dir.File("none")},
-         "cannot read"},
+         ": No such file or directory"},
+        {"a directory to send",
+         {"udp", "send", "127.0.0.1", p, "--send-file", dir.Path() + "/"},
+         ": Is a directory"},
+        {"a FIFO to send",
+         {"tcp", "connect", "127.0.0.1", "9", "--send-file", dir.File("fifo")},
+         "fifo: not a regular file"},
+        {"a device to send",
+         {"udp", "send", "127.0.0.1", p, "--send-file", "/dev/zero"},
+         "/dev/zero: not a regular file"},
+        {"an empty send file name",
+         {"udp", "send", "127.0.0.1", p, "--send-file", ""},
+         "empty file name for --send-file"},
+        {"an empty capture name",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--capture", ""},
+         "empty file name for --capture"},
+        {"a capture FIFO without a reader",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--capture", dir.File("fifo")},
+         "No such device or address"},
+        {"a rate on TCP",
+         {"tcp", "connect", "127.0.0.1", "9", "--send", "x", "--rate", "10"},
+         "--rate paces UDP datagrams"},
+        {"a rate with periodic sends",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--every", "10", "--rate", "10"},
+         "--rate and --every"},
+        {"a rate of 0", {"udp", "send", "127.0.0.1", p, "--send", "x", "--rate", "0"}, "--rate"},
+        {"two patterns",
+         {"udp", "send", "127.0.0.1", p, "--expect", "a", "--expect-hex", "41"},
+         "only one of --expect"},
+        {"an empty pattern", {"udp", "bind", "0", "--expect", ""}, "an empty pattern"},
+        {"a hex pattern without bytes",
+         {"udp", "bind", "0", "--expect-hex", "zz"},
+         "the pattern to expect has no bytes"},
+        {"bad idle seconds", {"udp", "bind", "0", "--idle", "0"}, "bad number of seconds"},
+        {"standard input and a text",
+         {"udp", "send", "127.0.0.1", p, "--stdin", "--send", "x"},
+         "only one of"},
+        {"standard input twice",
+         {"udp", "send", "127.0.0.1", p, "--send-file", "-", "--count", "2"},
+         "standard input is sent once"},
+        {"standard input periodically",
+         {"udp", "send", "127.0.0.1", p, "--stdin", "--every", "10"},
+         "standard input is sent once"},
+        {"a capture on standard output with a view",
+         {"udp", "send", "127.0.0.1", p, "--send", "x", "--capture", "-", "--view", "hex"},
+         "--capture - writes standard output"},
         {"two sends",
          {"udp", "send", "127.0.0.1", p, "--send", "x", "--hex-send", "41"},
          "only one of"},
@@ -130,6 +180,8 @@ TEST(CliUsage, EveryUsageErrorGivesAHintAndStatus2AndSendsNothing) {
     for (const UsageCase& c : cases) {
         CliProcess cli(CliPath(), c.args);
         EXPECT_EQ(cli.WaitExit(), 2) << c.what << ": " << cli.Err();
+        if (cli.WaitExit(0) == -1)
+            cli.Signal(SIGKILL);
         EXPECT_NE(cli.Err().find(c.message), std::string::npos) << c.what << ": " << cli.Err();
         if (!c.args.empty() && c.args[0] != "page") {
             EXPECT_NE(cli.Err().find("--help"), std::string::npos) << c.what;
@@ -159,6 +211,115 @@ TEST(CliUsage, HelpAndVersionOfBothProgramsGoToStandardOutput) {
     CliProcess help(CliPath(), {"--help"});
     help.WaitExit();
     EXPECT_NE(help.Out().find("--encoding utf-8|gbk|latin1"), std::string::npos);
+    // The hex rule as it is: a digit pairs with the character after it, whatever that is.
+    EXPECT_NE(help.Out().find("\"0x41\" sends 00 41"), std::string::npos) << help.Out();
+    EXPECT_EQ(help.Out().find("all work"), std::string::npos) << help.Out();
+}
+
+// The options the help lists: each long name with its short form ('\0' for none).
+std::vector<std::pair<std::string, char>> HelpOptions() {
+    CliProcess help(CliPath(), {"--help"});
+    EXPECT_EQ(help.WaitExit(), 0);
+    std::vector<std::pair<std::string, char>> options;
+    const std::regex line(R"(^  (?:-([a-zA-Z]), |    )--([a-z-]+))");
+    std::istringstream in(help.Out());
+    for (std::string l; std::getline(in, l);) {
+        std::smatch m;
+        if (std::regex_search(l, m, line))
+            options.emplace_back(m[2].str(), m[1].matched ? m[1].str()[0] : '\0');
+    }
+    return options;
+}
+
+// A name as the manual page's source writes it: every '-' escaped.
+std::string InRoff(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+}
+
+TEST(CliUsage, TheHelpAndTheManualPageListTheSameOptionsAndShortForms) {
+    const auto options = HelpOptions();
+    const std::set<std::pair<std::string, char>> shorts = {
+        {"send", 's'},  {"hex-send", 'x'}, {"send-file", 'f'}, {"echo", 'e'},
+        {"quiet", 'q'}, {"for", 'w'},      {"help", 'h'}};
+    std::set<std::pair<std::string, char>> given;
+    for (const auto& o : options)
+        if (o.second != '\0')
+            given.insert(o);
+    EXPECT_EQ(given, shorts);
+    EXPECT_GE(options.size(), 20u);
+    const std::string man = ReadWholeFile(TARVEX_CLI_MAN_PAGE);
+    for (const auto& [name, letter] : options) {
+        const std::string entry = letter != '\0' ? "\\fB" + InRoff(std::string("-") + letter) +
+                                                       "\\fR, \\fB" + InRoff("--" + name) + "\\fR"
+                                                 : InRoff("--" + name);
+        EXPECT_NE(man.find(entry), std::string::npos) << entry << " in the manual page";
+    }
+}
+
+// Argument lines as scripts write them, each with its exit status and the datagram it sends.
+TEST(CliUsage, OptionsFollowGetoptLongsRules) {
+    TempDir dir;
+    WriteWholeFile(dir.File("f.bin"), "file!");
+    const struct {
+        Args args; // after "udp send 127.0.0.1 PORT", unless a case puts words of its own
+        int status;
+        const char* datagram; // nullptr: none
+    } cases[] = {
+        {{"-s", "hi"}, 0, "hi"},
+        {{"-shi"}, 0, "hi"},
+        {{"--send=hi"}, 0, "hi"},
+        {{"--send", "-q"}, 0, "-q"},
+        {{"--hex=41 42"}, 0, "AB"},
+        {{"-x", "4142"}, 0, "AB"},
+        {{"-f", dir.File("f.bin")}, 0, "file!"},
+        {{"--send-f=" + dir.File("f.bin")}, 0, "file!"},
+        {{"-qs", "grouped"}, 0, "grouped"},
+        {{"-s", "x", "-w", "0.05"}, 0, "x"},
+        {{"-s", "x", "--for=0.05", "--quiet"}, 0, "x"},
+        {{"--se", "x"}, 2, nullptr},
+        {{"--s=x"}, 2, nullptr},
+        {{"--echo=1", "-s", "x"}, 2, nullptr},
+        {{"-s"}, 2, nullptr},
+        {{"-z", "-s", "x"}, 2, nullptr},
+        {{"-s", "x", "--", "-q"}, 2, nullptr},
+        {{"-s", "x", "--", "--stats"}, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        UdpPeer peer;
+        Args args = {"udp", "send", "127.0.0.1", Port(peer.Port())};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliProcess cli(CliPath(), args);
+        const std::string line = std::accumulate(
+            c.args.begin(), c.args.end(), std::string(),
+            [](std::string a, const std::string& b) { return std::move(a) + " " + b; });
+        EXPECT_EQ(cli.WaitExit(), c.status) << line << ": " << cli.Err();
+        auto d = peer.Receive(c.datagram != nullptr ? 5000 : 50);
+        EXPECT_EQ(d.has_value(), c.datagram != nullptr) << line;
+        if (d && c.datagram) {
+            EXPECT_EQ(d->bytes, c.datagram) << line;
+        }
+        if (c.status == 2) {
+            EXPECT_NE(cli.Err().find("--help"), std::string::npos) << line << ": " << cli.Err();
+        }
+    }
+}
+
+TEST(CliUsage, OptionsMayComeBeforeTheCommandAndShortOnesWorkOnTcp) {
+    LoopbackListener listener;
+    CliProcess cli(CliPath(), {"-q", "-s", "ping", "-w", "5", "tcp", "connect", "127.0.0.1",
+                               Port(listener.Port()), "-e"});
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    EXPECT_EQ(ReadCount(conn.Get(), 4), "ping");
+    // -e: the answer comes back.
+    ASSERT_TRUE(SendAll(conn.Get(), "pong"));
+    EXPECT_EQ(ReadCount(conn.Get(), 4), "pong");
+    conn.Reset();
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_EQ(cli.Err(), "") << "-q";
 }
 
 TEST(CliUsage, TheProgramLinksNoQtAndNoWindowLibrary) {
@@ -277,7 +438,7 @@ TEST(CliTcp, ListenEchoesOneClientAtATimeAndServesTheNext) {
     ASSERT_TRUE(SendAll(second.Get(), "pong!"));
     EXPECT_EQ(ReadCount(second.Get(), 5), "pong!");
     cli.Signal(SIGTERM);
-    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(cli.WaitExit(), 143);
     EXPECT_EQ(cli.Out(), ShownAs("ping", true) + ShownAs("pong!", true));
     EXPECT_NE(cli.Err().find("RX:9, TX:9"), std::string::npos) << cli.Err();
 }
@@ -388,6 +549,9 @@ TEST(CliUdp, SendDirectInTextAndHex) {
         {{"--send", "text"}, "text"},
         {{"--hex-send", "41 42 43"}, "ABC"},
         {{"--hex-send", "xyz, ;"}, ""},
+        // As the help says.
+        {{"--hex-send", "0x41"}, std::string("\x00\x41", 2)},
+        {{"--hex-send", "414"}, "\x41\x40"},
     };
     for (const auto& c : cases) {
         UdpPeer peer;
@@ -445,7 +609,7 @@ TEST(CliUdp, TheViewsAreTheLogsLinesForTheSameBlocks) {
                 << view << ": " << cli.Out();
         }
         cli.Signal(SIGINT);
-        EXPECT_EQ(cli.WaitExit(), 0);
+        EXPECT_EQ(cli.WaitExit(), 130);
         EXPECT_EQ(cli.Out(), expected) << view;
     }
 }
@@ -474,7 +638,7 @@ TEST(CliUdp, TimestampsStartEveryLineOfABlock) {
         return std::count(out.begin(), out.end(), '\n') >= 3;
     })) << cli.Out();
     cli.Signal(SIGINT);
-    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(cli.WaitExit(), 130);
     const std::string time = R"(\d\d:\d\d:\d\d\.\d{3} )";
     EXPECT_TRUE(
         std::regex_match(cli.Out(), std::regex(time + "line1\n" + time + "line2\n" + time + "\n")))
@@ -494,7 +658,7 @@ TEST(CliUdp, BindEchoesToTheLatestSenderAndCounts) {
     ASSERT_TRUE(eb.has_value());
     EXPECT_EQ(eb->bytes, "b");
     cli.Signal(SIGINT);
-    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(cli.WaitExit(), 130);
     EXPECT_NE(cli.Err().find("Status: 2 已连接：127.0.0.1:" + Port(b.Port())), std::string::npos)
         << cli.Err();
     EXPECT_NE(cli.Err().find("RX:7, TX:7"), std::string::npos) << cli.Err();
@@ -552,7 +716,7 @@ TEST(CliPage, TcpPageListensAndEchoesFromAConfigFileNamedByOption) {
     EXPECT_EQ(ReadCount(conn.Get(), 7), "echo me");
     ASSERT_TRUE(cli.WaitForOut(ShownAs("echo me", true)));
     cli.Signal(SIGTERM);
-    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(cli.WaitExit(), 143);
 }
 
 TEST(CliPage, AHandEditedConfigFileReadsAsTheWindowProgramReadsIt) {
@@ -572,7 +736,7 @@ TEST(CliPage, AHandEditedConfigFileReadsAsTheWindowProgramReadsIt) {
         ASSERT_TRUE(SendAll(conn.Get(), "echo me"));
         EXPECT_EQ(ReadCount(conn.Get(), 7), "echo me");
         cli.Signal(SIGTERM);
-        EXPECT_EQ(cli.WaitExit(), 0);
+        EXPECT_EQ(cli.WaitExit(), 143);
     }
 }
 
@@ -580,10 +744,12 @@ TEST(CliPage, AConfigFileThatIsNotARegularFileCannotBeRead) {
     // As the settings store takes it; a FIFO opened to look at it would block for good.
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.File("pipe.ini").c_str(), 0600), 0);
-    for (const std::string& path : {dir.File("pipe.ini"), dir.Path()}) {
+    for (const std::string& path : {dir.File("pipe.ini"), dir.Path(), std::string("/dev/null")}) {
         CliProcess cli(CliPath(), {"page", "udp", "--config", path});
         EXPECT_EQ(cli.WaitExit(), 2) << path << ": " << cli.Err();
         EXPECT_NE(cli.Err().find("cannot read '" + path + "'"), std::string::npos) << cli.Err();
+        EXPECT_EQ(cli.Out(), "") << "nothing on standard output";
+        EXPECT_EQ(cli.Err().find("Status"), std::string::npos) << "no page ran: " << cli.Err();
     }
 }
 
@@ -623,7 +789,7 @@ TEST(CliEnd, SigintEndsCleanlyWithTheCaptureCompleteAndStatsPrinted) {
     ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "xyz"));
     ASSERT_TRUE(cli.WaitForOut("78 79 7A \n"));
     cli.Signal(SIGINT);
-    EXPECT_EQ(cli.WaitExit(), 0);
+    EXPECT_EQ(cli.WaitExit(), 130);
     EXPECT_EQ(ReadWholeFile(capture), std::string("\x01\x00\x02xyz", 6));
     EXPECT_NE(cli.Err().find("RX:6, TX:0"), std::string::npos) << cli.Err();
 }
@@ -637,7 +803,7 @@ TEST(CliEnd, SigintCutsAWaitingConnectShort) {
     CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(full.Port()), "--stats"});
     ASSERT_TRUE(cli.WaitFor([&] { return IsConnecting(cli.Pid()); })) << cli.Err();
     cli.Signal(SIGINT);
-    EXPECT_EQ(cli.WaitExit(5000), 0) << "well before the connect bound: " << cli.Err();
+    EXPECT_EQ(cli.WaitExit(5000), 130) << "well before the connect bound: " << cli.Err();
     EXPECT_EQ(cli.Err().find("connect wrong"), std::string::npos) << cli.Err();
     EXPECT_NE(cli.Err().find("RX:0, TX:0"), std::string::npos) << cli.Err();
 }
@@ -665,6 +831,347 @@ TEST(CliEnd, ForAndUntilBytesEndTheRun) {
     EXPECT_EQ(counted.WaitExit(100), -1) << "3 bytes of 5";
     ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "de"));
     EXPECT_EQ(counted.WaitExit(), 0);
+}
+
+// ---- send files, sinks and signals ---------------------------------------------------------
+
+// A file of size bytes that takes no room: its bytes read as zeros.
+std::string SparseFile(const TempDir& dir, const std::string& name, off_t size) {
+    const std::string path = dir.File(name);
+    WriteWholeFile(path, "");
+    EXPECT_EQ(::truncate(path.c_str(), size), 0);
+    return path;
+}
+
+// The number after "TX:" in the counters line --stats printed.
+long long StatsTx(const std::string& err) {
+    std::smatch m;
+    if (!std::regex_search(err, m, std::regex("RX:-?[0-9]+, TX:(-?[0-9]+)")))
+        return -1;
+    return std::stoll(m[1].str());
+}
+
+TEST(CliSendFile, ATcpFileGoesWholeInPiecesAndByteExact) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; content.size() < 3 * 256 * 1024 + 1000; ++i)
+        content += std::to_string(i) + ",";
+    WriteWholeFile(dir.File("data.bin"), content);
+    LoopbackListener listener;
+    CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--send-file",
+                               dir.File("data.bin"), "--count", "2", "--stats"});
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    EXPECT_TRUE(ReadCount(conn.Get(), 2 * content.size()) == content + content);
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_EQ(StatsTx(cli.Err()), static_cast<long long>(2 * content.size())) << cli.Err();
+}
+
+TEST(CliSendFile, AFileOfAnySizeStreamsAndForEndsItsSend) {
+    // A terabyte that would never fit in memory: the run sends what the peer takes and ends
+    // at --for with what the system took counted.
+    TempDir dir;
+    const std::string huge = SparseFile(dir, "huge.bin", off_t{1} << 40);
+    LoopbackListener listener;
+    CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--send-file",
+                               huge, "--for", "0.3", "--stats"});
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    const std::string got = ReadCount(conn.Get(), 1 << 20);
+    EXPECT_GE(got.size(), 1u << 20);
+    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](char c) { return c == '\0'; }));
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_GE(StatsTx(cli.Err()), 1 << 20) << cli.Err();
+}
+
+TEST(CliSendFile, StatsCountWhatTheSystemTookBeforeASendFailedPartWay) {
+    TempDir dir;
+    const std::string file = SparseFile(dir, "big.bin", 64 << 20);
+    LoopbackListener listener;
+    CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--send-file",
+                               file, "--stats"});
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    ASSERT_GE(ReadCount(conn.Get(), 200000).size(), 200000u);
+    CloseWithReset(conn);
+    EXPECT_EQ(cli.WaitExit(), 1) << cli.Err();
+    EXPECT_NE(cli.Err().find("Connection reset by peer"), std::string::npos) << cli.Err();
+    EXPECT_GE(StatsTx(cli.Err()), 200000) << cli.Err();
+    EXPECT_LT(StatsTx(cli.Err()), 64 << 20) << cli.Err();
+}
+
+TEST(CliSendFile, AUdpFileGoesInDatagramsOf60000BytesAtTheRateAndStatsCountThem) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; content.size() < 2 * 60000 + 123; ++i)
+        content += static_cast<char>('a' + i % 26);
+    content.resize(2 * 60000 + 123);
+    WriteWholeFile(dir.File("data.bin"), content);
+    for (const Args& pace : {Args{}, Args{"--rate", "50"}}) {
+        UdpPeer peer;
+        Args args = {
+            "udp",    "send", "127.0.0.1", Port(peer.Port()), "--send-file", dir.File("data.bin"),
+            "--stats"};
+        args.insert(args.end(), pace.begin(), pace.end());
+        CliProcess cli(CliPath(), args);
+        std::string got;
+        std::vector<std::size_t> sizes;
+        for (int i = 0; i < 3; ++i) {
+            auto d = peer.Receive();
+            ASSERT_TRUE(d.has_value()) << i;
+            got += d->bytes;
+            sizes.push_back(d->bytes.size());
+        }
+        EXPECT_EQ(sizes, (std::vector<std::size_t>{60000, 60000, 123}));
+        EXPECT_TRUE(got == content);
+        EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+        EXPECT_NE(cli.Err().find("Datagrams: 3 sent, 0 received"), std::string::npos) << cli.Err();
+    }
+}
+
+TEST(CliSendFile, ARateSpacesASeriesOfSends) {
+    // Ten datagrams at 20 a second are spread over nine intervals: the run cannot end before
+    // the last one's time, and the peer gets every one.
+    UdpPeer peer;
+    CliProcess cli(CliPath(), {"udp", "send", "127.0.0.1", Port(peer.Port()), "--send", "tick",
+                               "--count", "10", "--rate", "20", "--stats"});
+    for (int i = 0; i < 10; ++i) {
+        auto d = peer.Receive();
+        ASSERT_TRUE(d.has_value()) << i;
+        EXPECT_EQ(d->bytes, "tick");
+    }
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_NE(cli.Err().find("Datagrams: 10 sent"), std::string::npos) << cli.Err();
+}
+
+TEST(CliSinks, AFailedWriteOtherThanAClosedPipeSaysWhyAndExits1) {
+    const struct {
+        const char* what;
+        std::string command;
+        const char* message;
+    } cases[] = {
+        {"capture", "exec \"$0\" udp bind 0 --capture /dev/full --until-bytes 3 --view none",
+         "cannot write capture '/dev/full': No space left on device"},
+        {"standard output", "exec \"$0\" udp bind 0 --until-bytes 3 >/dev/full",
+         "cannot write standard output: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        CliProcess cli("/bin/sh", {"-c", c.command, CliPath()});
+        const unsigned port = StartedPort(cli);
+        UdpPeer peer;
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "abc"));
+        EXPECT_EQ(cli.WaitExit(), 1) << c.what << ": " << cli.Err();
+        EXPECT_NE(cli.Err().find(c.message), std::string::npos) << c.what << ": " << cli.Err();
+    }
+}
+
+TEST(CliSignals, EachSignalEndsWithItsShellStatusAfterTheStats) {
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        CliProcess cli(CliPath(), {"udp", "bind", "0", "--stats"});
+        const unsigned port = StartedPort(cli);
+        UdpPeer peer;
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "ab"));
+        ASSERT_TRUE(cli.WaitForOut("61 62"));
+        cli.Signal(c.signal);
+        EXPECT_EQ(cli.WaitExit(), c.status) << c.signal << ": " << cli.Err();
+        EXPECT_EQ(cli.TermSignal(), 0);
+        EXPECT_NE(cli.Err().find("RX:2, TX:0"), std::string::npos) << cli.Err();
+        EXPECT_NE(cli.Err().find("Datagrams: 0 sent, 1 received"), std::string::npos) << cli.Err();
+    }
+}
+
+TEST(CliSignals, ASignalTheParentIgnoredStaysIgnored) {
+    CliProcess cli("/bin/sh", {"-c", "trap '' INT HUP; exec \"$0\" udp bind 0 --stats", CliPath()});
+    const unsigned port = StartedPort(cli);
+    cli.Signal(SIGINT);
+    cli.Signal(SIGHUP);
+    // Still bound and reading: a datagram sent after the signals is shown.
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "after"));
+    ASSERT_TRUE(cli.WaitForOut("61 66 74 65 72")) << cli.Err();
+    cli.Signal(SIGTERM);
+    EXPECT_EQ(cli.WaitExit(), 143) << cli.Err();
+}
+
+TEST(CliSendFile, AFifoIsRefusedAtOnceWhereverItIsNamed) {
+    // Nothing waits on a FIFO (open() would block for a writer or a reader for good): each is
+    // refused at once with status 2.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    const Args cases[] = {
+        {"udp", "bind", "0", "--send-file", dir.File("fifo")},
+        {"udp", "bind", "0", "--capture", dir.File("fifo")},
+        {"page", "udp", "--config", dir.File("fifo")},
+    };
+    for (const Args& args : cases) {
+        CliProcess cli(CliPath(), args);
+        EXPECT_EQ(cli.WaitExit(), 2) << args[3] << ": " << cli.Err();
+        if (cli.WaitExit(0) == -1)
+            cli.Signal(SIGKILL);
+    }
+}
+
+// ---- standard input and output as streams ----------------------------------------------
+
+TEST(CliStdin, EachBlockGoesAsItComesAndItsEndHalfClosesTcp) {
+    LoopbackListener listener;
+    CliProcess cli(CliPath(),
+                   {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--stdin", "--view",
+                    "raw", "--stats"},
+                   "", {}, true);
+    UniqueFd conn = listener.Accept();
+    ASSERT_TRUE(conn.Valid());
+    ASSERT_TRUE(cli.WriteIn("hel"));
+    EXPECT_EQ(ReadCount(conn.Get(), 3), "hel");
+    ASSERT_TRUE(cli.WriteIn("lo"));
+    EXPECT_EQ(ReadCount(conn.Get(), 2), "lo");
+    cli.CloseIn();
+    // The end of the stream, while the connection still carries the answer.
+    EXPECT_EQ(ReadCount(conn.Get(), 1, 5000), "");
+    ASSERT_TRUE(SendAll(conn.Get(), std::string("answer\0\xFF", 8)));
+    ASSERT_TRUE(cli.WaitForOut("\xFF")) << cli.Err();
+    EXPECT_EQ(cli.WaitExit(100), -1) << "waits for the peer's close";
+    conn.Reset();
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_EQ(cli.Out(), std::string("answer\0\xFF", 8));
+    EXPECT_NE(cli.Err().find("RX:8, TX:5"), std::string::npos) << cli.Err();
+}
+
+TEST(CliStdin, OnUdpEachReadIsOneDatagram) {
+    UdpPeer peer;
+    CliProcess cli(CliPath(), {"udp", "send", "127.0.0.1", Port(peer.Port()), "--stdin", "--stats"},
+                   "", {}, true);
+    for (const std::string& block :
+         {std::string("one"), std::string("two!"), std::string(65507, 'z')}) {
+        ASSERT_TRUE(cli.WriteIn(block));
+        auto d = peer.Receive();
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->bytes.size(), block.size());
+        EXPECT_TRUE(d->bytes == block);
+    }
+    cli.CloseIn();
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    EXPECT_NE(cli.Err().find("Datagrams: 3 sent"), std::string::npos) << cli.Err();
+}
+
+TEST(CliStdin, SendFileDashSendsStandardInputToItsEndAsAFile) {
+    std::string content;
+    for (int i = 0; content.size() < 130000; ++i)
+        content += std::to_string(i) + " ";
+    content.resize(130000);
+    {
+        LoopbackListener listener;
+        CliProcess cli(CliPath(), {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "-f", "-"},
+                       "", {}, true);
+        UniqueFd conn = listener.Accept();
+        ASSERT_TRUE(conn.Valid());
+        ASSERT_TRUE(cli.WriteIn(content));
+        cli.CloseIn();
+        EXPECT_TRUE(ReadCount(conn.Get(), content.size()) == content);
+        EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+    }
+    UdpPeer peer;
+    CliProcess cli(CliPath(), {"udp", "send", "127.0.0.1", Port(peer.Port()), "--send-file", "-"},
+                   "", {}, true);
+    ASSERT_TRUE(cli.WriteIn(content));
+    cli.CloseIn();
+    std::string got;
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 3; ++i) {
+        auto d = peer.Receive();
+        ASSERT_TRUE(d.has_value()) << i;
+        got += d->bytes;
+        sizes.push_back(d->bytes.size());
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{60000, 60000, 10000}));
+    EXPECT_TRUE(got == content);
+    EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
+}
+
+TEST(CliStdin, RawViewAndCaptureToStandardOutputPassTheBytesUnchanged) {
+    const std::string bytes("\x00\x01raw\r\n\xFE", 8);
+    for (const Args& out : {Args{"--view", "raw"}, Args{"--capture", "-"}}) {
+        Args args = {"udp", "bind", "0", "--until-bytes", "16"};
+        args.insert(args.end(), out.begin(), out.end());
+        CliProcess cli(CliPath(), args);
+        const unsigned port = StartedPort(cli);
+        UdpPeer peer;
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), bytes));
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), bytes));
+        EXPECT_EQ(cli.WaitExit(), 0) << out[0] << ": " << cli.Err();
+        EXPECT_EQ(cli.Out(), bytes + bytes) << out[0];
+    }
+}
+
+// ---- expectations -------------------------------------------------------------------------
+
+// A TCP peer that sends its blocks one by one, each once the client has shown the one before,
+// then closes; the client's run against it ends with the status of the case.
+TEST(CliExpect, APatternEndsTheRunWith0AndItsAbsenceWith3) {
+    const struct {
+        Args options;
+        std::vector<std::string> blocks;
+        bool peerCloses;
+        int status;
+    } cases[] = {
+        {{"--expect", "world"}, {"hello world"}, false, 0},
+        {{"--expect", "lo wo"}, {"hel", "lo", " w", "orld"}, false, 0},
+        {{"--expect-hex", "6C 6C"}, {"hel", "lo"}, false, 0},
+        {{"--expect", "\xE4\xB8\xAD", "--encoding", "gbk"}, {"\xD6", "\xD0"}, false, 0},
+        {{"--expect", "absent"}, {"hello"}, true, 3},
+        {{"--expect", "absent", "-w", "0.2"}, {"hello"}, false, 3},
+        {{"--expect", "absent", "--idle", "0.2"}, {"hello"}, false, 3},
+        {{"--idle", "0.2"}, {"hello"}, false, 0},
+        {{"--until-bytes", "100"}, {"hello"}, true, 3},
+        {{"--until-bytes", "100", "--expect", "ll"}, {"hello"}, false, 0},
+        {{"--until-bytes", "5"}, {"hel", "lo"}, false, 0},
+        {{"-s", "ping", "--expect", "pong"}, {"pong"}, false, 0},
+    };
+    for (const auto& c : cases) {
+        LoopbackListener listener;
+        Args args = {"tcp", "connect", "127.0.0.1", Port(listener.Port()), "--view", "raw", "-q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        CliProcess cli(CliPath(), args);
+        UniqueFd conn = listener.Accept();
+        ASSERT_TRUE(conn.Valid());
+        std::string shown;
+        for (const std::string& b : c.blocks) {
+            shown += b;
+            ASSERT_TRUE(SendAll(conn.Get(), b));
+            // Each block is a read of its own: the client has shown it before the next goes.
+            cli.WaitFor([&] { return cli.Out() == shown || cli.WaitExit(0) != -1; });
+        }
+        if (c.peerCloses)
+            conn.Reset();
+        EXPECT_EQ(cli.WaitExit(), c.status)
+            << c.options[0] << " " << c.options[1] << ": " << cli.Err();
+    }
+}
+
+TEST(CliExpect, APatternIsMatchedAcrossDatagrams) {
+    for (const auto& [pattern, status] : {std::pair{"abcd", 0}, std::pair{"abdc", 3}}) {
+        CliProcess cli(CliPath(), {"udp", "bind", "0", "--expect", pattern, "--idle", "0.3"});
+        const unsigned port = StartedPort(cli);
+        UdpPeer peer;
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "xab"));
+        ASSERT_TRUE(cli.WaitForOut("78 61 62"));
+        ASSERT_TRUE(peer.SendTo(static_cast<std::uint16_t>(port), "cdy"));
+        EXPECT_EQ(cli.WaitExit(), status) << pattern << ": " << cli.Err();
+    }
+}
+
+TEST(CliExpect, TheHelpListsEveryExitStatus) {
+    CliProcess help(CliPath(), {"--help"});
+    ASSERT_EQ(help.WaitExit(), 0);
+    for (const char* status :
+         {"0 done", "1 network", "2 usage", "3 the run", "130 SIGINT", "143 SIGTERM", "129 SIGHUP"})
+        EXPECT_NE(help.Out().find(status), std::string::npos) << status;
+    const std::string man = ReadWholeFile(TARVEX_CLI_MAN_PAGE);
+    EXPECT_NE(man.find(".TP\n3\n"), std::string::npos) << "exit status 3 in the manual page";
 }
 
 } // namespace

@@ -227,6 +227,13 @@ BOOL CAsyncSocket::Listen(int nConnectionBacklog) {
     return listen(m_hSocket, nConnectionBacklog) == 0;
 }
 
+BOOL CAsyncSocket::ShutDown(int nHow) {
+    if (!m_channel)
+        return Failed(WSAENOTSOCK);
+    const int how = nHow == receives ? SHUT_RD : nHow == sends ? SHUT_WR : SHUT_RDWR;
+    return ::shutdown(m_hSocket, how) == 0 ? TRUE : FailedErrno(errno);
+}
+
 BOOL CAsyncSocket::Accept(CAsyncSocket& rConnectedSocket, void* lpSockAddr, int* lpSockAddrLen) {
     if (!m_channel)
         return Failed(WSAENOTSOCK);

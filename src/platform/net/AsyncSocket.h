@@ -58,6 +58,11 @@ public:
     // the connection is being made, then OnConnect. A port above 65535 is refused.
     BOOL Connect(LPCTSTR lpszHostAddress, UINT nHostPort);
     BOOL Listen(int nConnectionBacklog = 5);
+    enum { receives = 0, sends = 1, both = 2 };
+    // Ends receiving, sending or both on a connection: after sends, the peer reads the end of
+    // the stream once what was queued has gone. Call it once the queue is empty
+    // (GetQueuedSendCount), or what is still queued cannot go.
+    BOOL ShutDown(int nHow = sends);
     // rConnectedSocket must hold no handle. lpSockAddr receives a sockaddr_in if *lpSockAddrLen
     // is large enough. Differs from the Windows class library: a client that arrives while an
     // accept notification is unanswered brings one more, so a server that declined one still hears

@@ -141,4 +141,29 @@ TEST_F(SocketSendProgress, ASendBeyondTheQueueBoundIsRefusedAndNothingOfItQueued
     EXPECT_TRUE(m_socket.failures.empty());
 }
 
+// Closes itself from the report of its send, as a program that ends once its send is out.
+class ClosingOnSentSocket : public CSocket {
+public:
+    int reports = 0;
+
+protected:
+    void OnSent(const SentBytes&) override {
+        ++reports;
+        Close();
+    }
+};
+
+TEST(SocketSendReport, ASocketMayCloseItselfFromTheReportOfItsSend) {
+    LoopbackListener listener;
+    ClosingOnSentSocket socket;
+    ASSERT_TRUE(socket.Create());
+    ASSERT_TRUE(socket.Connect("127.0.0.1", listener.Port()));
+    UniqueFd peer = listener.Accept();
+    ASSERT_TRUE(peer.Valid());
+    ASSERT_EQ(socket.Send("ping", 4), 4);
+    EXPECT_TRUE(PumpUntil([&] { return socket.reports == 1; }));
+    EXPECT_EQ(ReadCount(peer.Get(), 4), "ping");
+    EXPECT_EQ(socket.m_hSocket, INVALID_SOCKET);
+}
+
 } // namespace

@@ -276,7 +276,9 @@ TEST_F(SocketTest, SendOfNothingGivesZero) {
 TEST_F(SocketTest, SendOnAResetConnectionFailsAtOnceWithoutSigpipe) {
     ConnectedPair pair;
     CloseWithReset(pair.peer);
-    const std::string data = Pattern(1024 * 1024);
+    // Small sends, so that the queue's bound is far off however late a loaded machine lets the
+    // engine see the reset.
+    const std::string data = Pattern(1024);
     int result = 0;
     // The sends are queued until the engine has seen the reset; then they fail at once.
     QDeadlineTimer deadline(5000);
