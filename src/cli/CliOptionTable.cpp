@@ -7,7 +7,7 @@ namespace {
 // The help's text starts in this column; a longer option line has its text below it.
 constexpr std::size_t kTextColumn = 25;
 
-const CliOptionSpec kOptions[] = {
+const CliOptionRow kOptions[] = {
     {"send", 's', "TEXT", "send the bytes of TEXT\n"},
     {"hex-send", 'x', "DIGITS",
      "send hex digits read strictly in pairs, as the page's Hex box: a\n"
@@ -72,7 +72,7 @@ const CliOptionSpec kOptions[] = {
     {"version", 0, nullptr, "print the version\n"},
 };
 
-std::string OptionLabel(const CliOptionSpec& o) {
+std::string OptionLabel(const CliOptionRow& o) {
     std::string label = "  ";
     label += o.shortName != 0 ? std::string{'-', o.shortName, ',', ' '} : std::string(4, ' ');
     label += "--";
@@ -86,12 +86,12 @@ std::string OptionLabel(const CliOptionSpec& o) {
 
 } // namespace
 
-std::span<const CliOptionSpec> CliOptionSpecs() {
+std::span<const CliOptionRow> CliOptionRows() {
     return kOptions;
 }
 
-const CliOptionSpec* FindCliOption(const std::string& name) {
-    for (const CliOptionSpec& o : kOptions)
+const CliOptionRow* FindCliOption(const std::string& name) {
+    for (const CliOptionRow& o : kOptions)
         if (name == o.name)
             return &o;
     return nullptr;
@@ -99,7 +99,7 @@ const CliOptionSpec* FindCliOption(const std::string& name) {
 
 std::string CliOptionHelp() {
     std::string help;
-    for (const CliOptionSpec& o : kOptions) {
+    for (const CliOptionRow& o : kOptions) {
         std::string line = OptionLabel(o);
         if (line.size() + 1 >= kTextColumn) {
             help += line + "\n";

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-struct CliOptionSpec {
+struct CliOptionRow {
     const char* name;      // the long name, without "--"
     char shortName;        // 0: none
     const char* valueName; // nullptr: the option takes no value
@@ -12,10 +12,10 @@ struct CliOptionSpec {
     const char* help;
 };
 
-std::span<const CliOptionSpec> CliOptionSpecs();
+std::span<const CliOptionRow> CliOptionRows();
 
 // The option with this long name, or nullptr.
-const CliOptionSpec* FindCliOption(const std::string& name);
+const CliOptionRow* FindCliOption(const std::string& name);
 
 // The help's lines for every option of the table, each ended by a line end.
 std::string CliOptionHelp();

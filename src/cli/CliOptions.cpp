@@ -83,9 +83,9 @@ public:
         }
         const bool collected = Collect();
         for (const Given& g : m_given) {
-            if (g.spec->name == std::string_view("help"))
+            if (g.row->name == std::string_view("help"))
                 return CliParse::Help;
-            if (g.spec->name == std::string_view("version"))
+            if (g.row->name == std::string_view("version"))
                 return CliParse::Version;
         }
         if (!collected || !Command() || !NoMoreArguments() || !Options() || !Check())
@@ -95,7 +95,7 @@ public:
 
 private:
     struct Given {
-        const CliOptionSpec* spec;
+        const CliOptionRow* row;
         std::string value;
     };
 
@@ -105,10 +105,10 @@ private:
     bool Collect() {
         std::vector<option> longOptions;
         std::string shortOptions = "-:";
-        for (const CliOptionSpec& o : CliOptionSpecs()) {
+        for (const CliOptionRow& o : CliOptionRows()) {
             const int hasArg = o.valueName != nullptr ? required_argument : no_argument;
             longOptions.push_back(option{o.name, hasArg, nullptr,
-                                         static_cast<int>(&o - CliOptionSpecs().data()) + 256});
+                                         static_cast<int>(&o - CliOptionRows().data()) + 256});
             if (o.shortName != 0) {
                 shortOptions += o.shortName;
                 if (hasArg == required_argument)
@@ -131,8 +131,8 @@ private:
             }
             if (c == '?' || c == ':')
                 return Fail(GetoptError(c, before));
-            const CliOptionSpec* spec = SpecOf(c);
-            m_given.push_back(Given{spec, optarg != nullptr ? optarg : ""});
+            const CliOptionRow* row = RowOf(c);
+            m_given.push_back(Given{row, optarg != nullptr ? optarg : ""});
         }
         // After "--": words only.
         for (int i = optind; i < argc; ++i)
@@ -140,10 +140,10 @@ private:
         return true;
     }
 
-    static const CliOptionSpec* SpecOf(int c) {
+    static const CliOptionRow* RowOf(int c) {
         if (c >= 256)
-            return &CliOptionSpecs()[static_cast<std::size_t>(c - 256)];
-        for (const CliOptionSpec& o : CliOptionSpecs())
+            return &CliOptionRows()[static_cast<std::size_t>(c - 256)];
+        for (const CliOptionRow& o : CliOptionRows())
             if (o.shortName == c)
                 return &o;
         return nullptr;
@@ -164,7 +164,7 @@ private:
         if (optopt >= 256)
             return "option " + name + " takes no value";
         std::string matches;
-        for (const CliOptionSpec& o : CliOptionSpecs())
+        for (const CliOptionRow& o : CliOptionRows())
             if (std::string_view(o.name).starts_with(std::string_view(name).substr(2)))
                 matches += (matches.empty() ? "" : ", ") + std::string("--") + o.name;
         if (name.size() > 2 && !matches.empty())
@@ -246,7 +246,7 @@ private:
     bool Page(bool tcp) {
         m_isPage = true;
         for (const Given& g : m_given)
-            if (g.spec->name == std::string_view("config"))
+            if (g.row->name == std::string_view("config"))
                 m_o.configPath = g.value;
         std::string reason;
         if (!LoadPageOptions(m_o.configPath, tcp, m_o, reason))
@@ -393,7 +393,7 @@ private:
 
     bool Options() {
         for (const Given& g : m_given)
-            if (!Option(std::string("--") + g.spec->name, g.value))
+            if (!Option(std::string("--") + g.row->name, g.value))
                 return false;
         return true;
     }
