@@ -37,6 +37,9 @@ protected:
                 if (!m_bOnScreen)
                     Centre();
                 break;
+            case QEvent::Move: // the desktop may report the box's frame only after it shows
+                RecentreOnceFramed();
+                break;
             case QEvent::WindowStateChange:
                 if (m_box->isMinimized())
                     ShowAgain();
@@ -46,8 +49,9 @@ protected:
             }
         } else if (event->type() == QEvent::Expose && !m_bOnScreen &&
                    m_box->windowHandle()->isExposed()) {
-            Centre(); // with the box's own frame, now that it is known
+            Centre(); // with the box's own frame, as far as it is known now
             m_bOnScreen = true;
+            RecentreOnceFramed();
         }
         return false;
     }
@@ -73,6 +77,7 @@ private:
         const QMargins margins =
             m_box->windowHandle() != nullptr && m_box->windowHandle()->isExposed() ? FrameOf(m_box)
                                                                                    : FrameOf(owner);
+        m_centredWith = margins;
         const QSize frame = m_box->size().grownBy(margins);
         const QRect ownerFrame = owner->frameGeometry();
         QPoint corner(ownerFrame.x() + (ownerFrame.width() - frame.width()) / 2,
@@ -90,6 +95,18 @@ private:
             m_box->move(corner); // a window's position is its frame's
     }
 
+    // Until the desktop has framed the box, a frame other than the one it was centred with
+    // centres it again; once framed, it stays where it is, and where the user puts it.
+    void RecentreOnceFramed() {
+        if (!m_bOnScreen || m_bFramed || m_box->windowHandle() == nullptr ||
+            !m_box->windowHandle()->isExposed())
+            return;
+        const QMargins now = FrameOf(m_box);
+        if (now != m_centredWith)
+            Centre();
+        m_bFramed = !now.isNull();
+    }
+
     // Minimised by the desktop (and the window it belongs to with it, as some do): both come
     // back, the box on top with the keyboard.
     void ShowAgain() {
@@ -104,6 +121,8 @@ private:
     QPointer<QWidget> m_box;
     bool m_bWatching = false;
     bool m_bOnScreen = false;
+    bool m_bFramed = false; // the desktop's frame of the box is known
+    QMargins m_centredWith; // the frame the box was last centred with
 };
 
 } // namespace
