@@ -408,6 +408,8 @@ int CSession::ReadSize() const {
 }
 
 void CSession::Block(const unsigned char* bytes, int count) {
+    // The stop mark moves with each block, so a run that this block ends times it.
+    m_stopwatch.StopAt(LastReceiveTicks());
     AddToCounter(m_rx, count);
     m_totalRx += count;
     m_received = true;

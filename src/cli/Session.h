@@ -51,6 +51,8 @@ protected:
     virtual int QueuedSendCount() const = 0;
     // The page's text for a failed send (kTextTcpSendWrong or kTextUdpSendError).
     virtual const char* SendFailureText() const = 0;
+    // When the engine read the last block the run has taken (the time label's stop mark).
+    virtual long long LastReceiveTicks() const = 0;
     // The largest piece of a send file one send takes (one datagram on UDP).
     virtual std::size_t FilePieceSize() const = 0;
     // The largest block one read of standard input takes for --stdin (one datagram on UDP).

@@ -18,6 +18,7 @@ protected:
     bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks, int& lastError) override;
     int QueuedSendCount() const override { return m_data.GetQueuedSendCount(); }
     const char* SendFailureText() const override { return kTextTcpSendWrong; }
+    long long LastReceiveTicks() const override { return m_data.GetLastReceiveTicks(); }
     std::size_t FilePieceSize() const override;
     std::size_t StdinBlockSize() const override { return FilePieceSize(); }
     void SendsEnded() override;

@@ -19,6 +19,7 @@ protected:
     bool SendOnce(const std::vector<unsigned char>& bytes, unsigned marks, int& lastError) override;
     int QueuedSendCount() const override { return m_socket.GetQueuedSendCount(); }
     const char* SendFailureText() const override { return kTextUdpSendError; }
+    long long LastReceiveTicks() const override { return m_socket.GetLastReceiveTicks(); }
     std::size_t FilePieceSize() const override;
     std::size_t StdinBlockSize() const override;
     std::string MoreStats() const override;

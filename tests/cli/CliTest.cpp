@@ -1164,6 +1164,38 @@ TEST(CliExpect, APatternIsMatchedAcrossDatagrams) {
     }
 }
 
+// The run that an expectation ends prints the time of the reply that met it: from the send to
+// the block that held the pattern, never a time from before the send.
+TEST(CliExpect, TheStatsOfARunAPatternEndedTimeTheReplyThatMetIt) {
+    for (const char* proto : {"tcp", "udp"}) {
+        const bool tcp = std::string(proto) == "tcp";
+        LoopbackListener listener;
+        UdpPeer peer;
+        const std::string port = Port(tcp ? listener.Port() : peer.Port());
+        CliProcess cli(CliPath(), {proto, tcp ? "connect" : "send", "127.0.0.1", port, "-s", "ping",
+                                   "--expect", "pong", "--stats", "-q", "-w", "5"});
+        if (tcp) {
+            UniqueFd conn = listener.Accept();
+            ASSERT_TRUE(conn.Valid());
+            ASSERT_EQ(ReadCount(conn.Get(), 4), "ping");
+            ASSERT_TRUE(SendAll(conn.Get(), "pong"));
+            EXPECT_EQ(cli.WaitExit(), 0) << proto << ": " << cli.Err();
+        } else {
+            auto ping = peer.Receive(5000);
+            ASSERT_TRUE(ping);
+            ASSERT_TRUE(peer.SendTo(ping->port, "pong"));
+            EXPECT_EQ(cli.WaitExit(), 0) << proto << ": " << cli.Err();
+        }
+        const std::string err = cli.Err();
+        const std::size_t ms = err.find("ms\n");
+        ASSERT_NE(ms, std::string::npos) << proto << ": " << err;
+        const std::size_t start = err.rfind('\n', ms);
+        const double time = std::stod(err.substr(start == std::string::npos ? 0 : start + 1));
+        EXPECT_GE(time, 0.0) << proto << ": " << err;
+        EXPECT_LT(time, 5000.0) << proto << ": " << err;
+    }
+}
+
 TEST(CliExpect, TheHelpListsEveryExitStatus) {
     CliProcess help(CliPath(), {"--help"});
     ASSERT_EQ(help.WaitExit(), 0);
