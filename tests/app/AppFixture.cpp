@@ -1,9 +1,11 @@
 #include "AppFixture.h"
 
+#include <QApplication>
 #include <QSettings>
 #include <QWidget>
 #include <cstdio>
 
+#include "WindowSystemInput.h"
 #include "common/MessageList.h"
 #include "platform/docview/SingleDocTemplate.h"
 #include "res/RegisterResources.h"
@@ -53,6 +55,20 @@ void AppTest::WriteProfile(const char* entry, int value) {
 }
 
 int AppTest::ReadProfile(const char* entry, int fallback) {
+    return ReadProfileIn(kPlacementSection, entry, fallback);
+}
+
+int AppTest::ReadProfileIn(const char* section, const char* entry, int fallback) {
     QSettings profile(QSettings::NativeFormat, QSettings::UserScope, kProfileRegistryKey, "tarvex");
-    return profile.value(QString(kPlacementSection) + "/" + entry, fallback).toInt();
+    return profile.value(QString(section) + "/" + entry, fallback).toInt();
+}
+
+void AppTest::ChooseFromMenu(int menuKey, const char* menuLetter, int itemKey,
+                             const char* itemLetter) {
+    QueueKey(Frame()->m_hWnd, menuKey, Qt::AltModifier, menuLetter);
+    ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    QWidget* popup = QApplication::activePopupWidget();
+    QueueKey(popup, itemKey, Qt::NoModifier, itemLetter);
+    ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    PumpPending();
 }

@@ -27,6 +27,13 @@ protected:
     }
     void WriteProfile(const char* entry, int value);
     int ReadProfile(const char* entry, int fallback = -12345);
+    // An entry of another section of the profile.
+    int ReadProfileIn(const char* section, const char* entry, int fallback);
+
+    // Opens a menu of the menu bar with Alt and its letter, and chooses an item by its
+    // mnemonic, as a user does.
+    void ChooseFromMenu(int menuKey, const char* menuLetter, int itemKey, const char* itemLetter);
+    bool IsChecked(UINT id) { return Frame()->GetMenuState(id) == MF_CHECKED; }
 
     std::unique_ptr<CTarvexApp> m_app;
 };

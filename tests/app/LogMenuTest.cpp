@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 
 #include "AppFixture.h"
 #include "FileDialogRecorder.h"
@@ -22,23 +21,12 @@ protected:
     CTcpPage& Tcp() { return *View()->m_pTcpPage; }
     CUdpPage& Udp() { return *View()->m_pUdpPage; }
 
-    bool IsChecked(UINT id) { return Frame()->GetMenuState(id) == MF_CHECKED; }
-
-    // Opens the Log menu with Alt+L and chooses an item by its mnemonic, as a user does.
+    // Opens the Log menu with Alt+L and chooses an item by its mnemonic.
     void ChooseFromLogMenu(int qtKey, const char* letter) {
-        QueueKey(Frame()->m_hWnd, Qt::Key_L, Qt::AltModifier, "l");
-        ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-        QWidget* popup = QApplication::activePopupWidget();
-        QueueKey(popup, qtKey, Qt::NoModifier, letter);
-        ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() == nullptr; }));
-        PumpPending();
+        ChooseFromMenu(Qt::Key_L, "l", qtKey, letter);
     }
 
-    int ProfileLogEntry(const char* entry) {
-        QSettings profile(QSettings::NativeFormat, QSettings::UserScope, kProfileRegistryKey,
-                          "tarvex");
-        return profile.value(QString(kLogOptionsSection) + "/" + entry, -1).toInt();
-    }
+    int ProfileLogEntry(const char* entry) { return ReadProfileIn(kLogOptionsSection, entry, -1); }
 
     // The TCP page connects to the listener; the peer of the test sends, the page sends "hi".
     std::string ClientSession(LoopbackListener& listener) {

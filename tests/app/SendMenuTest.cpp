@@ -18,22 +18,13 @@ protected:
     CTcpPage& Tcp() { return *View()->m_pTcpPage; }
     CUdpPage& Udp() { return *View()->m_pUdpPage; }
 
-    bool IsChecked(UINT id) { return Frame()->GetMenuState(id) == MF_CHECKED; }
-
-    // Opens the Send menu with Alt+S and chooses an item by its mnemonic, as a user does.
+    // Opens the Send menu with Alt+S and chooses an item by its mnemonic.
     void ChooseFromSendMenu(int qtKey, const char* letter) {
-        QueueKey(Frame()->m_hWnd, Qt::Key_S, Qt::AltModifier, "s");
-        ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-        QWidget* popup = QApplication::activePopupWidget();
-        QueueKey(popup, qtKey, Qt::NoModifier, letter);
-        ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() == nullptr; }));
-        PumpPending();
+        ChooseFromMenu(Qt::Key_S, "s", qtKey, letter);
     }
 
     int ProfileSendEntry(const char* entry) {
-        QSettings profile(QSettings::NativeFormat, QSettings::UserScope, kProfileRegistryKey,
-                          "tarvex");
-        return profile.value(QString(kSendOptionsSection) + "/" + entry, -1).toInt();
+        return ReadProfileIn(kSendOptionsSection, entry, -1);
     }
 
     static constexpr UINT kLineEnds[] = {ID_SEND_LINE_END_NONE, ID_SEND_LINE_END_CR,

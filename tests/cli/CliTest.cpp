@@ -50,6 +50,24 @@ unsigned StartedPort(CliProcess& p) {
     return p.ListeningPort();
 }
 
+// The datagrams a peer gets, up to count of them: their bytes joined, and each one's size.
+struct Received {
+    std::string bytes;
+    std::vector<std::size_t> sizes;
+};
+Received ReceiveDatagrams(UdpPeer& peer, int count) {
+    Received got;
+    for (int i = 0; i < count; ++i) {
+        auto d = peer.Receive();
+        EXPECT_TRUE(d.has_value()) << "datagram " << i;
+        if (!d)
+            break;
+        got.bytes += d->bytes;
+        got.sizes.push_back(d->bytes.size());
+    }
+    return got;
+}
+
 // ---- usage, help, version ------------------------------------------------------------
 
 struct UsageCase {
@@ -914,16 +932,9 @@ TEST(CliSendFile, AUdpFileGoesInDatagramsOf60000BytesAtTheRateAndStatsCountThem)
             "--stats"};
         args.insert(args.end(), pace.begin(), pace.end());
         CliProcess cli(CliPath(), args);
-        std::string got;
-        std::vector<std::size_t> sizes;
-        for (int i = 0; i < 3; ++i) {
-            auto d = peer.Receive();
-            ASSERT_TRUE(d.has_value()) << i;
-            got += d->bytes;
-            sizes.push_back(d->bytes.size());
-        }
-        EXPECT_EQ(sizes, (std::vector<std::size_t>{60000, 60000, 123}));
-        EXPECT_TRUE(got == content);
+        const Received got = ReceiveDatagrams(peer, 3);
+        EXPECT_EQ(got.sizes, (std::vector<std::size_t>{60000, 60000, 123}));
+        EXPECT_TRUE(got.bytes == content);
         EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
         EXPECT_NE(cli.Err().find("Datagrams: 3 sent, 0 received"), std::string::npos) << cli.Err();
     }
@@ -1079,16 +1090,9 @@ TEST(CliStdin, SendFileDashSendsStandardInputToItsEndAsAFile) {
                    "", {}, true);
     ASSERT_TRUE(cli.WriteIn(content));
     cli.CloseIn();
-    std::string got;
-    std::vector<std::size_t> sizes;
-    for (int i = 0; i < 3; ++i) {
-        auto d = peer.Receive();
-        ASSERT_TRUE(d.has_value()) << i;
-        got += d->bytes;
-        sizes.push_back(d->bytes.size());
-    }
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{60000, 60000, 10000}));
-    EXPECT_TRUE(got == content);
+    const Received got = ReceiveDatagrams(peer, 3);
+    EXPECT_EQ(got.sizes, (std::vector<std::size_t>{60000, 60000, 10000}));
+    EXPECT_TRUE(got.bytes == content);
     EXPECT_EQ(cli.WaitExit(), 0) << cli.Err();
 }
 

@@ -27,13 +27,10 @@ constexpr const char* kHistorySection = "Send";
 const char* HistoryEntry(PageKind kind) {
     return kind == PageKind::Tcp ? "TcpHistory" : "UdpHistory";
 }
-
-// One read of a page's socket: a stream's block or a datagram.
-constexpr int kReceiveSize = 204800;
 } // namespace
 
 CPageCore::CPageCore(CWnd& page, PageKind kind, UINT_PTR autoTimer)
-    : display(), m_page(page), m_kind(kind), m_autoTimer(autoTimer), m_receive(kReceiveSize),
+    : display(), m_page(page), m_kind(kind), m_autoTimer(autoTimer), m_receive(kPageReceiveSize),
       m_hexSend(kPageHexSendBufferSize), m_sendOptions(&kDefaultSendOptions) {}
 
 void CPageCore::Exchange(CDataExchange* pDX, int firstModeId) {

@@ -23,6 +23,8 @@ struct SavedMessage;
 class CWnd;
 struct SentBytes;
 
+// One read of a page's socket: a stream's block or a datagram.
+inline constexpr int kPageReceiveSize = 204800;
 // Characters of the hex text of one block, terminator included.
 inline constexpr int kPageDisplaySize = 204800;
 // Bytes of one hex send after conversion.

@@ -43,7 +43,7 @@
 #include "pages/tcp/TcpListenSocket.h"
 
 // One read of the connection socket; a read of exactly this size is followed by another.
-inline constexpr int kTcpReceiveBlock = 204800;
+inline constexpr int kTcpReceiveBlock = kPageReceiveSize;
 // Characters of the hex text of one block, terminator included.
 inline constexpr int kTcpDisplaySize = kPageDisplaySize;
 // The window timer of automatic sending.

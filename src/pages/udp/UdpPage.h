@@ -30,7 +30,7 @@
 #include "pages/udp/UdpSocket.h"
 
 // Largest read of one datagram.
-inline constexpr int kUdpReceiveSize = 204800;
+inline constexpr int kUdpReceiveSize = kPageReceiveSize;
 // Characters of the hex text of one block, terminator included.
 inline constexpr int kUdpDisplaySize = kPageDisplaySize;
 // Longest hex send text: its bytes always fit the hex send buffer.
