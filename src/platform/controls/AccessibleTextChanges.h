@@ -19,7 +19,7 @@ private:
     void Remember(const CEditText& text);
 
     // A new text model is empty, at generation 0, with nothing dropped: as told.
-    QString m_told; // shares the text's storage until the text changes: one copy a frame
+    QString m_told; // kept in step with the text, in storage of its own
     unsigned m_generation = 0;
     long long m_droppedUnits = 0;
 };
