@@ -44,7 +44,8 @@ protected:
     std::vector<std::pair<QString, bool>> Items() {
         std::vector<std::pair<QString, bool>> items;
         for (QAction* a : MessagesMenu()->actions())
-            if (!a->isSeparator() && a->text() != "&Save send box as...")
+            if (!a->isSeparator() && a->text() != "&Save send box as..." &&
+                a->text() != "Mana&ge messages...")
                 items.emplace_back(a->text(), a->isEnabled());
         return items;
     }
