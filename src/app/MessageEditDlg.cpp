@@ -22,6 +22,9 @@ BOOL CMessageEditDlg::OnInitDialog() {
     CString caption;
     caption.Format("Edit message \"%s\"", m_message.name.c_str());
     SetWindowText(caption);
+    // The text, the first stop, has the focus: selected, to be typed over or mended.
+    if (CWnd* box = GetDlgItem(IDC_MESSAGE_TEXT))
+        box->SendMessage(EM_SETSEL, 0, -1);
     return TRUE;
 }
 

@@ -15,7 +15,7 @@ constexpr DlgItemTemplate kItems[] = {
     {IDC_STATIC, "STATIC", "&Text:", 7, 9, 220, 8, SS_LEFT | kShown, 0},
     {IDC_MESSAGE_TEXT, "EDIT", "", 7, 20, 220, 14, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | kShown,
      0},
-    {IDC_MESSAGE_HEX, "BUTTON", "Sent as &hex digits", 7, 41, 150, 10,
+    {IDC_MESSAGE_HEX, "BUTTON", "Sent as &hex digits", 7, 41, 80, 10,
      BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP | kShown, 0},
     {IDC_STATIC, "BUTTON", "Line end of a text", 7, 56, 220, 26, BS_GROUPBOX | WS_GROUP | kShown,
      0},
