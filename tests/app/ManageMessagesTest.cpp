@@ -240,6 +240,24 @@ TEST_F(ManageMessagesTest, RenameEditDeleteAndTheMovesChangeTheFileAtOnceAndTheM
     CloseAndEnd();
 }
 
+// The file is the truth: what was written to it since the start (by hand, by another instance)
+// is in the dialog, and a change made there keeps it.
+TEST_F(ManageMessagesTest, TheDialogReadsTheFileAgainAndAChangeKeepsWhatWasAddedToIt) {
+    WriteMessages(kFour);
+    Start();
+    WriteMessages(std::string(kFour) + "{\"name\":\"by hand\",\"text\":\"added\"}\n");
+    Manage({
+        [](CWnd* box) {
+            EXPECT_EQ(Shown(box), (Names{"login", "status", "frame", "reset", "by hand"}));
+            Click(box, IDC_MESSAGES_DOWN);
+        },
+        [](CWnd* box) { Key(box, Qt::Key_Escape); },
+    });
+    EXPECT_EQ(InFile(), (Names{"status", "login", "frame", "reset", "by hand"}));
+    EXPECT_EQ(MenuNames(), InFile());
+    CloseAndEnd();
+}
+
 TEST_F(ManageMessagesTest, DeleteAsksFirstAndCancelKeepsTheMessage) {
     WriteMessages(kFour);
     Start();
