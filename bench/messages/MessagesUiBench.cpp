@@ -212,6 +212,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("tarvex-messages-ui-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all); // a runtime folder
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     setenv("HOME", folder.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
