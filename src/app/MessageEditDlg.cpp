@@ -7,7 +7,12 @@
 #include "platform/controls/Edit.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/dialogs/DataExchange.h"
+#include "platform/window/MessageMap.h"
 #include "res/resource.h"
+
+BEGIN_MESSAGE_MAP(CMessageEditDlg, CDialog)
+ON_BN_CLICKED(IDC_MESSAGE_HEX, &CMessageEditDlg::OnHex)
+END_MESSAGE_MAP()
 
 CMessageEditDlg::CMessageEditDlg(SavedMessage message, MessageCheck check, CWnd* pParent)
     : CDialog(IDD_MESSAGE_EDIT, pParent), m_message(std::move(message)), m_check(std::move(check)),
@@ -19,6 +24,7 @@ BOOL CMessageEditDlg::OnInitDialog() {
     if (CWnd* box = GetDlgItem(IDC_MESSAGE_TEXT))
         box->SendMessage(EM_LIMITTEXT, kMessageLongestText);
     CDialog::OnInitDialog();
+    OnHex();
     CString caption;
     caption.Format("Edit message \"%s\"", m_message.name.c_str());
     SetWindowText(caption);
@@ -34,6 +40,15 @@ void CMessageEditDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_MESSAGE_HEX, m_hex);
     DDX_Radio(pDX, IDC_MESSAGE_LINE_END_NONE, m_lineEnd);
     DDX_Check(pDX, IDC_MESSAGE_ESCAPES, m_escapes);
+}
+
+void CMessageEditDlg::OnHex() {
+    CWnd* hex = GetDlgItem(IDC_MESSAGE_HEX);
+    const BOOL text = hex == nullptr || hex->SendMessage(BM_GETCHECK) != BST_CHECKED;
+    for (int id : {IDC_MESSAGE_LINE_END_NONE, IDC_MESSAGE_LINE_END_CR, IDC_MESSAGE_LINE_END_LF,
+                   IDC_MESSAGE_LINE_END_CRLF, IDC_MESSAGE_ESCAPES})
+        if (CWnd* control = GetDlgItem(id))
+            control->EnableWindow(text);
 }
 
 void CMessageEditDlg::OnOK() {

@@ -23,6 +23,8 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
+    // The line end and the escapes are a text's: greyed while the message is sent as hex.
+    void OnHex();
 
 private:
     SavedMessage m_message;
@@ -31,4 +33,6 @@ private:
     int m_hex = 0;
     int m_lineEnd = 0; // the radio button's index, LineEnd's number
     int m_escapes = 0;
+
+    DECLARE_MESSAGE_MAP()
 };

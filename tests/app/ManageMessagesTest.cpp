@@ -191,6 +191,8 @@ TEST_F(ManageMessagesTest, RenameEditDeleteAndTheMovesChangeTheFileAtOnceAndTheM
         [](CWnd* box) {
             EXPECT_EQ(WindowText(box, IDC_MESSAGE_TEXT), "7E 00 FF");
             EXPECT_EQ(box->GetDlgItem(IDC_MESSAGE_HEX)->SendMessage(BM_GETCHECK), BST_CHECKED);
+            EXPECT_FALSE(Enabled(box, IDC_MESSAGE_LINE_END_LF)) << "a text's, greyed for hex";
+            EXPECT_FALSE(Enabled(box, IDC_MESSAGE_ESCAPES));
             Type(box->m_hWnd, "PING\\n");
             Click(box, IDC_MESSAGE_HEX);
             Click(box, IDC_MESSAGE_LINE_END_LF);
