@@ -4,6 +4,7 @@
 // Messages menu with it; Import... adds a file's messages past its damaged lines and taken
 // names; Export... then Import... gives back every byte; a change that cannot be written is
 // taken back. On both pages.
+#include <QAccessible>
 #include <QApplication>
 #include <QListWidget>
 #include <filesystem>
@@ -124,6 +125,18 @@ TEST_F(ManageMessagesTest, TheSearchNarrowsTheListAsOneTypesByNameAndTextInEithe
     };
     Manage({
         shows(all, "5 saved messages", 0),
+        // A screen reader finds the search box and the list by their labels, and the names.
+        [](CWnd* box) {
+            QAccessibleInterface* search =
+                QAccessible::queryAccessibleInterface(box->GetDlgItem(IDC_MESSAGES_SEARCH)->m_hWnd);
+            EXPECT_EQ(search->text(QAccessible::Name), "Search:");
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(List(box));
+            EXPECT_EQ(list->role(), QAccessible::List);
+            EXPECT_EQ(list->text(QAccessible::Name), "Saved messages:");
+            ASSERT_NE(list->tableInterface(), nullptr);
+            EXPECT_EQ(list->tableInterface()->rowCount(), 5);
+            EXPECT_EQ(list->tableInterface()->cellAt(3, 0)->text(QAccessible::Name), "管理");
+        },
         type("st"),
         shows({"status", "Reset"}, "2 of the 5 saved messages hold the search", 0),
         type("a"),
