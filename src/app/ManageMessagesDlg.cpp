@@ -1,7 +1,10 @@
 #include "app/ManageMessagesDlg.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <utility>
 
 #include "app/MessageEditDlg.h"
@@ -47,6 +50,11 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 // to be shown; they go to standard error too, as the program's own file's do.
 bool LoadReporting(CMessageList& list, const std::string& path, std::string& error,
                    std::vector<std::string>& leftOut) {
+    // A missing file is an empty list to the load; to an import it is a mistake.
+    if (::access(path.c_str(), F_OK) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
     char* report = nullptr;
     std::size_t size = 0;
     std::FILE* stream = open_memstream(&report, &size);

@@ -307,9 +307,18 @@ TEST_F(ManageMessagesTest, ImportAddsNewNamesSkipsTakenOnesAndSaysWhichLinesAreD
                           "{\"name\":\"管理\",\"text\":\"again\"}\n"
                           "{\"name\":\"ping\",\"text\":\"00 01\",\"hex\":true}\n");
     Start();
-    m_files.Answer(other);
+    const std::string missing = m_work.File("missing.jsonl");
+    m_files.Answer(missing);
     Manage({
         [](CWnd* box) { Click(box, IDC_MESSAGES_IMPORT); },
+        [this, other, missing](CWnd* box) {
+            EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Cannot read " + missing +
+                                                                ": No such file or directory."});
+            EXPECT_EQ(Shown(box).size(), 4u);
+            m_boxes.Clear();
+            m_files.Answer(other);
+            Click(box, IDC_MESSAGES_IMPORT);
+        },
         [this](CWnd* box) {
             EXPECT_EQ(Shown(box), (Names{"login", "status", "frame", "reset", "管理", "ping"}));
             EXPECT_EQ(SelectedRow(box), 4) << "the first imported";
@@ -317,8 +326,8 @@ TEST_F(ManageMessagesTest, ImportAddsNewNamesSkipsTakenOnesAndSaysWhichLinesAreD
             Key(box, Qt::Key_Escape);
         },
     });
-    ASSERT_EQ(m_files.Prompts().size(), 1u);
-    EXPECT_TRUE(m_files.Prompts()[0].open);
+    ASSERT_EQ(m_files.Prompts().size(), 2u);
+    EXPECT_TRUE(m_files.Prompts()[1].open);
     EXPECT_EQ(m_boxes.Texts(),
               std::vector<std::string>{
                   "Imported 2 messages from " + other +
