@@ -1,7 +1,8 @@
 // The saved messages at a heavy user's scale: a file of 1000 messages (names of 12 bytes, texts
 // of 40 to 200 bytes, some CJK, some hex) loaded as the program starts, searched as the manage
 // dialog's search box would search it, and saved as a change saves it (fsync included). Runs in a
-// fresh directory under the system's temporary directory.
+// fresh directory under the system's temporary directory. The Messages menu and the manage
+// dialog at the same scale are bench_messages_ui's.
 //
 // Besides the harness table it prints "figure: <name> <value> <unit>".
 #include <benchmark/benchmark.h>
@@ -12,11 +13,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "ThousandMessages.h"
 #include "common/MessageList.h"
 
 namespace {
-
-constexpr int kMessages = 1000;
 
 std::string Folder() {
     static const std::string folder = [] {
@@ -26,20 +26,6 @@ std::string Folder() {
         return path.string();
     }();
     return folder;
-}
-
-CMessageList ThousandMessages() {
-    CMessageList list;
-    for (int i = 0; i < kMessages; ++i) {
-        SavedMessage m;
-        m.name = "message " + std::to_string(i);
-        m.hex = i % 5 == 0;
-        m.text = m.hex ? "7E 00 FF 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D"
-                       : "STATUS? 登录 " + std::string(static_cast<std::size_t>(40 + i % 160), 'x');
-        m.lineEnd = static_cast<LineEnd>(i % 4);
-        list.Add(m);
-    }
-    return list;
 }
 
 const std::string& SavedFile() {

@@ -10,6 +10,15 @@
 CMessageNameDlg::CMessageNameDlg(NameCheck check, CWnd* pParent)
     : CDialog(IDD_MESSAGE_NAME, pParent), m_check(std::move(check)) {}
 
+BOOL CMessageNameDlg::OnInitDialog() {
+    if (!m_caption.IsEmpty())
+        SetWindowText(m_caption);
+    CDialog::OnInitDialog();
+    if (CWnd* box = GetDlgItem(IDC_MESSAGE_NAME))
+        box->SendMessage(EM_SETSEL, 0, -1); // a name given is typed over, or mended
+    return TRUE;
+}
+
 void CMessageNameDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_MESSAGE_NAME, m_name);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/MainFrame.h"
+#include "app/ManageMessagesDlg.h"
 #include "app/MessageNameDlg.h"
 #include "common/PersistedFields.h"
 #include "common/SendRules.h"
@@ -47,6 +48,8 @@ ON_COMMAND(ID_SEND_ESCAPES, &CTarvexView::OnSendEscapes)
 ON_COMMAND(ID_SEND_AUTO_SENDS_BOX, &CTarvexView::OnSendAutoSendsBox)
 ON_COMMAND(ID_SEND_ENTER_SENDS, &CTarvexView::OnSendEnterSends)
 ON_COMMAND(ID_MESSAGES_SAVE_AS, &CTarvexView::OnMessagesSaveAs)
+ON_COMMAND(ID_MESSAGES_MANAGE, &CTarvexView::OnMessagesManage)
+ON_COMMAND(ID_MESSAGES_MORE, &CTarvexView::OnMessagesManage)
 ON_COMMAND_RANGE(ID_MESSAGE_FIRST, ID_MESSAGE_LAST, &CTarvexView::OnMessage)
 END_MESSAGE_MAP()
 
@@ -411,19 +414,26 @@ void CTarvexView::ShowMessagesMenu() {
     CFrameWnd* frame = GetParentFrame();
     if (frame == nullptr)
         return;
-    frame->DeleteMenu(ID_MESSAGES_NONE, MF_BYCOMMAND);
+    for (UINT id : {ID_MESSAGES_NONE, ID_MESSAGES_MORE, ID_MESSAGES_ITEMS_END})
+        frame->DeleteMenu(id, MF_BYCOMMAND);
     for (UINT id = ID_MESSAGE_FIRST; id <= ID_MESSAGE_LAST; ++id)
         frame->DeleteMenu(id, MF_BYCOMMAND);
+    // The items go before Manage messages..., with a separator between.
+    const auto item = [frame](UINT flags, UINT id, const std::string& text) {
+        frame->InsertMenu(ID_MESSAGES_MANAGE, flags, id, text.c_str());
+    };
     const auto& messages = m_messages.Messages();
     const unsigned shown =
         std::min<unsigned>(static_cast<unsigned>(messages.size()), kMessagesInMenu);
     for (unsigned i = 0; i < shown; ++i)
-        frame->AppendMenu(ID_MESSAGES_SAVE_AS, MF_STRING, ID_MESSAGE_FIRST + i,
-                          MessageItemText(messages[i].name, i).c_str());
+        item(MF_STRING, ID_MESSAGE_FIRST + i, MessageItemText(messages[i].name, i));
     if (shown == 0) {
-        frame->AppendMenu(ID_MESSAGES_SAVE_AS, MF_STRING, ID_MESSAGES_NONE, "(no saved messages)");
+        item(MF_STRING, ID_MESSAGES_NONE, "(no saved messages)");
         frame->EnableMenuItem(ID_MESSAGES_NONE, MF_GRAYED);
     }
+    if (messages.size() > kMessagesInMenu)
+        item(MF_STRING, ID_MESSAGES_MORE, "M&ore...");
+    item(MF_SEPARATOR, ID_MESSAGES_ITEMS_END, "");
     EnableMessagesMenu();
 }
 
@@ -475,6 +485,16 @@ void CTarvexView::OnMessagesSaveAs() {
     }
     if (!SaveMessages())
         m_messages.Remove(m_messages.Count() - 1);
+    ShowMessagesMenu();
+}
+
+// The file is read again first, so that what was written to it since (by hand, or by another
+// instance) is shown and kept by the changes made here.
+void CTarvexView::OnMessagesManage() {
+    LoadMessages();
+    CManageMessagesDlg dialog(
+        m_messages, m_messagesPath, [this] { ShowMessagesMenu(); }, this);
+    dialog.DoModal();
     ShowMessagesMenu();
 }
 

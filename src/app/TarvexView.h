@@ -72,6 +72,8 @@ protected:
     void OnSendEnterSends();
 
     void OnMessagesSaveAs();
+    // Manage messages... and More...: the manage dialog over the messages file.
+    void OnMessagesManage();
     // A saved message chosen (its menu item or Ctrl+1 to Ctrl+9): sent on the page shown, or
     // with Shift put in its send box.
     void OnMessage(UINT nID);

@@ -251,6 +251,14 @@ bool CMessageList::Move(std::size_t from, std::size_t to) {
     return true;
 }
 
+std::vector<std::string> CMessageList::Merge(const CMessageList& other) {
+    std::vector<std::string> passedBy;
+    for (const SavedMessage& m : other.m_messages)
+        if (!Add(m).empty())
+            passedBy.push_back(m.name);
+    return passedBy;
+}
+
 std::string CMessageList::LoadLine(const std::string& line) {
     Json entry;
     try {

@@ -41,6 +41,9 @@ public:
     void Remove(std::size_t index);
     // Moves the message at from to the place to; false when either is out of range.
     bool Move(std::size_t from, std::size_t to);
+    // Adds the messages of other, in their order, after these; a message whose name is here
+    // already is passed by, and this one kept. Gives the names passed by.
+    std::vector<std::string> Merge(const CMessageList& other);
 
     // Why the message cannot be kept beside the others (the one at index except, if any), or "".
     std::string Refusal(const SavedMessage& message, std::size_t except = npos) const;

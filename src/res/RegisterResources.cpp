@@ -12,8 +12,9 @@ void RegisterTarvexResources() {
     if (done)
         return;
     done = true;
-    static const DialogTemplate* const dialogs[] = {&kTcpPageTemplate, &kUdpPageTemplate,
-                                                    &kAboutBoxTemplate, &kMessageNameTemplate};
+    static const DialogTemplate* const dialogs[] = {
+        &kTcpPageTemplate,     &kUdpPageTemplate,        &kAboutBoxTemplate,
+        &kMessageNameTemplate, &kManageMessagesTemplate, &kMessageEditTemplate};
     RegisterDialogTemplates(dialogs, static_cast<int>(std::size(dialogs)));
     RegisterStringResources(kStringTable, kStringTableSize);
     static const MenuResource* const menus[] = {&kMainMenu};

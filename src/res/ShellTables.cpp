@@ -22,6 +22,8 @@ constexpr MenuItemResource kMenuItems[] = {
     {0, "&Messages", 0},
     {1, "&Save send box as...", ID_MESSAGES_SAVE_AS},
     {1, nullptr, 0},
+    // The saved messages go here, before Manage messages..., with a separator after them.
+    {1, "Mana&ge messages...", ID_MESSAGES_MANAGE},
     {0, "&Log", 0},
     {1, "&Timestamps", ID_LOG_TIMESTAMPS},
     {1, "&Sent data", ID_LOG_SENT_DATA},

@@ -6,3 +6,5 @@ extern const DialogTemplate kTcpPageTemplate;
 extern const DialogTemplate kUdpPageTemplate;
 extern const DialogTemplate kAboutBoxTemplate;
 extern const DialogTemplate kMessageNameTemplate;
+extern const DialogTemplate kManageMessagesTemplate;
+extern const DialogTemplate kMessageEditTemplate;

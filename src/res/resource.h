@@ -6,6 +6,8 @@ inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_TCP_PAGE = 130;
 inline constexpr int IDD_UDP_PAGE = 131;
 inline constexpr int IDD_MESSAGE_NAME = 132;
+inline constexpr int IDD_MANAGE_MESSAGES = 133;
+inline constexpr int IDD_MESSAGE_EDIT = 134;
 
 // Menu, accelerators, tool bar, icon and template string of the main frame.
 inline constexpr int IDR_MAINFRAME = 128;
@@ -44,6 +46,27 @@ inline constexpr int IDC_LINK_WEB = 1025;
 // The name box of a saved message.
 inline constexpr int IDC_MESSAGE_NAME = 1040;
 
+// The manage dialog of the saved messages.
+inline constexpr int IDC_MESSAGES_SEARCH = 1041;
+inline constexpr int IDC_MESSAGES_LIST = 1042;
+inline constexpr int IDC_MESSAGES_RENAME = 1043;
+inline constexpr int IDC_MESSAGES_EDIT = 1044;
+inline constexpr int IDC_MESSAGES_DELETE = 1045;
+inline constexpr int IDC_MESSAGES_UP = 1046;
+inline constexpr int IDC_MESSAGES_DOWN = 1047;
+inline constexpr int IDC_MESSAGES_IMPORT = 1048;
+inline constexpr int IDC_MESSAGES_EXPORT = 1049;
+inline constexpr int IDC_MESSAGES_SHOWN = 1050;
+
+// The edit box of a saved message: its text and how it is sent.
+inline constexpr int IDC_MESSAGE_TEXT = 1051;
+inline constexpr int IDC_MESSAGE_HEX = 1052;
+inline constexpr int IDC_MESSAGE_LINE_END_NONE = 1053; // then CR, LF, CR LF, in LineEnd's order
+inline constexpr int IDC_MESSAGE_LINE_END_CR = 1054;
+inline constexpr int IDC_MESSAGE_LINE_END_LF = 1055;
+inline constexpr int IDC_MESSAGE_LINE_END_CRLF = 1056;
+inline constexpr int IDC_MESSAGE_ESCAPES = 1057;
+
 // Strings of the program's own (the framework's are named in platform/docview/CommandIds.h).
 inline constexpr int IDS_SOCKETS_INIT_FAILED = 104;
 
@@ -70,9 +93,14 @@ inline constexpr unsigned ID_SEND_AUTO_SENDS_BOX = 32784;
 inline constexpr unsigned ID_SEND_ENTER_SENDS = 32785;
 
 // Commands of the Messages menu: Save send box as..., the item shown when there is no saved
-// message, and the saved messages in their order, the first kMessagesInMenu of them.
+// message, More... (shown after the items when there are more of them), the separator after the
+// items, Manage messages..., and the saved messages in their order, the first kMessagesInMenu
+// of them.
 inline constexpr unsigned ID_MESSAGES_SAVE_AS = 32789;
 inline constexpr unsigned ID_MESSAGES_NONE = 32790;
+inline constexpr unsigned ID_MESSAGES_MORE = 32791;
+inline constexpr unsigned ID_MESSAGES_ITEMS_END = 32792;
+inline constexpr unsigned ID_MESSAGES_MANAGE = 32793;
 inline constexpr unsigned kMessagesInMenu = 30;
 inline constexpr unsigned ID_MESSAGE_FIRST = 32800;
 inline constexpr unsigned ID_MESSAGE_LAST = ID_MESSAGE_FIRST + kMessagesInMenu - 1;

@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "AppFixture.h"
 #include "LoopbackPeer.h"
+#include "MessagesFixture.h"
 #include "WindowSystemInput.h"
 #include "common/MessageList.h"
 #include "pages/tcp/TcpPage.h"
@@ -23,78 +23,18 @@
 
 namespace {
 
-class MessagesMenuTest : public AppTest {
+class MessagesMenuTest : public MessagesTest {
 protected:
     CTcpPage& Tcp() { return *View()->m_pTcpPage; }
     CUdpPage& Udp() { return *View()->m_pUdpPage; }
 
-    void WriteMessages(const std::string& lines) {
-        const std::filesystem::path path = DefaultMessagesPath();
-        std::filesystem::create_directories(path.parent_path());
-        WriteWholeFile(path, lines);
-    }
-
-    QMenu* MessagesMenu() {
-        for (QAction* top : static_cast<QMainWindow*>(Frame()->m_hWnd)->menuBar()->actions())
-            if (top->text() == "&Messages")
-                return top->menu();
-        return nullptr;
-    }
-    // The texts of the menu's items after Save send box as... and whether each is enabled.
-    std::vector<std::pair<QString, bool>> Items() {
-        std::vector<std::pair<QString, bool>> items;
-        for (QAction* a : MessagesMenu()->actions())
-            if (!a->isSeparator() && a->text() != "&Save send box as...")
-                items.emplace_back(a->text(), a->isEnabled());
-        return items;
-    }
-
-    // Opens the Messages menu with Alt+M, as a user does, then closes it with Escape.
-    void OpenAndCloseMessagesMenu() {
-        QueueKey(Frame()->m_hWnd, Qt::Key_M, Qt::AltModifier, "m");
-        ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-        QueueKey(QApplication::activePopupWidget(), Qt::Key_Escape);
-        ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() == nullptr; }));
-        Reactivate();
-    }
-
-    // The offscreen platform gives the main window no activation back when a menu or a box
-    // closes, as a desktop does.
-    // A menu closed with Escape leaves the menu bar taking the keys, its title marked, until a
-    // second Escape.
-    void Reactivate() {
-        PumpPending();
-        ShowAndActivate(Frame());
-        QMenuBar* bar = static_cast<QMainWindow*>(Frame()->m_hWnd)->menuBar();
-        if (bar->activeAction() != nullptr) {
-            QueueKey(bar, Qt::Key_Escape);
-            PumpUntil([bar] { return bar->activeAction() == nullptr; });
-        }
-    }
-
     // Chooses Save send box as... by its mnemonic; each step runs on the name box while it is
     // open, one step at each new look at it, and Enter closes it after the last.
     void SaveSendBoxAs(std::vector<std::function<void(QWidget*)>> steps) {
-        std::size_t next = 0;
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (box == nullptr || !box->isActiveWindow() || next >= steps.size())
-                return;
-            steps[next++](box);
-        });
-        driver.start(20);
-        QueueKey(Frame()->m_hWnd, Qt::Key_M, Qt::AltModifier, "m");
-        ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-        QueueKey(QApplication::activePopupWidget(), Qt::Key_S, Qt::NoModifier, "s");
-        ASSERT_TRUE(PumpUntil(
-            [&] { return next == steps.size() && QApplication::activeModalWidget() == nullptr; }));
-        Reactivate();
-    }
-
-    static void Type(QWidget* box, const QString& text) {
-        for (QChar c : text)
-            QueueKey(box, 0, Qt::NoModifier, QString(c));
+        std::vector<Step> onBox;
+        for (auto& step : steps)
+            onBox.push_back([step](CWnd* box) { step(box->m_hWnd); });
+        DriveFromMessagesMenu("s", Qt::Key_S, std::move(onBox));
     }
 
     void Connect(LoopbackListener& listener, UniqueFd& peer) {
@@ -244,16 +184,19 @@ TEST_F(MessagesMenuTest, ShiftPutsTheMessageInTheSendBoxInsteadOfSendingIt) {
     CloseAndEnd();
 }
 
-TEST_F(MessagesMenuTest, TheMenuShowsTheFirstThirtyWithTheKeysOfTheFirstNine) {
+// Past thirty, More... ends the items; Manage messages... is the last item, after a separator.
+TEST_F(MessagesMenuTest, TheMenuShowsTheFirstThirtyWithTheKeysOfTheFirstNineThenMore) {
     std::string lines;
     for (int i = 1; i <= 35; ++i)
         lines += "{\"name\":\"m" + std::to_string(i) + "\",\"text\":\"x\"}\n";
     WriteMessages(lines);
     Start();
     const auto items = Items();
-    ASSERT_EQ(items.size(), 30u);
+    ASSERT_EQ(items.size(), 31u);
     EXPECT_EQ(items.front().first, "m1");
-    EXPECT_EQ(items.back().first, "m30");
+    EXPECT_EQ(items[29].first, "m30");
+    EXPECT_EQ(items.back(), (std::pair<QString, bool>{"M&ore...", true}))
+        << "not greyed with Send: it only opens the dialog";
     for (QAction* a : MessagesMenu()->actions()) {
         if (a->text() == "m9") {
             EXPECT_EQ(a->shortcut().toString(), "Ctrl+9");
@@ -262,6 +205,14 @@ TEST_F(MessagesMenuTest, TheMenuShowsTheFirstThirtyWithTheKeysOfTheFirstNine) {
             EXPECT_TRUE(a->shortcut().isEmpty());
         }
     }
+    std::vector<QString> layout;
+    for (QAction* a : MessagesMenu()->actions())
+        layout.push_back(a->isSeparator() ? "-" : a->text());
+    ASSERT_EQ(layout.size(), 35u);
+    EXPECT_EQ(std::vector<QString>(layout.begin(), layout.begin() + 3),
+              (std::vector<QString>{"&Save send box as...", "-", "m1"}));
+    EXPECT_EQ(std::vector<QString>(layout.end() - 3, layout.end()),
+              (std::vector<QString>{"M&ore...", "-", "Mana&ge messages..."}));
     CloseAndEnd();
 }
 

@@ -12,7 +12,10 @@
 #include "Desktop.h"
 #include "SystemInput.h"
 #include "WindowSystemInput.h"
+#include "common/MessageList.h"
 #include "platform/desktop/MessageBox.h"
+#include "platform/window/Wnd.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -119,6 +122,41 @@ TEST_F(ModalOnDesktopTest, AMessageBoxOffersOnlyCloseAndOpensCentredOnTheMainWin
                                   });
     ASSERT_TRUE(done) << "the box did not open, or its close button did not close it";
     EXPECT_EQ(answer, 1) << "closed as its OK button would";
+    EXPECT_LE(offset.manhattanLength(), 2)
+        << "the box is " << offset.x() << "," << offset.y() << " off the main window's centre";
+    CloseAndEnd();
+}
+
+// The manage dialog of the saved messages, chosen from the Messages menu: framed as the other
+// boxes, centred, with the keyboard in its search box, and its close button closes it.
+TEST_F(ModalOnDesktopTest, TheManageDialogOffersOnlyCloseAndOpensCentredWithTheSearchFocused) {
+    QPoint offset(1000, 1000);
+    int focused = 0;
+    const bool done = LookAtModal(
+        [this] {
+            QueueKey(Main(), Qt::Key_M, Qt::AltModifier);
+            if (PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+                SystemKey(Qt::Key_G, Qt::NoModifier, QStringLiteral("g"));
+        },
+        [&](QWidget* box) {
+            EXPECT_EQ(box->windowTitle().toStdString(), "Manage messages");
+            ExpectOnlyClose(box);
+            PumpUntil(
+                [&] {
+                    offset = box->frameGeometry().center() - Main()->frameGeometry().center();
+                    return offset.manhattanLength() <= 2;
+                },
+                3000);
+            PumpUntil(
+                [&] {
+                    focused = FocusedControlId();
+                    return focused == IDC_MESSAGES_SEARCH;
+                },
+                3000);
+            QueueClose(box);
+        });
+    ASSERT_TRUE(done) << "the dialog did not open, or its close button did not close it";
+    EXPECT_EQ(focused, IDC_MESSAGES_SEARCH);
     EXPECT_LE(offset.manhattanLength(), 2)
         << "the box is " << offset.x() << "," << offset.y() << " off the main window's centre";
     CloseAndEnd();

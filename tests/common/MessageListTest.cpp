@@ -161,6 +161,21 @@ TEST(MessageList, MovesRemovesAndFindsBySearch) {
     EXPECT_EQ(found.Search("none"), (std::vector<std::size_t>{}));
 }
 
+// An import: the other list's messages after these, in their order, those of a name kept here
+// passed by with the kept one left as it is.
+TEST(MessageList, AMergeAddsTheNewNamesAndPassesByTheTakenOnes) {
+    CMessageList list = ListOf({"a", "b"});
+    CMessageList other;
+    for (const SavedMessage& m : {Text("c", "3"), Text("b", "other b"), Text("d", "4")})
+        ASSERT_EQ(other.Add(m), "");
+    EXPECT_EQ(list.Merge(other), Names{"b"});
+    EXPECT_EQ(NamesOf(list), (Names{"a", "b", "c", "d"}));
+    EXPECT_EQ(list.Messages()[1].text, "text of b");
+    EXPECT_EQ(list.Messages()[3], Text("d", "4"));
+    EXPECT_EQ(list.Merge(other), (Names{"c", "b", "d"})) << "a second import adds nothing";
+    EXPECT_EQ(list.Count(), 4u);
+}
+
 // A file edited by hand: each damaged line is left out alone, and the load says which and why.
 TEST(MessageList, ADamagedFileLosesOnlyItsDamagedLinesAndSaysWhichOnStandardError) {
     TempDir dir;

@@ -16,15 +16,21 @@ QWindow* TopLevelWindow(QWidget* widget) {
 } // namespace
 
 void QueueClick(QWidget* target) {
+    QueueClickAt(target, target->rect().center());
+}
+
+void QueueClickAt(QWidget* target, QPoint at, int clicks) {
     QWindow* window = TopLevelWindow(target);
     if (window == nullptr)
         return;
-    const QPointF local = target->mapTo(target->window(), target->rect().center());
+    const QPointF local = target->mapTo(target->window(), at);
     const QPointF global = window->mapToGlobal(local.toPoint());
-    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
-                                             QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
-                                             QEvent::MouseButtonRelease);
+    for (int i = 0; i < clicks; ++i) {
+        QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::LeftButton,
+                                                 Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton,
+                                                 Qt::LeftButton, QEvent::MouseButtonRelease);
+    }
 }
 
 void QueueKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {

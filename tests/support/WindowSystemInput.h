@@ -3,6 +3,7 @@
 // out by the event loop, as the desktop's clicks, keys and close button are. Unlike events
 // sent or posted to a widget, this input goes through the dispatcher's own filtering of user
 // input, so a test can see input that the event loop holds back or skips.
+#include <QPoint>
 #include <QString>
 #include <Qt>
 
@@ -10,6 +11,8 @@ class QWidget;
 
 // Queues a left click in the middle of the widget on its top-level window.
 void QueueClick(QWidget* target);
+// Queues clicks (2: a double click) at a point of the widget, in its own coordinates.
+void QueueClickAt(QWidget* target, QPoint at, int clicks = 1);
 // Queues a key press and release for the window that has the focus; text is the character the
 // key types, which a menu's mnemonics go by.
 void QueueKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,

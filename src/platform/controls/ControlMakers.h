@@ -14,3 +14,4 @@ std::unique_ptr<CControlImpl> CreateButtonImpl(DWORD style, QWidget* parent);
 std::unique_ptr<CControlImpl> CreateLineEditImpl(DWORD style, QWidget* parent);
 std::unique_ptr<CControlImpl> CreateMultiLineEditImpl(DWORD style, QWidget* parent);
 std::unique_ptr<CControlImpl> CreateStaticImpl(DWORD style, QWidget* parent);
+std::unique_ptr<CControlImpl> CreateListBoxImpl(DWORD style, QWidget* parent);

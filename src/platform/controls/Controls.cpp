@@ -1,6 +1,6 @@
 // The factory of the standard controls: it picks the behaviour for a window class and style.
 // Each control has a file of its own: ButtonImpl.cpp, LineEditImpl.cpp, StaticImpl.cpp,
-// MultiLineEdit.cpp.
+// MultiLineEdit.cpp, ListBoxImpl.cpp.
 #include <strings.h>
 
 #include "platform/controls/ControlMakers.h"
@@ -18,6 +18,8 @@ std::unique_ptr<CControlImpl> CreateControlImpl(LPCTSTR className, DWORD style, 
                                       : CreateLineEditImpl(style, parent);
     else if (strcasecmp(className, "STATIC") == 0)
         impl = CreateStaticImpl(style, parent);
+    else if (strcasecmp(className, "LISTBOX") == 0)
+        impl = CreateListBoxImpl(style, parent);
     if (impl && text && *text) {
         LRESULT ignored = 0;
         impl->Handle(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), ignored);

@@ -215,7 +215,16 @@ QObject* CFrameWnd::MakeMenuItem(QObject* menu, UINT id, LPCTSTR text) {
     return action;
 }
 
-BOOL CFrameWnd::InsertMenu(UINT nPosition, UINT, UINT nIDNewItem, LPCTSTR lpszNewItem) {
+QObject* CFrameWnd::MakeMenuItem(QObject* menu, UINT id, UINT flags, LPCTSTR text) {
+    if ((flags & MF_SEPARATOR) == 0)
+        return MakeMenuItem(menu, id, text);
+    auto* separator = new QAction(menu);
+    separator->setSeparator(true);
+    m_menuItems[id] = separator;
+    return separator;
+}
+
+BOOL CFrameWnd::InsertMenu(UINT nPosition, UINT nFlags, UINT nIDNewItem, LPCTSTR lpszNewItem) {
     const auto before = m_menuItems.find(nPosition);
     if (before == m_menuItems.end() || m_menuItems.count(nIDNewItem) != 0)
         return FALSE;
@@ -223,18 +232,19 @@ BOOL CFrameWnd::InsertMenu(UINT nPosition, UINT, UINT nIDNewItem, LPCTSTR lpszNe
     auto* menu = qobject_cast<QMenu*>(next->parent());
     if (menu == nullptr)
         return FALSE;
-    menu->insertAction(next, static_cast<QAction*>(MakeMenuItem(menu, nIDNewItem, lpszNewItem)));
+    menu->insertAction(next,
+                       static_cast<QAction*>(MakeMenuItem(menu, nIDNewItem, nFlags, lpszNewItem)));
     return TRUE;
 }
 
-BOOL CFrameWnd::AppendMenu(UINT nIDInMenu, UINT, UINT nIDNewItem, LPCTSTR lpszNewItem) {
+BOOL CFrameWnd::AppendMenu(UINT nIDInMenu, UINT nFlags, UINT nIDNewItem, LPCTSTR lpszNewItem) {
     const auto in = m_menuItems.find(nIDInMenu);
     if (in == m_menuItems.end() || m_menuItems.count(nIDNewItem) != 0)
         return FALSE;
     auto* menu = qobject_cast<QMenu*>(in->second->parent());
     if (menu == nullptr)
         return FALSE;
-    menu->addAction(static_cast<QAction*>(MakeMenuItem(menu, nIDNewItem, lpszNewItem)));
+    menu->addAction(static_cast<QAction*>(MakeMenuItem(menu, nIDNewItem, nFlags, lpszNewItem)));
     return TRUE;
 }
 

@@ -24,6 +24,7 @@ inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_ENABLED = 0x0000;
 inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_DISABLED = 0x0002;
+inline constexpr UINT MF_SEPARATOR = 0x0800;
 
 // CREATESTRUCT position or size that the system chooses.
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
@@ -65,10 +66,11 @@ public:
     // Differs from the Windows class library: by command through the frame, as the check
     // marks. InsertMenu puts an item (its text as a menu resource's, name and after a tab its
     // key) before the item of command nPosition, in that item's menu, and AppendMenu after the
-    // last item of the menu that holds the item of command nIDInMenu; DeleteMenu takes the item
-    // of a command away; EnableMenuItem greys it (MF_GRAYED) or not and gives its previous state
-    // (MF_ENABLED or MF_GRAYED), or 0xFFFFFFFF when no item has the command. A menu of the bar
-    // sends the frame WM_INITMENUPOPUP before it opens.
+    // last item of the menu that holds the item of command nIDInMenu; with MF_SEPARATOR either
+    // puts a separator there, kept under the command nIDNewItem to be taken away by it; DeleteMenu
+    // takes the item of a command away; EnableMenuItem greys it (MF_GRAYED) or not and gives its
+    // previous state (MF_ENABLED or MF_GRAYED), or 0xFFFFFFFF when no item has the command. A menu
+    // of the bar sends the frame WM_INITMENUPOPUP before it opens.
     BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT nIDNewItem, LPCTSTR lpszNewItem);
     BOOL AppendMenu(UINT nIDInMenu, UINT nFlags, UINT nIDNewItem, LPCTSTR lpszNewItem);
     BOOL DeleteMenu(UINT nPosition, UINT nFlags);
@@ -97,6 +99,8 @@ private:
     void BuildMenu();
     // The item of a command, its text and key set and its choice sent to the frame.
     QObject* MakeMenuItem(QObject* menu, UINT id, LPCTSTR text);
+    // The same, or a separator with MF_SEPARATOR.
+    QObject* MakeMenuItem(QObject* menu, UINT id, UINT flags, LPCTSTR text);
     // The command of the accelerator that matches the key with the modifiers held now, or 0.
     UINT FindAccelerator(UINT vk) const;
     // F10 without a modifier, when no accelerator takes it: the menu bar's first menu opens
