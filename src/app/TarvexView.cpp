@@ -468,6 +468,9 @@ void CTarvexView::OnMessagesSaveAs() {
         AfxMessageBox("The send box is empty: there is no text to save.");
         return;
     }
+    // Read again, as the manage dialog does, so that the save keeps what was written to the
+    // file since and the name is checked against the names it holds now.
+    LoadMessages();
     CMessageNameDlg dialog(
         [&](const std::string& name) {
             SavedMessage named = message;

@@ -95,6 +95,31 @@ TEST_F(MessagesMenuTest, SaveSendBoxAsKeepsTheTextWithHowItIsSentAndTheMenuShows
     CloseAndEnd();
 }
 
+// A message written to the file while the program runs (by hand, or by another instance) is
+// kept by the next save, and its name is taken.
+TEST_F(MessagesMenuTest, SaveSendBoxAsKeepsWhatWasWrittenToTheFileSince) {
+    Start();
+    WriteMessages("{\"name\":\"by hand\",\"text\":\"typed\"}\n");
+    Tcp().SetDlgItemText(IDC_SEND_DATA, "status?");
+    SaveSendBoxAs({
+        [](QWidget* box) { Type(box, "by hand"); },
+        [](QWidget* box) { QueueKey(box, Qt::Key_Return); }, // taken: refused
+        [](QWidget* box) { QueueKey(box, Qt::Key_Escape); },
+    });
+    EXPECT_EQ(m_boxes.Texts(),
+              (std::vector<std::string>{"There is a message named \"by hand\" already."}));
+    SaveSendBoxAs({
+        [](QWidget* box) { Type(box, "status"); },
+        [](QWidget* box) { QueueKey(box, Qt::Key_Return); },
+    });
+    ASSERT_EQ(View()->m_messages.Count(), 2u);
+    EXPECT_EQ(View()->m_messages.Messages()[0].name, "by hand");
+    EXPECT_EQ(View()->m_messages.Messages()[1].name, "status");
+    EXPECT_EQ(MessagesFile(), View()->m_messages.Stored());
+    Tcp().SetDlgItemText(IDC_SEND_DATA, "");
+    CloseAndEnd();
+}
+
 TEST_F(MessagesMenuTest, AChosenMessageGoesOutWithItsOwnHexLineEndAndEscapes) {
     WriteMessages(kThree);
     Start();
