@@ -329,12 +329,14 @@ TEST_F(UdpPageTest, AutoBoxStartsAndStopsSendingAtTheInterval) {
         EXPECT_EQ(datagram->bytes, "auto");
     }
     Click(IDC_AUTO);
+    // A datagram handed to the engine before the click may still go: once the engine has
+    // reported every send taken, each is at the peer and counted in TX.
+    EXPECT_TRUE(PumpUntil([&] { return Page().m_pSocket->GetQueuedSendCount() == 0; }));
     int received = 3;
     while (Readable(peer.Fd())) {
         peer.Receive(0);
         ++received;
     }
-    // TX follows the engine's report of each datagram, which may come after the peer has it.
     EXPECT_TRUE(PumpUntil([&] { return Page().m_nTx == 4 * received; }));
     const int tx = Page().m_nTx;
     // Several intervals of a timer of the test pass with no more sends.
