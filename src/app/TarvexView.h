@@ -70,6 +70,7 @@ protected:
     void OnSendEscapes();
     void OnSendAutoSendsBox();
     void OnSendEnterSends();
+    void OnSendBothFamilies();
 
     void OnMessagesSaveAs();
     // A saved message chosen (its menu item or Ctrl+1 to Ctrl+9): sent on the page shown, or
