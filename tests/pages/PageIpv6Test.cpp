@@ -3,11 +3,14 @@
 // Both families makes the pages' sockets dual-stack (IPv4 peers shown as IPv4) and lets a name's
 // IPv6 address be tried first, falling back to its IPv4 one, and a label too narrow for a peer
 // shows it whole in its tooltip.
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTimer>
 #include <optional>
 #include <string>
 
 #include "Loopback6Peer.h"
+#include "WindowSystemInput.h"
 #include "common/LogOptions.h"
 #include "common/PageState.h"
 #include "common/SendOptions.h"
@@ -99,6 +102,26 @@ TEST_F(TcpIpv6Test, BothFamiliesFallBackToIpv4WhenTheIpv6AddressIsSilent) {
     ASSERT_TRUE(ConnectTo("dual.test", v4.Port()));
     EXPECT_EQ(Text(IDC_PEER), "已连接：127.0.0.1:" + Port(v4.Port()));
     EXPECT_TRUE(v4.Accept().Valid());
+}
+
+// The attempts are one wait: a click that comes while the IPv6 attempt hangs is handled once
+// Connect has returned, connected over IPv4.
+TEST_F(TcpIpv6Test, AClickDuringTheAttemptsIsHandledAfterConnectReturns) {
+    TARVEX_REQUIRE_IPV6_LOOPBACK();
+    SilentLoopback6Listener silent;
+    LoopbackListener v4(16, silent.listener.Port());
+    ASSERT_EQ(v4.Port(), silent.listener.Port());
+    CSocket::SetTimeoutsForTest({5000, SocketTimeouts::kDefaultSendStallMs});
+    m_send.bothFamilies = true;
+    QWidget* box = m_page->GetDlgItem(IDC_HEX_VIEW)->m_hWnd;
+    int stateAtClick = -1;
+    QObject::connect(static_cast<QAbstractButton*>(box), &QAbstractButton::clicked,
+                     [&] { stateAtClick = m_page->m_nState; });
+    QTimer::singleShot(30, box, [box] { QueueClick(box); });
+    ASSERT_TRUE(ConnectTo("dual.test", v4.Port()));
+    EXPECT_EQ(stateAtClick, -1) << "the click was handled during the attempts";
+    EXPECT_TRUE(RunLoopUntil([&] { return stateAtClick == kTcpConnected; }, 5000));
+    EXPECT_EQ(Text(IDC_PEER), "已连接：127.0.0.1:" + Port(v4.Port()));
 }
 
 TEST_F(TcpIpv6Test, ABothFamiliesServerShowsEachClientInItsFamily) {

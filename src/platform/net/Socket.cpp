@@ -174,6 +174,9 @@ private:
 
 BOOL CSocket::ConnectRacing(const AddressList& addresses) {
     const int fd = static_cast<int>(m_hSocket);
+    // One hold for the whole race: what the user does meanwhile waits for its end, as for a
+    // connect to one address.
+    CBlockingHold hold;
     ConnectionRace race;
     if (!race.Valid())
         return Failed(WsaErrorFromErrno(errno));
