@@ -184,9 +184,16 @@ BOOL CAsyncSocket::Create(UINT nSocketPort, int nSocketType, long lEvent,
         local = addresses.front();
     }
     local = local.WithPort(static_cast<std::uint16_t>(nSocketPort));
-    const bool dualStack = local.IsIpv6() && (m_bBothFamilies || local.IsAny());
+    bool dualStack = local.IsIpv6() && (m_bBothFamilies || local.IsAny());
 
     int fd = OpenHandle(local.GetFamily(), nSocketType, dualStack);
+    // A system without IPv6 still gets the IPv4 socket both families would have included.
+    const bool defaultAddress = lpszSocketAddress == nullptr || *lpszSocketAddress == '\0';
+    if (fd < 0 && errno == EAFNOSUPPORT && defaultAddress && local.IsIpv6()) {
+        local = SocketAddress::Any(SocketAddress::Family::Ipv4, local.Port());
+        dualStack = false;
+        fd = OpenHandle(local.GetFamily(), nSocketType, false);
+    }
     if (fd < 0)
         return FailedErrno(errno);
     // A datagram that finds the buffer full is lost: room for a burst while the engine's

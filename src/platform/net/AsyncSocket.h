@@ -50,10 +50,10 @@ public:
     // address, or on lpszSocketAddress, whose family the socket takes (a name gives its first
     // address of the families GetBothFamilies allows). Not in the Windows class library: with
     // both families on and no address, the socket is IPv6 on "::" and dual-stack (IPV6_V6ONLY
-    // off), so it reaches IPv4 peers too; "::" given as the address is dual-stack as well. A stream
-    // socket may re-bind a port held only by closed connections, as on Windows, but never one with
-    // a live listener; a datagram port is never shared. Differs from the Windows class library: a
-    // port above 65535 is refused, not truncated.
+    // off), so it reaches IPv4 peers too (an IPv4 one where the system has no IPv6); "::" given
+    // as the address is dual-stack as well. A stream socket may re-bind a port held only by closed
+    // connections, as on Windows, but never one with a live listener; a datagram port is never
+    // shared. Differs from the Windows class library: a port above 65535 is refused, not truncated.
     BOOL Create(UINT nSocketPort = 0, int nSocketType = SOCK_STREAM, long lEvent = FD_ALL_EVENTS,
                 LPCTSTR lpszSocketAddress = nullptr);
     // Closing a socket that holds no handle does nothing.
