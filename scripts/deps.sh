@@ -13,7 +13,7 @@ build=(
 )
 test=(
   googletest libgtest-dev libgmock-dev qt6-base-private-dev locales appstream desktop-file-utils
-  clang-format xvfb xauth openbox libxcb1-dev
+  clang-format xvfb xauth openbox libxcb1-dev socat
 )
 bench=(libbenchmark-dev qt6-base-private-dev socat ncat)
 

@@ -70,6 +70,7 @@ protected:
     void OnSendEscapes();
     void OnSendAutoSendsBox();
     void OnSendEnterSends();
+    void OnSendBothFamilies();
 
     void OnMessagesSaveAs();
     // Manage messages... and More...: the manage dialog over the messages file.
