@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/net/AsyncSocket.h"
+#include "platform/net/BoundSocket.h"
 #include "platform/net/Resolver.h"
 #include "platform/net/SocketChannel.h"
 #include "platform/net/SocketError.h"
@@ -150,9 +151,16 @@ BOOL CAsyncSocket::Create(UINT nSocketPort, int nSocketType, long lEvent,
         return Failed(WSAESOCKTNOSUPPORT);
     if (nSocketPort > kMaxPort)
         return Failed(WSAEINVAL);
+    const bool noAddress = lpszSocketAddress == nullptr || *lpszSocketAddress == '\0';
+    if (noAddress && !m_bindOptions.IsDefault()) {
+        const int placed = OpenBoundSocket(nSocketType, nSocketPort, m_bindOptions);
+        if (placed < 0)
+            return FALSE;
+        Attach(placed, nSocketType, lEvent);
+        return TRUE;
+    }
     std::uint32_t ipv4 = htonl(INADDR_ANY);
-    if (lpszSocketAddress != nullptr && *lpszSocketAddress != '\0' &&
-        !ResolveIpv4(lpszSocketAddress, ipv4))
+    if (!noAddress && !ResolveIpv4(lpszSocketAddress, ipv4))
         return Failed(WSAEINVAL);
 
     int fd = ::socket(AF_INET, nSocketType | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -174,6 +182,9 @@ BOOL CAsyncSocket::Create(UINT nSocketPort, int nSocketType, long lEvent,
         ::close(fd);
         return FailedErrno(err);
     }
+    // Multicast sends reach this machine's own members only when asked for.
+    if (nSocketType == SOCK_DGRAM)
+        SetMulticastLoop(fd, AF_INET, false);
     Attach(fd, nSocketType, lEvent);
     return TRUE;
 }

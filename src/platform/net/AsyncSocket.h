@@ -14,6 +14,7 @@
 
 #include "platform/core/String.h"
 #include "platform/core/WinTypes.h"
+#include "platform/net/BindOptions.h"
 #include "platform/net/WinSock.h"
 
 class SocketChannel;
@@ -51,6 +52,11 @@ public:
     // truncated.
     BOOL Create(UINT nSocketPort = 0, int nSocketType = SOCK_STREAM, long lEvent = FD_ALL_EVENTS,
                 LPCTSTR lpszSocketAddress = nullptr);
+    // Not in the Windows class library: where the next Create binds the socket when it is
+    // given no address, and a datagram socket's broadcast and multicast options (see
+    // BindOptions). The choice stays for the handles the socket gets later.
+    void SetBindOptions(const BindOptions& options) { m_bindOptions = options; }
+    const BindOptions& GetBindOptions() const { return m_bindOptions; }
     // Closing a socket that holds no handle does nothing.
     virtual void Close();
 
@@ -141,4 +147,5 @@ private:
     std::unique_ptr<SocketChannel> m_channel;
     // Kept across Close and Create: the echo is the program's choice, not the handle's.
     bool m_bEcho = false;
+    BindOptions m_bindOptions;
 };
