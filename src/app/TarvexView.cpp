@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/ListenAddressDlg.h"
+#include "app/ListenProfile.h"
 #include "app/MainFrame.h"
 #include "app/MessageNameDlg.h"
 #include "common/PersistedFields.h"
@@ -46,6 +48,7 @@ ON_COMMAND(ID_SEND_LINE_END_CRLF, &CTarvexView::OnSendLineEndCrLf)
 ON_COMMAND(ID_SEND_ESCAPES, &CTarvexView::OnSendEscapes)
 ON_COMMAND(ID_SEND_AUTO_SENDS_BOX, &CTarvexView::OnSendAutoSendsBox)
 ON_COMMAND(ID_SEND_ENTER_SENDS, &CTarvexView::OnSendEnterSends)
+ON_COMMAND(ID_SEND_LISTEN_ADDRESS, &CTarvexView::OnSendListenAddress)
 ON_COMMAND(ID_MESSAGES_SAVE_AS, &CTarvexView::OnMessagesSaveAs)
 ON_COMMAND_RANGE(ID_MESSAGE_FIRST, ID_MESSAGE_LAST, &CTarvexView::OnMessage)
 END_MESSAGE_MAP()
@@ -121,6 +124,10 @@ int CTarvexView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_pTcpPage->m_core.SetSendOptions(&m_sendOptions);
     m_pUdpPage->m_core.SetSendOptions(&m_sendOptions);
     ShowSendMenuState();
+    if (CWinApp* app = AfxGetApp()) {
+        m_pTcpPage->m_core.bindOptions = LoadListenOptions(*app, kTcpListenSection);
+        m_pUdpPage->m_core.bindOptions = LoadListenOptions(*app, kUdpListenSection);
+    }
     LoadMessages();
     std::int32_t active = 0;
     IniReadValue(kConfigFile, kGeneralSettingsSection, kActiveIndexKey, &active, kIniLong);
@@ -369,6 +376,17 @@ void CTarvexView::OnSendAutoSendsBox() {
 void CTarvexView::OnSendEnterSends() {
     m_sendOptions.enterSends = !m_sendOptions.enterSends;
     StoreSendOption(kEnterSendsEntry, m_sendOptions.enterSends ? 1 : 0);
+}
+
+void CTarvexView::OnSendListenAddress() {
+    const bool udp = GetActiveIndex() == 1;
+    CPageCore& core = udp ? m_pUdpPage->m_core : m_pTcpPage->m_core;
+    CListenAddressDlg dialog(core.bindOptions, udp, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    core.bindOptions = dialog.Options();
+    if (CWinApp* app = AfxGetApp())
+        StoreListenOptions(*app, udp ? kUdpListenSection : kTcpListenSection, core.bindOptions);
 }
 
 // --- The Messages menu ---

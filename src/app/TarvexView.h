@@ -70,6 +70,8 @@ protected:
     void OnSendEscapes();
     void OnSendAutoSendsBox();
     void OnSendEnterSends();
+    // Listen address...: the box of the page shown; its choices are kept in the profile.
+    void OnSendListenAddress();
 
     void OnMessagesSaveAs();
     // A saved message chosen (its menu item or Ctrl+1 to Ctrl+9): sent on the page shown, or

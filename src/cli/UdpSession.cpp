@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/BindChoice.h"
 #include "common/PageState.h"
 #include "common/PageTexts.h"
 #include "common/SendRules.h"
@@ -46,6 +47,8 @@ void CUdpSession::Open() {
     // The page's stopwatch starts at its initial update.
     Stopwatch().Start();
     const bool bind = Options().command == CliCommand::UdpBind;
+    const BindOptions bindOptions = bind ? Options().bind : SenderPart(Options().bind);
+    m_socket.SetBindOptions(bindOptions);
     if (!m_socket.Create(bind ? Options().port : 0, SOCK_DGRAM)) {
         const int error = CAsyncSocket::GetLastError();
         m_socket.Close();
@@ -57,7 +60,7 @@ void CUdpSession::Open() {
         UINT port = Options().port;
         m_socket.GetSockName(address, port);
         m_nState = kUdpBound;
-        State(m_nState, PeerListeningPortText(port).Str());
+        State(m_nState, WithPlace(PeerListeningPortText(port), bindOptions, true).Str());
         return;
     }
     // The name is looked up once, before anything is sent: a host that does not resolve ends

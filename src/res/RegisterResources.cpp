@@ -13,7 +13,8 @@ void RegisterTarvexResources() {
         return;
     done = true;
     static const DialogTemplate* const dialogs[] = {&kTcpPageTemplate, &kUdpPageTemplate,
-                                                    &kAboutBoxTemplate, &kMessageNameTemplate};
+                                                    &kAboutBoxTemplate, &kMessageNameTemplate,
+                                                    &kListenAddressTemplate};
     RegisterDialogTemplates(dialogs, static_cast<int>(std::size(dialogs)));
     RegisterStringResources(kStringTable, kStringTableSize);
     static const MenuResource* const menus[] = {&kMainMenu};

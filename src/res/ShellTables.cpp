@@ -19,6 +19,8 @@ constexpr MenuItemResource kMenuItems[] = {
     {1, nullptr, 0},
     {1, "&Auto sends the box as it stands", ID_SEND_AUTO_SENDS_BOX},
     {1, "Enter &sends, Up and Down recall", ID_SEND_ENTER_SENDS},
+    {1, nullptr, 0},
+    {1, "Listen a&ddress...", ID_SEND_LISTEN_ADDRESS},
     {0, "&Messages", 0},
     {1, "&Save send box as...", ID_MESSAGES_SAVE_AS},
     {1, nullptr, 0},

@@ -6,3 +6,4 @@ extern const DialogTemplate kTcpPageTemplate;
 extern const DialogTemplate kUdpPageTemplate;
 extern const DialogTemplate kAboutBoxTemplate;
 extern const DialogTemplate kMessageNameTemplate;
+extern const DialogTemplate kListenAddressTemplate;

@@ -6,6 +6,7 @@ inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_TCP_PAGE = 130;
 inline constexpr int IDD_UDP_PAGE = 131;
 inline constexpr int IDD_MESSAGE_NAME = 132;
+inline constexpr int IDD_LISTEN_ADDRESS = 133;
 
 // Menu, accelerators, tool bar, icon and template string of the main frame.
 inline constexpr int IDR_MAINFRAME = 128;
@@ -44,6 +45,23 @@ inline constexpr int IDC_LINK_WEB = 1025;
 // The name box of a saved message.
 inline constexpr int IDC_MESSAGE_NAME = 1040;
 
+// The listen address box of a page (Send menu, Listen address...): the four choices in their
+// order (a radio group), the address, and the UDP page's broadcast and multicast options.
+inline constexpr int IDC_LISTEN_ALL_IPV4 = 1050;
+inline constexpr int IDC_LISTEN_ALL = 1051;
+inline constexpr int IDC_LISTEN_LOOPBACK = 1052;
+inline constexpr int IDC_LISTEN_ADDRESS = 1053;
+inline constexpr int IDC_LISTEN_ADDRESS_TEXT = 1054;
+inline constexpr int IDC_UDP_OPTIONS = 1055;
+inline constexpr int IDC_UDP_BROADCAST = 1056;
+inline constexpr int IDC_MULTICAST_GROUP_LABEL = 1057;
+inline constexpr int IDC_MULTICAST_GROUP = 1058;
+inline constexpr int IDC_MULTICAST_INTERFACE_LABEL = 1059;
+inline constexpr int IDC_MULTICAST_INTERFACE = 1060;
+inline constexpr int IDC_MULTICAST_TTL_LABEL = 1061;
+inline constexpr int IDC_MULTICAST_TTL = 1062;
+inline constexpr int IDC_MULTICAST_LOOP = 1063;
+
 // Strings of the program's own (the framework's are named in platform/docview/CommandIds.h).
 inline constexpr int IDS_SOCKETS_INIT_FAILED = 104;
 
@@ -68,6 +86,7 @@ inline constexpr unsigned ID_SEND_LINE_END_CRLF = 32782;
 inline constexpr unsigned ID_SEND_ESCAPES = 32783;
 inline constexpr unsigned ID_SEND_AUTO_SENDS_BOX = 32784;
 inline constexpr unsigned ID_SEND_ENTER_SENDS = 32785;
+inline constexpr unsigned ID_SEND_LISTEN_ADDRESS = 32791;
 
 // Commands of the Messages menu: Save send box as..., the item shown when there is no saved
 // message, and the saved messages in their order, the first kMessagesInMenu of them.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/BindChoice.h"
 #include "common/LogRecord.h"
 #include "common/PageState.h"
 #include "common/PageTexts.h"
@@ -134,6 +135,9 @@ void CUdpPage::OnStart() {
         localPort = 0;
         nextState = kUdpTalking;
     }
+    const BindOptions bindOptions =
+        m_nUdpType != 0 ? SenderPart(m_core.bindOptions) : m_core.bindOptions;
+    m_pSocket->SetBindOptions(bindOptions);
     if (!m_pSocket->Create(localPort, SOCK_DGRAM, FD_ALL_EVENTS, nullptr)) {
         m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
         m_pSocket->Close();
@@ -147,7 +151,7 @@ void CUdpPage::OnStart() {
         CString boundAddress;
         m_pSocket->GetSockName(boundAddress, m_nBoundPort);
     }
-    m_core.ShowEvent(EventBound(m_nBoundPort));
+    m_core.ShowEvent(WithPlace(EventBound(m_nBoundPort), bindOptions, true));
     ULONG nonBlocking = 1;
     if (ioctlsocket(m_pSocket->m_hSocket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
         m_core.Failed(kTextIoctlWrong, WSAGetLastError());

@@ -40,6 +40,12 @@ struct BindOptions {
     bool operator==(const BindOptions&) const = default;
 };
 
+// Why the options cannot make a socket, before any is made ("" when they can be tried): with
+// Address, no address or one that is not a literal; a group that is not a multicast literal;
+// hops outside 0 to 255. Whether the machine has the address and the interface is known only
+// when the socket is made.
+std::string BindOptionsRefusal(const BindOptions& options);
+
 // The scope for a number kept in the profile; an unknown one is the default.
 inline BindScope BindScopeFromNumber(int number) {
     return number >= 1 && number <= 3 ? static_cast<BindScope>(number) : BindScope::AllIpv4;
