@@ -1,7 +1,5 @@
 #include "cli/TestResolver.h"
 
-#include <arpa/inet.h>
-
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -13,20 +11,22 @@ void InstallTestResolverFromEnvironment() {
     const char* table = std::getenv("TARVEX_CLI_TEST_HOSTS");
     if (table == nullptr)
         return;
-    std::map<std::string, std::uint32_t> hosts;
+    std::map<std::string, AddressList> hosts;
     std::istringstream in(table);
     std::string entry;
     while (std::getline(in, entry, ',')) {
         const std::size_t eq = entry.find('=');
-        in_addr addr{};
-        if (eq != std::string::npos && ::inet_pton(AF_INET, entry.c_str() + eq + 1, &addr) == 1)
-            hosts[entry.substr(0, eq)] = addr.s_addr;
+        if (eq == std::string::npos)
+            continue;
+        if (const auto address = SocketAddress::Parse(entry.substr(eq + 1)))
+            hosts[entry.substr(0, eq)].push_back(*address);
     }
-    SetResolverForTest([hosts](const std::string& host, std::uint32_t& ipv4) {
-        const auto it = hosts.find(host);
-        if (it == hosts.end())
-            return false;
-        ipv4 = it->second;
-        return true;
-    });
+    SetAddressResolverForTest(
+        [hosts](const std::string& host, AddressFamilies, AddressList& addresses) {
+            const auto it = hosts.find(host);
+            if (it == hosts.end())
+                return false;
+            addresses = it->second;
+            return true;
+        });
 }
