@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
-#include "platform/net/AddressLiteral.h"
 #include "platform/net/BoundSocket.h"
+#include "platform/net/SocketAddress.h"
 #include "platform/net/SocketError.h"
 #include "platform/net/WinSock.h"
 
@@ -31,6 +32,14 @@ struct Placement {
     std::string device;         // SO_BINDTODEVICE
     unsigned joinInterface = 0; // the interface of the join and the sends when none is given
 };
+
+// A literal of either family as the system's address (port 0).
+bool ParseLiteral(const std::string& text, sockaddr_storage& address, socklen_t& length) {
+    const std::optional<SocketAddress> parsed = SocketAddress::Parse(text);
+    address = sockaddr_storage{};
+    length = parsed ? static_cast<socklen_t>(parsed->ToSockaddr(&address)) : 0;
+    return length != 0;
+}
 
 int Fail(int wsaCode) {
     FailWithCode(wsaCode);
@@ -108,7 +117,7 @@ bool InterfaceIndex(const std::string& text, unsigned& index) {
         return true;
     sockaddr_storage address{};
     socklen_t length = 0;
-    if (!ParseAddressLiteral(text, 0, address, length))
+    if (!ParseLiteral(text, address, length))
         return false;
     index = InterfaceHolding(&address);
     return index != 0;
@@ -140,7 +149,7 @@ bool Place(const BindOptions& options, int groupFamily, const sockaddr_storage& 
         break;
     }
     Placement given;
-    if (!ParseAddressLiteral(options.address, 0, given.address, given.length)) {
+    if (!ParseLiteral(options.address, given.address, given.length)) {
         wsaError = WSAEINVAL;
         return false;
     }
@@ -269,7 +278,7 @@ int OpenBoundSocket(int type, unsigned port, const BindOptions& options) {
     int groupFamily = AF_UNSPEC;
     if (datagram && !options.group.empty()) {
         socklen_t length = 0;
-        if (!ParseAddressLiteral(options.group, 0, group, length) || !IsMulticast(group))
+        if (!ParseLiteral(options.group, group, length) || !IsMulticast(group))
             return Fail(WSAEINVAL);
         groupFamily = group.ss_family;
     }
