@@ -38,7 +38,7 @@ std::string BindPlaceText(const BindOptions& options, bool datagram) {
     std::string text;
     auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
     if (options.scope == BindScope::Address) {
-        add("on " + options.address);
+        add("address " + options.address);
     } else if (options.scope != BindScope::AllIpv4) {
         for (const ScopeWord& w : kScopeWords)
             if (w.scope == options.scope)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackLiterals.h"
 #include "LoopbackPeer.h"
 #include "Pump.h"
 #include "platform/net/AsyncSocket.h"
@@ -39,49 +40,6 @@ protected:
     void OnSent(const SentBytes& sent) override { taken += sent.echo ? 0 : 1; }
     void OnSendFailed(int e, BOOL) override { failures.push_back(e); }
 };
-
-sockaddr_storage Literal(const char* text, std::uint16_t port, socklen_t& length) {
-    sockaddr_storage address{};
-    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
-    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
-    if (::inet_pton(AF_INET, text, &v4.sin_addr) == 1) {
-        v4.sin_family = AF_INET;
-        v4.sin_port = htons(port);
-        length = sizeof v4;
-    } else {
-        EXPECT_EQ(::inet_pton(AF_INET6, text, &v6.sin6_addr), 1) << text;
-        v6.sin6_family = AF_INET6;
-        v6.sin6_port = htons(port);
-        length = sizeof v6;
-    }
-    return address;
-}
-
-// Whether a TCP connection to the loopback literal and port is made (loopback answers at
-// once: made or refused).
-bool Connects(const char* literal, std::uint16_t port) {
-    socklen_t length = 0;
-    const sockaddr_storage to = Literal(literal, port, length);
-    UniqueFd fd(::socket(to.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    return fd.Valid() && ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&to), length) == 0;
-}
-
-// A datagram from a socket of the literal's family to the literal and port.
-bool SendFrom(const char* literal, std::uint16_t port, const std::string& bytes) {
-    socklen_t length = 0;
-    const sockaddr_storage to = Literal(literal, port, length);
-    UniqueFd fd(::socket(to.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    return fd.Valid() &&
-           ::sendto(fd.Get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                    length) == static_cast<ssize_t>(bytes.size());
-}
-
-bool HaveIpv6Loopback() {
-    UniqueFd fd(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    socklen_t length = 0;
-    const sockaddr_storage any = Literal("::1", 0, length);
-    return fd.Valid() && ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&any), length) == 0;
-}
 
 // The family and the address text getsockname reports.
 struct Bound {
@@ -165,9 +123,9 @@ TEST(BindScope, AStreamListenerTakesThePeersOfItsScopeAndNoOthers) {
         EXPECT_EQ(bound.family, c.family);
         EXPECT_EQ(bound.address, c.boundAddress);
         EXPECT_EQ(BoundDevice(server), c.device);
-        EXPECT_EQ(Connects("127.0.0.1", bound.port), c.fromIpv4);
+        EXPECT_EQ(ConnectsTo("127.0.0.1", bound.port), c.fromIpv4);
         if (ipv6) {
-            EXPECT_EQ(Connects("::1", bound.port), c.fromIpv6);
+            EXPECT_EQ(ConnectsTo("::1", bound.port), c.fromIpv6);
         }
     }
 }
@@ -191,12 +149,12 @@ TEST(BindScope, ADatagramSocketTakesThePeersOfItsScope) {
         } peers[] = {{"127.0.0.1", c.fromIpv4}, {"::1", ipv6 && c.fromIpv6}};
         for (const auto& p : peers)
             if (!p.reaches && (ipv6 || p.literal[0] != ':')) {
-                SendFrom(p.literal, bound.port, std::string("not ") + p.literal);
+                SendDatagramTo(p.literal, bound.port, std::string("not ") + p.literal);
             }
         std::vector<std::string> expected;
         for (const auto& p : peers) {
             if (p.reaches) {
-                ASSERT_TRUE(SendFrom(p.literal, bound.port, p.literal));
+                ASSERT_TRUE(SendDatagramTo(p.literal, bound.port, p.literal));
                 expected.emplace_back(p.literal);
             }
         }
