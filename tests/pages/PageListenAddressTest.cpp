@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Loopback6Peer.h"
 #include "LoopbackLiterals.h"
 #include "res/resource.h"
 #include "tcp/TcpPageFixture.h"
@@ -58,7 +59,7 @@ protected:
 };
 
 TEST_F(TcpListenAddressTest, TheServerListensWhereTheChoiceSaysAndTheEventLineSaysWhere) {
-    const bool ipv6 = HaveIpv6Loopback();
+    const bool ipv6 = HasIpv6Loopback();
     for (const ScopeCase& c : kScopes) {
         SCOPED_TRACE(c.name);
         if (c.needsIpv6 && !ipv6) {
@@ -122,7 +123,7 @@ protected:
 };
 
 TEST_F(UdpListenAddressTest, TheBindTakesThePeersOfTheChoice) {
-    const bool ipv6 = HaveIpv6Loopback();
+    const bool ipv6 = HasIpv6Loopback();
     for (const ScopeCase& c : kScopes) {
         SCOPED_TRACE(c.name);
         if (c.needsIpv6 && !ipv6)

@@ -25,13 +25,6 @@ socklen_t Literal(const char* text, std::uint16_t port, sockaddr_storage& addres
 
 } // namespace
 
-bool HaveIpv6Loopback() {
-    sockaddr_storage address{};
-    const socklen_t length = Literal("::1", 0, address);
-    UniqueFd fd(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    return fd.Valid() && ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
-}
-
 bool ConnectsTo(const char* literal, std::uint16_t port) {
     sockaddr_storage to{};
     const socklen_t length = Literal(literal, port, to);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "platform/net/AsyncSocket.h"
 #include "platform/net/BoundSocket.h"
@@ -25,31 +26,56 @@ constexpr long kWindowsFionread = 0x4004667FL;
 constexpr unsigned kMaxPort = 65535;
 constexpr int kDatagramReceiveBuffer = 4 << 20;
 
-sockaddr_in MakeAddress(std::uint32_t ipv4, unsigned port) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = ipv4;
-    sin.sin_port = htons(static_cast<std::uint16_t>(port));
-    return sin;
-}
-
-EngineAddress AddressOf(std::uint32_t ipv4, unsigned port) {
+EngineAddress EngineAddressOf(const SocketAddress& address) {
     EngineAddress to;
-    const sockaddr_in sin = MakeAddress(ipv4, port);
-    std::memcpy(&to.storage, &sin, sizeof sin);
-    to.length = sizeof sin;
+    to.length = static_cast<socklen_t>(address.ToSockaddr(&to.storage));
     return to;
 }
 
-bool AddressText(const sockaddr_in& sin, CString& address, UINT& port) {
-    if (sin.sin_family != AF_INET)
+// The numeric address and port of a sockaddr, an IPv4 peer of a dual-stack socket as IPv4.
+bool AddressText(const void* sa, std::size_t length, CString& address, UINT& port) {
+    const auto parsed = SocketAddress::FromSockaddr(sa, length);
+    if (!parsed)
         return false;
-    char text[INET_ADDRSTRLEN] = {};
-    if (::inet_ntop(AF_INET, &sin.sin_addr, text, sizeof text) == nullptr)
-        return false;
-    address = text;
-    port = ntohs(sin.sin_port);
+    address = parsed->AddressText().c_str();
+    port = parsed->Port();
     return true;
+}
+
+// Whether a handle of family (dual-stack or not) can send to to, and the address it takes.
+std::optional<SocketAddress> Reachable(SocketAddress::Family family, bool dualStack,
+                                       const SocketAddress& to) {
+    const SocketAddress plain = to.Unmapped();
+    if (family == SocketAddress::Family::Ipv4)
+        return plain.IsIpv4() ? std::optional<SocketAddress>(plain) : std::nullopt;
+    if (plain.IsIpv4())
+        return dualStack ? std::optional<SocketAddress>(plain.Mapped()) : std::nullopt;
+    return plain;
+}
+
+// A new handle of family, IPv6 dual-stack or not.
+int OpenHandle(SocketAddress::Family family, int type, bool dualStack) {
+    const int domain = family == SocketAddress::Family::Ipv6 ? AF_INET6 : AF_INET;
+    const int fd = ::socket(domain, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int on = 1;
+    // Windows lets a stream socket bind a port that only closed connections still hold;
+    // here that takes SO_REUSEADDR, which still refuses a port with a live listener.
+    if (type == SOCK_STREAM)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (domain == AF_INET6) {
+        int v6only = dualStack ? 0 : 1;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+    }
+    return fd;
+}
+
+bool BindHandle(int fd, const SocketAddress& address) {
+    sockaddr_storage storage{};
+    const std::size_t length = address.ToSockaddr(&storage);
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&storage),
+                  static_cast<socklen_t>(length)) == 0;
 }
 
 BOOL Failed(int wsaCode) {
@@ -65,11 +91,11 @@ BOOL FailedErrno(int err) {
 // One of getpeername and getsockname, as a dotted address and port; both outputs stay as
 // they were when it fails.
 BOOL QueryName(int fd, int (*query)(int, sockaddr*, socklen_t*), CString& rAddress, UINT& rPort) {
-    sockaddr_in sin{};
-    socklen_t len = sizeof sin;
-    if (query(fd, reinterpret_cast<sockaddr*>(&sin), &len) != 0)
+    sockaddr_storage storage{};
+    socklen_t len = sizeof storage;
+    if (query(fd, reinterpret_cast<sockaddr*>(&storage), &len) != 0)
         return FailedErrno(errno);
-    return AddressText(sin, rAddress, rPort) ? TRUE : Failed(WSAEAFNOSUPPORT);
+    return AddressText(&storage, len, rAddress, rPort) ? TRUE : Failed(WSAEAFNOSUPPORT);
 }
 
 // What a read or write of nBufLen bytes at lpBuf meets before any system call: no socket, a
@@ -151,40 +177,59 @@ BOOL CAsyncSocket::Create(UINT nSocketPort, int nSocketType, long lEvent,
         return Failed(WSAESOCKTNOSUPPORT);
     if (nSocketPort > kMaxPort)
         return Failed(WSAEINVAL);
-    const bool noAddress = lpszSocketAddress == nullptr || *lpszSocketAddress == '\0';
-    if (noAddress && !m_bindOptions.IsDefault()) {
-        const int placed = OpenBoundSocket(nSocketType, nSocketPort, m_bindOptions);
-        if (placed < 0)
-            return FALSE;
-        Attach(placed, nSocketType, lEvent);
-        return TRUE;
+    if ((lpszSocketAddress == nullptr || *lpszSocketAddress == '\0') && !m_bindOptions.IsDefault())
+        return CreatePlaced(nSocketPort, nSocketType, lEvent);
+    SocketAddress local = SocketAddress::Any(m_bBothFamilies ? SocketAddress::Family::Ipv6
+                                                             : SocketAddress::Family::Ipv4);
+    if (lpszSocketAddress != nullptr && *lpszSocketAddress != '\0') {
+        AddressList addresses;
+        if (!ResolveAddresses(lpszSocketAddress, Families(), addresses))
+            return Failed(WSAEINVAL);
+        local = addresses.front();
     }
-    std::uint32_t ipv4 = htonl(INADDR_ANY);
-    if (!noAddress && !ResolveIpv4(lpszSocketAddress, ipv4))
-        return Failed(WSAEINVAL);
+    local = local.WithPort(static_cast<std::uint16_t>(nSocketPort));
+    const bool dualStack = local.IsIpv6() && (m_bBothFamilies || local.IsAny());
 
-    int fd = ::socket(AF_INET, nSocketType | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int fd = OpenHandle(local.GetFamily(), nSocketType, dualStack);
     if (fd < 0)
         return FailedErrno(errno);
-    // Windows lets a stream socket bind a port that only closed connections still hold;
-    // here that takes SO_REUSEADDR, which still refuses a port with a live listener.
-    int on = 1;
-    if (nSocketType == SOCK_STREAM)
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     // A datagram that finds the buffer full is lost: room for a burst while the engine's
     // thread is busy elsewhere. The system grants at most its own limit.
     if (nSocketType == SOCK_DGRAM)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kDatagramReceiveBuffer,
                      sizeof kDatagramReceiveBuffer);
-    sockaddr_in sin = MakeAddress(ipv4, nSocketPort);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) != 0) {
+    if (!BindHandle(fd, local)) {
         int err = errno;
         ::close(fd);
         return FailedErrno(err);
     }
     // Multicast sends reach this machine's own members only when asked for.
     if (nSocketType == SOCK_DGRAM)
-        SetMulticastLoop(fd, AF_INET, false);
+        SetMulticastLoop(fd, local.SystemFamily(), false);
+    m_bound = local;
+    m_dualStack = dualStack;
+    Attach(fd, nSocketType, lEvent);
+    return TRUE;
+}
+
+BOOL CAsyncSocket::CreatePlaced(UINT nSocketPort, int nSocketType, long lEvent) {
+    BindOptions options = m_bindOptions;
+    // With both families on, "every interface" takes IPv6 peers too, as a plain Create does.
+    if (m_bBothFamilies && options.scope == BindScope::AllIpv4)
+        options.scope = BindScope::AllInterfaces;
+    const int fd = OpenBoundSocket(nSocketType, nSocketPort, options);
+    if (fd < 0)
+        return FALSE;
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    const std::optional<SocketAddress> local = SocketAddress::FromSockaddr(&bound, length);
+    m_bound = local ? local->WithPort(static_cast<std::uint16_t>(nSocketPort)) : SocketAddress();
+    int v6only = 1;
+    socklen_t v6onlyLength = sizeof v6only;
+    m_dualStack = bound.ss_family == AF_INET6 &&
+                  ::getsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, &v6onlyLength) == 0 &&
+                  v6only == 0;
     Attach(fd, nSocketType, lEvent);
     return TRUE;
 }
@@ -205,18 +250,27 @@ BOOL CAsyncSocket::Connect(LPCTSTR lpszHostAddress, UINT nHostPort) {
         return Failed(WSAENOTSOCK);
     if (lpszHostAddress == nullptr || nHostPort > kMaxPort)
         return Failed(WSAEINVAL);
-    std::uint32_t ipv4 = 0;
-    if (!ResolveIpv4(lpszHostAddress, ipv4))
+    AddressList addresses;
+    if (!ResolveAddresses(lpszHostAddress, Families(), addresses))
         return Failed(WSAHOST_NOT_FOUND);
     // The lookup may have let events run; the socket may be gone.
     if (!m_channel)
         return Failed(WSAENOTSOCK);
-    return ConnectHelper(ipv4, nHostPort);
+    return ConnectHelper(addresses, nHostPort);
 }
 
-BOOL CAsyncSocket::ConnectHelper(std::uint32_t ipv4, UINT nHostPort) {
-    sockaddr_in sin = MakeAddress(ipv4, nHostPort);
-    if (::connect(m_channel->Fd(), reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0) {
+BOOL CAsyncSocket::ConnectHelper(const AddressList& addresses, UINT nHostPort) {
+    const SocketAddress to = addresses.front().WithPort(static_cast<std::uint16_t>(nHostPort));
+    std::optional<SocketAddress> target = ReachableFromHandle(to);
+    if (!target) {
+        if (!AdoptHandle(OpenStreamFor(to)))
+            return FailedErrno(errno);
+        target = ReachableFromHandle(to);
+    }
+    sockaddr_storage storage{};
+    const std::size_t length = target->ToSockaddr(&storage);
+    if (::connect(m_channel->Fd(), reinterpret_cast<const sockaddr*>(&storage),
+                  static_cast<socklen_t>(length)) == 0) {
         // Made at once: OnConnect still comes, as from a connection made later.
         m_channel->StartConnecting();
         return TRUE;
@@ -225,6 +279,52 @@ BOOL CAsyncSocket::ConnectHelper(std::uint32_t ipv4, UINT nHostPort) {
     if (err == EINPROGRESS)
         m_channel->StartConnecting();
     return FailedErrno(err);
+}
+
+AddressFamilies CAsyncSocket::Families() const {
+    return m_bBothFamilies ? AddressFamilies::Both : AddressFamilies::Ipv4;
+}
+
+std::optional<SocketAddress> CAsyncSocket::ReachableFromHandle(const SocketAddress& to) const {
+    return Reachable(m_bound.GetFamily(), m_dualStack, to);
+}
+
+int CAsyncSocket::OpenStreamFor(const SocketAddress& to) const {
+    const SocketAddress::Family family = to.Unmapped().GetFamily();
+    const int fd = OpenHandle(family, SOCK_STREAM, false);
+    if (fd < 0)
+        return -1;
+    // A port or an address Create was given holds for the new handle too.
+    SocketAddress local = SocketAddress::Any(family, m_bound.Port());
+    if (m_bound.GetFamily() == family && !m_bound.IsAny())
+        local = m_bound;
+    if ((local.Port() != 0 || !local.IsAny()) && !BindHandle(fd, local)) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+bool CAsyncSocket::AdoptHandle(int fd) {
+    if (fd < 0)
+        return false;
+    const bool adopted = m_channel && ::dup3(fd, m_channel->Fd(), O_CLOEXEC) >= 0;
+    const int err = errno;
+    ::close(fd);
+    if (!adopted) {
+        errno = m_channel ? err : EBADF;
+        return false;
+    }
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (::getsockname(m_channel->Fd(), reinterpret_cast<sockaddr*>(&storage), &length) == 0) {
+        if (const auto local = SocketAddress::FromSockaddr(&storage, length))
+            m_bound = *local;
+    }
+    m_dualStack = false;
+    return true;
 }
 
 void CAsyncSocket::OnConnectionMade() {
@@ -250,9 +350,9 @@ BOOL CAsyncSocket::Accept(CAsyncSocket& rConnectedSocket, void* lpSockAddr, int*
         return Failed(WSAENOTSOCK);
     if (rConnectedSocket.m_channel || &rConnectedSocket == this)
         return Failed(WSAEINVAL);
-    sockaddr_in sin{};
-    socklen_t len = sizeof sin;
-    int fd = ::accept4(m_channel->Fd(), reinterpret_cast<sockaddr*>(&sin), &len,
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    int fd = ::accept4(m_channel->Fd(), reinterpret_cast<sockaddr*>(&peer), &len,
                        SOCK_NONBLOCK | SOCK_CLOEXEC);
     int err = errno;
     // Accepting re-enables the accept notification, for the next waiting client.
@@ -260,10 +360,12 @@ BOOL CAsyncSocket::Accept(CAsyncSocket& rConnectedSocket, void* lpSockAddr, int*
     if (fd < 0)
         return FailedErrno(err);
     if (lpSockAddr != nullptr && lpSockAddrLen != nullptr &&
-        *lpSockAddrLen >= static_cast<int>(sizeof sin)) {
-        std::memcpy(lpSockAddr, &sin, sizeof sin);
-        *lpSockAddrLen = static_cast<int>(sizeof sin);
+        *lpSockAddrLen >= static_cast<int>(len)) {
+        std::memcpy(lpSockAddr, &peer, len);
+        *lpSockAddrLen = static_cast<int>(len);
     }
+    rConnectedSocket.m_bound = m_bound;
+    rConnectedSocket.m_dualStack = m_dualStack;
     rConnectedSocket.Attach(fd, SOCK_STREAM, m_channel->Events());
     rConnectedSocket.m_channel->BecomeConnected();
     return TRUE;
@@ -307,11 +409,7 @@ int CAsyncSocket::ReceiveFrom(void* lpBuf, int nBufLen, CString& rSocketAddress,
     // A cut datagram is refused, as the system refuses one longer than the buffer.
     if (truncated)
         return FailWithCode(WSAEMSGSIZE);
-    if (from.length >= sizeof(sockaddr_in)) {
-        sockaddr_in sin{};
-        std::memcpy(&sin, &from.storage, sizeof sin);
-        AddressText(sin, rSocketAddress, rSocketPort);
-    }
+    AddressText(&from.storage, from.length, rSocketAddress, rSocketPort);
     return n;
 }
 
@@ -328,30 +426,49 @@ int CAsyncSocket::SendToMarked(const void* lpBuf, int nBufLen, UINT nHostPort,
         return FailWithCode(WSAEINVAL);
     if (!m_channel)
         return FailWithCode(WSAENOTSOCK);
-    std::uint32_t ipv4 = htonl(INADDR_BROADCAST);
-    int error = 0;
     const std::string host = lpszHostAddress != nullptr ? lpszHostAddress : "";
-    if (lpszHostAddress != nullptr && !ParseDottedIpv4(host, ipv4)) {
+    std::optional<SocketAddress> literal = lpszHostAddress == nullptr
+                                               ? SocketAddress::Ipv4(htonl(INADDR_BROADCAST))
+                                               : SocketAddress::Parse(host);
+    int error = 0;
+    if (!literal) {
         if (host.empty())
             return FailWithCode(WSAHOST_NOT_FOUND);
-        // A name is looked up off this thread; a failed lookup comes back as OnSendFailed.
-        ResolverFunction resolver = NameResolver();
-        auto resolve = [resolver, host, nHostPort](EngineAddress& to) {
-            std::uint32_t address = 0;
-            if (!resolver(host, address))
+        // A name is looked up off this thread; a failed lookup, or one with no address of the
+        // socket's family, comes back as OnSendFailed.
+        auto resolve = [resolver = AddressResolver(), families = Families(),
+                        family = m_bound.GetFamily(), dual = m_dualStack, host,
+                        nHostPort](EngineAddress& to) {
+            AddressList answers;
+            if (!resolver(host, families, answers))
                 return false;
-            to = AddressOf(address, nHostPort);
-            return true;
+            for (const SocketAddress& answer : SelectFamilies(answers, families)) {
+                const auto reachable =
+                    Reachable(family, dual, answer.WithPort(static_cast<std::uint16_t>(nHostPort)));
+                if (reachable) {
+                    to = EngineAddressOf(*reachable);
+                    return true;
+                }
+            }
+            return false;
         };
         if (!m_channel->QueueToName(lpBuf, nBufLen, nMarks, host + ":" + std::to_string(nHostPort),
                                     std::move(resolve), NameResolveTimeoutMs(), &error))
             return FailWithCode(error);
         return nBufLen;
     }
-    const EngineAddress to = AddressOf(ipv4, nHostPort);
+    const auto reachable =
+        ReachableFromHandle(literal->WithPort(static_cast<std::uint16_t>(nHostPort)));
+    if (!reachable)
+        return FailWithCode(WSAEAFNOSUPPORT);
+    const EngineAddress to = EngineAddressOf(*reachable);
     if (!m_channel->Queue(lpBuf, nBufLen, nMarks, &to, &error))
         return FailWithCode(error);
     return nBufLen;
+}
+
+void CAsyncSocket::SetBothFamilies(BOOL bBoth) {
+    m_bBothFamilies = bBoth != FALSE;
 }
 
 void CAsyncSocket::SetEcho(BOOL bEcho) {

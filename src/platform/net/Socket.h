@@ -21,6 +21,9 @@ struct SocketTimeouts {
     int sendStallMs = kDefaultSendStallMs;
 };
 
+// The time between the starts of two connection attempts (RFC 8305, section 5).
+constexpr int kHappyEyeballsDelayMs = 250;
+
 class CSocket : public CAsyncSocket {
 public:
     CSocket();
@@ -31,9 +34,14 @@ public:
     static SocketTimeouts Timeouts();
 
 protected:
-    // Waits for the connection (at most the connect bound); OnConnect is not called.
-    BOOL ConnectHelper(std::uint32_t ipv4, UINT nHostPort) override;
+    // Waits for the connection (at most the connect bound); OnConnect is not called. More than
+    // one address are tried as RFC 8305 has it: the first at once, each next one when the one
+    // before fails or kHappyEyeballsDelayMs after it started, the first to connect kept and
+    // the others dropped, all within the connect bound.
+    BOOL ConnectHelper(const AddressList& addresses, UINT nHostPort) override;
 
 private:
     bool WaitWritable(int timeoutMs);
+    BOOL ConnectOne(const SocketAddress& to);
+    BOOL ConnectRacing(const AddressList& addresses);
 };

@@ -276,6 +276,9 @@ bool SocketAddress::operator==(const SocketAddress& other) const {
 }
 
 std::string EndpointText(std::string_view address, unsigned port) {
+    // "[::1]" as typed in a host box is shown as "::1" would be.
+    if (address.size() >= 2 && address.front() == '[' && address.back() == ']')
+        address = address.substr(1, address.size() - 2);
     std::string text;
     const bool ipv6 = address.find(':') != std::string_view::npos;
     if (ipv6)

@@ -85,5 +85,5 @@ private:
 
 // The text a peer is shown with, from an address text as the sockets give it and a port:
 // "[addr]:port" when the address is IPv6 ("::1", "fe80::1%eth0"), "addr:port" otherwise (IPv4
-// or a name).
+// or a name); an address already in brackets is not bracketed twice.
 std::string EndpointText(std::string_view address, unsigned port);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Loopback6Peer.h"
 #include "LoopbackLiterals.h"
 #include "LoopbackPeer.h"
 #include "Pump.h"
@@ -108,7 +109,7 @@ const ScopeCase kScopes[] = {
 };
 
 TEST(BindScope, AStreamListenerTakesThePeersOfItsScopeAndNoOthers) {
-    const bool ipv6 = HaveIpv6Loopback();
+    const bool ipv6 = HasIpv6Loopback();
     for (const ScopeCase& c : kScopes) {
         SCOPED_TRACE(c.name);
         if (c.needsIpv6 && !ipv6) {
@@ -131,7 +132,7 @@ TEST(BindScope, AStreamListenerTakesThePeersOfItsScopeAndNoOthers) {
 }
 
 TEST(BindScope, ADatagramSocketTakesThePeersOfItsScope) {
-    const bool ipv6 = HaveIpv6Loopback();
+    const bool ipv6 = HasIpv6Loopback();
     for (const ScopeCase& c : kScopes) {
         SCOPED_TRACE(c.name);
         if (c.needsIpv6 && !ipv6)
@@ -280,7 +281,7 @@ TEST_F(DatagramMulticast, AnIpv4GroupOnLoopbackIsHeardAndLoopbackIsOffUnlessAske
 }
 
 TEST_F(DatagramMulticast, ASocketOfBothFamiliesHasLoopbackOffAtBothLevels) {
-    if (!HaveIpv6Loopback())
+    if (!HasIpv6Loopback())
         GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
     DatagramSocket socket;
     socket.SetBindOptions(Scope(BindScope::AllInterfaces));
@@ -290,7 +291,7 @@ TEST_F(DatagramMulticast, ASocketOfBothFamiliesHasLoopbackOffAtBothLevels) {
 }
 
 TEST_F(DatagramMulticast, AnIpv6GroupOnLoopbackIsHeard) {
-    if (!HaveIpv6Loopback())
+    if (!HasIpv6Loopback())
         GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
     DatagramSocket member;
     Join(member, "ff12::7a:1", BindScope::AllInterfaces);

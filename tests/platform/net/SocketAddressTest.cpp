@@ -67,6 +67,7 @@ TEST(SocketAddressTest, EndpointTextBracketsIpv6Only) {
     EXPECT_EQ(EndpointText("10.0.0.1", 7), "10.0.0.1:7");
     EXPECT_EQ(EndpointText("peer.test", 7), "peer.test:7");
     EXPECT_EQ(EndpointText("::1", 7), "[::1]:7");
+    EXPECT_EQ(EndpointText("[::1]", 7), "[::1]:7");
     EXPECT_EQ(EndpointText("fe80::1%eth0", 7), "[fe80::1%eth0]:7");
     EXPECT_EQ(SocketAddress::Parse("::ffff:127.0.0.1")->WithPort(9).EndpointText(), "127.0.0.1:9");
 }
