@@ -33,7 +33,7 @@ constexpr DlgItemTemplate kItems[] = {
     {IDC_MULTICAST_INTERFACE, "EDIT", "", 106, 126, 110, 14, kEditBox, 0, "Outgoing interface"},
     {IDC_MULTICAST_TTL_LABEL, "STATIC", "&TTL (0: the system's):", 14, 146, 90, 8, kText, 0},
     {IDC_MULTICAST_TTL, "EDIT", "", 106, 144, 30, 14, kEditBox, 0, "TTL"},
-    {IDC_MULTICAST_LOOP, "BUTTON", "Multicast loop&back to this machine", 14, 161, 200, 10,
+    {IDC_MULTICAST_LOOP, "BUTTON", "&Multicast loopback to this machine", 14, 161, 200, 10,
      kCheckBox, 0},
     {IDC_STATIC, "STATIC", "The page takes these when it next listens or binds.", 7, 180, 216, 8,
      kText, 0},
