@@ -48,6 +48,7 @@ ON_COMMAND(ID_SEND_LINE_END_CRLF, &CTarvexView::OnSendLineEndCrLf)
 ON_COMMAND(ID_SEND_ESCAPES, &CTarvexView::OnSendEscapes)
 ON_COMMAND(ID_SEND_AUTO_SENDS_BOX, &CTarvexView::OnSendAutoSendsBox)
 ON_COMMAND(ID_SEND_ENTER_SENDS, &CTarvexView::OnSendEnterSends)
+ON_COMMAND(ID_SEND_BOTH_FAMILIES, &CTarvexView::OnSendBothFamilies)
 ON_COMMAND(ID_SEND_LISTEN_ADDRESS, &CTarvexView::OnSendListenAddress)
 ON_COMMAND(ID_MESSAGES_SAVE_AS, &CTarvexView::OnMessagesSaveAs)
 ON_COMMAND_RANGE(ID_MESSAGE_FIRST, ID_MESSAGE_LAST, &CTarvexView::OnMessage)
@@ -72,6 +73,7 @@ constexpr const char* kLineEndEntry = "LineEnd";
 constexpr const char* kEscapesEntry = "Escapes";
 constexpr const char* kAutoSendsBoxEntry = "AutoSendsBox";
 constexpr const char* kEnterSendsEntry = "EnterSends";
+constexpr const char* kBothFamiliesEntry = "BothFamilies";
 
 constexpr const char* kSuggestedLogName = "tarvex-log.txt";
 constexpr const char* kSuggestedCaptureName = "tarvex-capture.bin";
@@ -317,6 +319,7 @@ void CTarvexView::LoadSendOptions() {
     m_sendOptions.escapes = read(kEscapesEntry) != 0;
     m_sendOptions.autoSendsBox = read(kAutoSendsBoxEntry) != 0;
     m_sendOptions.enterSends = read(kEnterSendsEntry) != 0;
+    m_sendOptions.bothFamilies = read(kBothFamiliesEntry) != 0;
 }
 
 void CTarvexView::StoreSendOption(LPCTSTR entry, int value) {
@@ -340,6 +343,7 @@ void CTarvexView::ShowSendMenuState() {
     check(ID_SEND_ESCAPES, m_sendOptions.escapes);
     check(ID_SEND_AUTO_SENDS_BOX, m_sendOptions.autoSendsBox);
     check(ID_SEND_ENTER_SENDS, m_sendOptions.enterSends);
+    check(ID_SEND_BOTH_FAMILIES, m_sendOptions.bothFamilies);
 }
 
 void CTarvexView::SetLineEnd(LineEnd end) {
@@ -376,6 +380,13 @@ void CTarvexView::OnSendAutoSendsBox() {
 void CTarvexView::OnSendEnterSends() {
     m_sendOptions.enterSends = !m_sendOptions.enterSends;
     StoreSendOption(kEnterSendsEntry, m_sendOptions.enterSends ? 1 : 0);
+}
+
+// Taken by the sockets a page makes from now on; a connection or socket already open keeps
+// its families.
+void CTarvexView::OnSendBothFamilies() {
+    m_sendOptions.bothFamilies = !m_sendOptions.bothFamilies;
+    StoreSendOption(kBothFamiliesEntry, m_sendOptions.bothFamilies ? 1 : 0);
 }
 
 void CTarvexView::OnSendListenAddress() {

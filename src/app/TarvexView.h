@@ -70,6 +70,7 @@ protected:
     void OnSendEscapes();
     void OnSendAutoSendsBox();
     void OnSendEnterSends();
+    void OnSendBothFamilies();
     // Listen address...: the box of the page shown; its choices are kept in the profile.
     void OnSendListenAddress();
 

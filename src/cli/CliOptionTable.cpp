@@ -32,6 +32,11 @@ const CliOptionRow kOptions[] = {
     {"rate", 0, "N",
      "UDP: send at most N datagrams a second (the pieces of\n"
      "--send-file, the sends of --count)\n"},
+    {"both-families", '6', nullptr,
+     "names resolve to IPv6 addresses as well as IPv4 ones: TCP tries\n"
+     "them as Happy Eyeballs does (IPv6 first, the next 250 ms later),\n"
+     "UDP sends to the first; sockets are dual-stack and show IPv4\n"
+     "peers as IPv4 (IPv6 literals such as ::1 work without it)\n"},
     {"echo", 'e', nullptr, "send every received block back (the page's AutoAck)\n"},
     {"view", 0, "hex|text|dump|raw|none",
      "show each received block as the page's log does (default hex);\n"

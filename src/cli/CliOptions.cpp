@@ -414,6 +414,8 @@ private:
             return SetSend(a, std::string(), false) && (m_o.stdinBlocks = true);
         if (a == "--echo")
             return (m_o.echo = true);
+        if (a == "--both-families")
+            return (m_o.send.bothFamilies = true);
         if (a == "--timestamps")
             return (m_o.timestamps = true);
         if (a == "--stats")

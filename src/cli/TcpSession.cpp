@@ -23,6 +23,8 @@ CTcpSession::CTcpSession(const CliOptions& options) : CSession(options) {
     m_data.onSendFailed = [this](int nErrorCode) { SendFailed(nErrorCode); };
     // The engine echoes each block as it reads it.
     m_data.SetEcho(options.echo);
+    m_data.SetBothFamilies(options.send.bothFamilies);
+    m_listen.SetBothFamilies(options.send.bothFamilies);
 }
 
 CTcpSession::~CTcpSession() {

@@ -33,6 +33,7 @@ CUdpSession::CUdpSession(const CliOptions& options) : CSession(options) {
     m_socket.onSendFailed = [this](int nErrorCode) { SendFailed(nErrorCode); };
     // The engine echoes each datagram to its sender as it reads it.
     m_socket.SetEcho(options.echo);
+    m_socket.SetBothFamilies(options.send.bothFamilies);
 }
 
 CUdpSession::~CUdpSession() {
@@ -47,9 +48,25 @@ void CUdpSession::Open() {
     // The page's stopwatch starts at its initial update.
     Stopwatch().Start();
     const bool bind = Options().command == CliCommand::UdpBind;
-    const BindOptions bindOptions = bind ? Options().bind : SenderPart(Options().bind);
+    // The name is looked up once, before anything is sent: a host that does not resolve ends
+    // the run at once, and periodic sends do not ask the resolver again and again. Its first
+    // address is the peer; an IPv6 one takes an IPv6 socket.
+    AddressList peer;
+    if (!bind && !ResolveAddresses(Options().host,
+                                   m_socket.GetBothFamilies() != FALSE ? AddressFamilies::Both
+                                                                       : AddressFamilies::Ipv4,
+                                   peer)) {
+        Fail(kTextUdpSendError, WSAHOST_NOT_FOUND);
+        return;
+    }
+    const std::string peerAddress = bind ? std::string() : peer.front().AddressText();
+    // Options other than the defaults place the socket themselves, of the peer's family.
+    const char* wildcard = WildcardToReach(peerAddress);
+    const BindOptions bindOptions =
+        bind ? Options().bind : SenderPart(Options().bind, wildcard != nullptr);
     m_socket.SetBindOptions(bindOptions);
-    if (!m_socket.Create(bind ? Options().port : 0, SOCK_DGRAM)) {
+    if (!m_socket.Create(bind ? Options().port : 0, SOCK_DGRAM, FD_ALL_EVENTS,
+                         bindOptions.IsDefault() ? wildcard : nullptr)) {
         const int error = CAsyncSocket::GetLastError();
         m_socket.Close();
         Fail(kTextCreateWrong, error);
@@ -63,16 +80,7 @@ void CUdpSession::Open() {
         State(m_nState, WithPlace(PeerListeningPortText(port), bindOptions, true).Str());
         return;
     }
-    // The name is looked up once, before anything is sent: a host that does not resolve ends
-    // the run at once, and periodic sends do not ask the resolver again and again.
-    std::uint32_t ipv4 = 0;
-    if (!ResolveIpv4(Options().host, ipv4)) {
-        Fail(kTextUdpSendError, WSAHOST_NOT_FOUND);
-        return;
-    }
-    char dotted[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &ipv4, dotted, sizeof dotted);
-    m_peerIp = dotted;
+    m_peerIp = peerAddress.c_str();
     m_nPeerPort = Options().port;
     m_nState = kUdpTalking;
     State(m_nState, PeerLabel());

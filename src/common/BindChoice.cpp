@@ -66,9 +66,9 @@ BindOptions ListenerPart(const BindOptions& options) {
     return part;
 }
 
-BindOptions SenderPart(const BindOptions& options) {
+BindOptions SenderPart(const BindOptions& options, bool toIpv6) {
     BindOptions part = options;
-    part.scope = BindScope::AllIpv4;
+    part.scope = toIpv6 ? BindScope::AllInterfaces : BindScope::AllIpv4;
     part.address.clear();
     part.group.clear();
     return part;

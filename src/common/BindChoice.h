@@ -24,6 +24,7 @@ CString WithPlace(const CString& event, const BindOptions& options, bool datagra
 
 // What of a page's options a socket takes: a TCP server the scope and address alone; a UDP
 // socket that sends from a port the system chooses (SendDirect) the datagram options but the
-// group, on every IPv4 interface as before.
+// group, on every IPv4 interface as before, or on every interface of both families when its
+// peer is an IPv6 address (toIpv6).
 BindOptions ListenerPart(const BindOptions& options);
-BindOptions SenderPart(const BindOptions& options);
+BindOptions SenderPart(const BindOptions& options, bool toIpv6 = false);

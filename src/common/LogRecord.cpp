@@ -7,6 +7,7 @@
 
 #include "common/BlockDisplay.h"
 #include "platform/desktop/MessageBox.h"
+#include "platform/net/SocketAddress.h"
 
 namespace {
 
@@ -140,9 +141,10 @@ void CLogRecord::ReportCaptureFailure() {
 }
 
 namespace {
-CString Formatted(const char* format, LPCTSTR text, UINT number) {
+// A peer in an event's text, as every label shows it ("[::1]:80" for IPv6).
+CString PeerText(const char* format, LPCTSTR address, UINT port) {
     CString s;
-    s.Format(format, text, static_cast<int>(number));
+    s.Format(format, EndpointText(address, port).c_str());
     return s;
 }
 CString NumberText(const char* format, UINT number) {
@@ -153,10 +155,10 @@ CString NumberText(const char* format, UINT number) {
 } // namespace
 
 CString EventConnected(LPCTSTR host, UINT port) {
-    return Formatted("connected to %s:%d", host, port);
+    return PeerText("connected to %s", host, port);
 }
 CString EventAccepted(LPCTSTR address, UINT port) {
-    return Formatted("client %s:%d accepted", address, port);
+    return PeerText("client %s accepted", address, port);
 }
 CString EventQueued() {
     return "a client is waiting: one is served at a time";
@@ -177,5 +179,5 @@ CString EventSocketClosed() {
     return "socket closed";
 }
 CString EventSenderChanged(LPCTSTR address, UINT port) {
-    return Formatted("answering %s:%d", address, port);
+    return PeerText("answering %s", address, port);
 }

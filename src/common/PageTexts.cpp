@@ -1,9 +1,9 @@
 #include "common/PageTexts.h"
 
+#include "platform/net/SocketAddress.h"
+
 CString PeerConnectedText(LPCTSTR address, UINT port) {
-    CString text;
-    text.Format("已连接：%s:%d", address, static_cast<int>(port));
-    return text;
+    return CString(("已连接：" + EndpointText(address, port)).c_str());
 }
 
 CString PeerListeningPortText(UINT port) {

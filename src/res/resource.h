@@ -87,6 +87,7 @@ inline constexpr unsigned ID_SEND_ESCAPES = 32783;
 inline constexpr unsigned ID_SEND_AUTO_SENDS_BOX = 32784;
 inline constexpr unsigned ID_SEND_ENTER_SENDS = 32785;
 inline constexpr unsigned ID_SEND_LISTEN_ADDRESS = 32791;
+inline constexpr unsigned ID_SEND_BOTH_FAMILIES = 32796;
 
 // Commands of the Messages menu: Save send box as..., the item shown when there is no saved
 // message, and the saved messages in their order, the first kMessagesInMenu of them.

@@ -145,6 +145,7 @@ void CTcpPage::OnConnect() {
 }
 
 void CTcpPage::ConnectAsClient() {
+    m_pDataSocket->SetBothFamilies(m_core.SendChoices().bothFamilies);
     if (!m_pDataSocket->Create(0, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
         m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
         m_pDataSocket->Close();
@@ -166,6 +167,7 @@ void CTcpPage::ListenOrStop() {
     switch (m_nState) {
     case kTcpIdle:
         m_pListenSocket->SetBindOptions(ListenerPart(m_core.bindOptions));
+        m_pListenSocket->SetBothFamilies(m_core.SendChoices().bothFamilies);
         if (!m_pListenSocket->Create(m_nPort, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
             m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
             m_pListenSocket->Close();

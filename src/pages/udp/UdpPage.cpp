@@ -9,6 +9,7 @@
 #include "common/SavedMessage.h"
 #include "common/SendRules.h"
 #include "platform/desktop/MessageBox.h"
+#include "platform/net/Resolver.h"
 #include "platform/net/WinSock.h"
 #include "res/resource.h"
 
@@ -129,16 +130,22 @@ void CUdpPage::OnStart() {
     ApplyEcho();
     UINT localPort = m_nPort;
     int nextState = kUdpBound;
+    LPCTSTR localAddress = nullptr;
     if (m_nUdpType != 0) {
         m_peerIp = m_remoteIp;
         m_nPeerPort = m_nPort;
         localPort = 0;
         nextState = kUdpTalking;
+        localAddress = WildcardToReach(m_remoteIp.Str());
     }
-    const BindOptions bindOptions =
-        m_nUdpType != 0 ? SenderPart(m_core.bindOptions) : m_core.bindOptions;
+    // Options other than the defaults place the socket themselves, of the peer's family.
+    const BindOptions bindOptions = m_nUdpType != 0
+                                        ? SenderPart(m_core.bindOptions, localAddress != nullptr)
+                                        : m_core.bindOptions;
     m_pSocket->SetBindOptions(bindOptions);
-    if (!m_pSocket->Create(localPort, SOCK_DGRAM, FD_ALL_EVENTS, nullptr)) {
+    m_pSocket->SetBothFamilies(m_core.SendChoices().bothFamilies);
+    if (!m_pSocket->Create(localPort, SOCK_DGRAM, FD_ALL_EVENTS,
+                           bindOptions.IsDefault() ? localAddress : nullptr)) {
         m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
         m_pSocket->Close();
         return;

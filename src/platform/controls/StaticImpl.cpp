@@ -1,10 +1,14 @@
-// The static control: text, icons and the colours its parent gives it.
+// The static control: text, icons and the colours its parent gives it. Differs from the Windows
+// control: a text the label is too small for (a long IPv6 peer, say) is shown whole in its
+// tooltip.
 #include "platform/controls/ControlMakers.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -28,13 +32,40 @@ public:
         : QLabel(parent), m_painter(std::move(painter)) {}
     void DropPainter() { m_painter = nullptr; }
 
+    // The text whole in the tooltip while the label cannot show all of it; no tooltip
+    // otherwise.
+    void UpdateCutTip() {
+        const QString tip = pixmap().isNull() && IsCut() ? text() : QString();
+        if (toolTip() != tip)
+            setToolTip(tip);
+    }
+
 protected:
     void paintEvent(QPaintEvent* e) override {
         if (!m_painter || !m_painter(this))
             QLabel::paintEvent(e);
     }
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        UpdateCutTip();
+    }
 
 private:
+    bool IsCut() const {
+        if (text().isEmpty())
+            return false;
+        const QRect area = contentsRect();
+        const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect needed = fontMetrics().boundingRect(
+            QRect(area.x(), area.y(), area.width(), QWIDGETSIZE_MAX), flags, text());
+        // One line is shown whole even when the label is a little lower than the font.
+        const int oneLine =
+            fontMetrics()
+                .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, "Xg")
+                .height();
+        return needed.height() > std::max(area.height(), oneLine) || needed.width() > area.width();
+    }
+
     Painter m_painter;
 };
 
@@ -103,8 +134,10 @@ private:
     }
     void ShowText() {
         m_bShowPending = false;
-        if (m_label && m_label->text() != m_shown)
+        if (m_label && m_label->text() != m_shown) {
             m_label->setText(m_shown);
+            m_label->UpdateCutTip();
+        }
     }
 
     // The parent chooses the colours (WM_CTLCOLOR, which the control may answer itself);

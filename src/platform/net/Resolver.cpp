@@ -151,6 +151,11 @@ bool ResolveAddresses(const std::string& host, AddressFamilies families, Address
     return true;
 }
 
+const char* WildcardToReach(const std::string& host) {
+    const auto literal = SocketAddress::Parse(host);
+    return literal && literal->Unmapped().IsIpv6() ? "::" : nullptr;
+}
+
 bool ResolveIpv4(const std::string& host, std::uint32_t& ipv4) {
     if (ParseDottedIpv4(host, ipv4))
         return true;

@@ -35,6 +35,11 @@ bool ResolveAddresses(const std::string& host, AddressFamilies families, Address
 // two families taking turns (RFC 8305, section 4); duplicates dropped.
 AddressList SelectFamilies(const AddressList& answers, AddressFamilies families);
 
+// The local address a socket that only sends to host binds to: "::" (dual-stack) when host is
+// an IPv6 literal, so that an IPv4 default does not keep it from its peer; null (the socket's
+// default) otherwise.
+const char* WildcardToReach(const std::string& host);
+
 // Resolves host (dotted or a name) into ipv4, in network byte order, as ResolveAddresses does
 // for IPv4 alone.
 bool ResolveIpv4(const std::string& host, std::uint32_t& ipv4);
