@@ -196,6 +196,25 @@ TEST_F(UdpListenAddressTest, ASendToABroadcastAddressGoesOnlyWithTheOption) {
     }
 }
 
+TEST_F(UdpListenAddressTest, ASendDirectToAnIpv6PeerWithDatagramOptionsGoesOnIpv6) {
+    TARVEX_REQUIRE_IPV6_LOOPBACK();
+    Udp6Peer peer;
+    BindOptions options;
+    options.broadcast = true;
+    options.hops = 3;
+    m_page->m_core.bindOptions = options;
+    Click(IDC_SEND_DIRECT);
+    SetText(IDC_REMOTE_HOST, "::1");
+    SetText(IDC_PORT, std::to_string(peer.Port()));
+    Click(IDC_CONNECT);
+    ASSERT_EQ(m_page->m_nState, 2);
+    SendText("six");
+    const auto got = peer.Receive();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->bytes, "six");
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
 TEST_F(UdpListenAddressTest, ABindJoinsItsGroupAndHearsItOnLoopback) {
     BindOptions options;
     options.group = "239.255.0.4";

@@ -200,6 +200,23 @@ TEST(BindScope, TheChoiceStaysForTheNextCreateAndAnAddressGivenToCreateComesFirs
     EXPECT_EQ(BoundOf(socket).address, "127.0.0.1");
 }
 
+TEST(BindScope, WithBothFamiliesTheDefaultScopeTakesIpv6PeersWhateverTheDatagramOptions) {
+    TARVEX_REQUIRE_IPV6_LOOPBACK();
+    BindOptions options;
+    options.broadcast = true;
+    DatagramSocket socket;
+    socket.SetBothFamilies(TRUE);
+    socket.SetBindOptions(options);
+    ASSERT_TRUE(socket.Create(0, SOCK_DGRAM)) << WSAGetLastError();
+    const Bound bound = BoundOf(socket);
+    EXPECT_EQ(bound.family, AF_INET6);
+    EXPECT_EQ(bound.address, "::");
+    ASSERT_TRUE(SendDatagramTo("127.0.0.1", bound.port, "four"));
+    ASSERT_TRUE(SendDatagramTo("::1", bound.port, "six"));
+    ASSERT_TRUE(PumpUntil([&] { return socket.received.size() == 2; }));
+    EXPECT_EQ(socket.received, (std::vector<std::string>{"four", "six"}));
+}
+
 // --- Broadcast ---
 
 TEST(DatagramBroadcast, ASendToTheLoopbackBroadcastGoesOnlyWithTheOption) {
@@ -307,6 +324,26 @@ TEST_F(DatagramMulticast, AnIpv6GroupOnLoopbackIsHeard) {
                      << sender.failures[0] << ")";
     ASSERT_TRUE(PumpUntil([&] { return !member.received.empty(); }));
     EXPECT_EQ(member.received, std::vector<std::string>{"six"});
+}
+
+TEST_F(DatagramMulticast, WithOneAddressTheSocketIsBoundToTheGroupOnThatAddressesInterface) {
+    BindOptions options = Scope(BindScope::Address, "127.0.0.1");
+    options.group = "239.255.0.8";
+    DatagramSocket member;
+    member.SetBindOptions(options);
+    if (!member.Create(0, SOCK_DGRAM))
+        GTEST_SKIP() << "this machine does not let a socket join 239.255.0.8 on the loopback "
+                        "interface (error "
+                     << WSAGetLastError() << ")";
+    const Bound bound = BoundOf(member);
+    EXPECT_EQ(bound.address, "239.255.0.8");
+    // Unicast to the port does not reach it; the group does.
+    ASSERT_TRUE(SendDatagramTo("127.0.0.1", bound.port, "unicast"));
+    DatagramSocket sender;
+    Sender(sender, true);
+    ASSERT_EQ(sender.SendTo("group", 5, bound.port, "239.255.0.8"), 5);
+    ASSERT_TRUE(PumpUntil([&] { return !member.received.empty(); }));
+    EXPECT_EQ(member.received, std::vector<std::string>{"group"});
 }
 
 TEST_F(DatagramMulticast, BadGroupsInterfacesAndHopsAreRefused) {
