@@ -3,6 +3,7 @@
 // the settings file) and taken by the page when it next listens or binds, a choice that cannot be
 // tried refused in the box, and the UDP page's options disabled in the TCP page's box.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -86,6 +87,13 @@ TEST_F(ListenAddressTest, TheTcpPagesChoiceIsKeptInTheProfileAndTheServerListens
             EXPECT_EQ(box->windowTitle(), "Listen address: TCP page");
             EXPECT_FALSE(Button(box, "Allow sends to &broadcast addresses")->isEnabled());
             EXPECT_FALSE(Edit(box, "Multicast group to join")->isEnabled());
+            // A screen reader names every edit box by its label.
+            for (QLineEdit* edit : box->findChildren<QLineEdit*>()) {
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
+                ASSERT_NE(a, nullptr);
+                EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+                EXPECT_EQ(a->role(), QAccessible::EditableText);
+            }
             ClickButton(box, "&Loopback only (127.0.0.1 and ::1)");
         },
         [](QWidget* box) { QueueKey(box, Qt::Key_Return); },
