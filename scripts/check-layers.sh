@@ -27,6 +27,7 @@ declare -A FILE_ALLOWED=(
     [common/SendOptions]=""
     [common/SendHistory]=""
     [common/SocketReason]="platform/net"
+    [common/BindChoice]="platform/core platform/net"
     [common/SendRules]="text common/SendOptions.h"
 )
 

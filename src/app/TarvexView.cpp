@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/ListenAddressDlg.h"
+#include "app/ListenProfile.h"
 #include "app/MainFrame.h"
 #include "app/ManageMessagesDlg.h"
 #include "app/MessageNameDlg.h"
@@ -48,6 +50,7 @@ ON_COMMAND(ID_SEND_ESCAPES, &CTarvexView::OnSendEscapes)
 ON_COMMAND(ID_SEND_AUTO_SENDS_BOX, &CTarvexView::OnSendAutoSendsBox)
 ON_COMMAND(ID_SEND_ENTER_SENDS, &CTarvexView::OnSendEnterSends)
 ON_COMMAND(ID_SEND_BOTH_FAMILIES, &CTarvexView::OnSendBothFamilies)
+ON_COMMAND(ID_SEND_LISTEN_ADDRESS, &CTarvexView::OnSendListenAddress)
 ON_COMMAND(ID_MESSAGES_SAVE_AS, &CTarvexView::OnMessagesSaveAs)
 ON_COMMAND(ID_MESSAGES_MANAGE, &CTarvexView::OnMessagesManage)
 ON_COMMAND(ID_MESSAGES_MORE, &CTarvexView::OnMessagesManage)
@@ -126,6 +129,10 @@ int CTarvexView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_pTcpPage->m_core.SetSendOptions(&m_sendOptions);
     m_pUdpPage->m_core.SetSendOptions(&m_sendOptions);
     ShowSendMenuState();
+    if (CWinApp* app = AfxGetApp()) {
+        m_pTcpPage->m_core.bindOptions = LoadListenOptions(*app, kTcpListenSection);
+        m_pUdpPage->m_core.bindOptions = LoadListenOptions(*app, kUdpListenSection);
+    }
     LoadMessages();
     std::int32_t active = 0;
     IniReadValue(kConfigFile, kGeneralSettingsSection, kActiveIndexKey, &active, kIniLong);
@@ -383,6 +390,17 @@ void CTarvexView::OnSendEnterSends() {
 void CTarvexView::OnSendBothFamilies() {
     m_sendOptions.bothFamilies = !m_sendOptions.bothFamilies;
     StoreSendOption(kBothFamiliesEntry, m_sendOptions.bothFamilies ? 1 : 0);
+}
+
+void CTarvexView::OnSendListenAddress() {
+    const bool udp = GetActiveIndex() == 1;
+    CPageCore& core = udp ? m_pUdpPage->m_core : m_pTcpPage->m_core;
+    CListenAddressDlg dialog(core.bindOptions, udp, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    core.bindOptions = dialog.Options();
+    if (CWinApp* app = AfxGetApp())
+        StoreListenOptions(*app, udp ? kUdpListenSection : kTcpListenSection, core.bindOptions);
 }
 
 // --- The Messages menu ---

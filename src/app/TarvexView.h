@@ -71,6 +71,8 @@ protected:
     void OnSendAutoSendsBox();
     void OnSendEnterSends();
     void OnSendBothFamilies();
+    // Listen address...: the box of the page shown; its choices are kept in the profile.
+    void OnSendListenAddress();
 
     void OnMessagesSaveAs();
     // Manage messages... and More...: the manage dialog over the messages file.

@@ -54,6 +54,27 @@ const CliOptionRow kOptions[] = {
      "read \\r \\n \\t \\0 \\\\ and \\xHH in the text to send as those\n"
      "bytes (\\xHH is that raw byte in any encoding); a malformed\n"
      "escape is a usage error naming it and its column\n"},
+    {"bind", 0, "any|all|loopback|ADDRESS",
+     "where tcp listen and udp bind take peers: any, every IPv4\n"
+     "interface (the default); all, every interface of IPv4 and IPv6;\n"
+     "loopback, 127.0.0.1 and ::1 only; or one address of this machine\n"
+     "(\"127.0.0.1\", \"::1\", \"fe80::1%eth0\"); one it does not have is\n"
+     "\"create wrong\"\n"},
+    {"broadcast", 0, nullptr,
+     "UDP: allow sends to broadcast addresses (255.255.255.255, a\n"
+     "subnet's broadcast address); without it they fail\n"},
+    {"join", 0, "GROUP",
+     "udp bind: join the multicast group GROUP (IPv4 or IPv6) on the\n"
+     "bound port; with --bind ADDRESS the socket is bound to the group\n"
+     "and joins on the interface that holds ADDRESS\n"},
+    {"multicast-if", 0, "IF",
+     "UDP: the interface of --join and of multicast sends, by name\n"
+     "(lo), index or an address it holds\n"},
+    {"ttl", 0, "N", "UDP: the TTL (hop limit) of multicast sends, 1 to 255 (default 1)\n"},
+    {"multicast-loop", 0, nullptr,
+     "UDP: multicast sends reach this machine's own members of the\n"
+     "group too (off by default); --echo never answers the run's own\n"
+     "datagrams\n"},
     {"capture", 0, "FILE",
      "write the raw received bytes to FILE; - is standard output, as\n"
      "--view raw (the view is then none)\n"},

@@ -13,6 +13,7 @@
 
 #include "cli/CliOptionTable.h"
 #include "cli/PageOptions.h"
+#include "common/BindChoice.h"
 
 namespace {
 
@@ -378,6 +379,37 @@ private:
         if (a == "--idle")
             return ParseSeconds(v, m_o.idleSeconds) ||
                    Fail("bad number of seconds for --idle: '" + v + "'");
+        if (a == "--bind") {
+            std::string reason;
+            m_bindGiven = true;
+            return ParseBindChoice(v, m_o.bind, reason) ||
+                   Fail("bad address for --bind: " + reason);
+        }
+        if (a == "--join") {
+            m_o.bind.group = v;
+            m_datagramGiven = a;
+            return true;
+        }
+        if (a == "--multicast-if") {
+            m_datagramGiven = a;
+            return !(m_o.bind.interface = v).empty() || Fail("an empty interface for " + a);
+        }
+        if (a == "--ttl") {
+            long long hops = 0;
+            m_datagramGiven = a;
+            if (!Number(a, v, 255, hops))
+                return false;
+            m_o.bind.hops = static_cast<int>(hops);
+            return true;
+        }
+        if (a == "--broadcast") {
+            m_datagramGiven = a;
+            return (m_o.bind.broadcast = true);
+        }
+        if (a == "--multicast-loop") {
+            m_datagramGiven = a;
+            return (m_o.bind.multicastLoop = true);
+        }
         if (a == "--stdin")
             return SetSend(a, std::string(), false) && (m_o.stdinBlocks = true);
         if (a == "--echo")
@@ -416,6 +448,14 @@ private:
             return Fail("--capture - writes standard output: not with a --view");
         if (m_o.capturePath == "-" && !m_viewGiven)
             m_o.view = CliView::None;
+        if (m_bindGiven && m_o.IsClient())
+            return Fail("--bind is for tcp listen and udp bind");
+        if (!m_datagramGiven.empty() && m_o.IsTcp())
+            return Fail(m_datagramGiven + " is for UDP");
+        if (!m_o.bind.group.empty() && m_o.command != CliCommand::UdpBind)
+            return Fail("--join is for udp bind");
+        if (const std::string why = BindOptionsRefusal(m_o.bind); !why.empty())
+            return Fail(why);
         if (m_o.rate > 0 && m_o.IsTcp())
             return Fail("--rate paces UDP datagrams: not for TCP");
         if (m_o.rate > 0 && m_o.everyMs > 0)
@@ -432,6 +472,8 @@ private:
     bool m_sendGiven = false;
     bool m_isPage = false;
     bool m_viewGiven = false;
+    bool m_bindGiven = false;
+    std::string m_datagramGiven; // the last UDP socket option given
 };
 
 } // namespace

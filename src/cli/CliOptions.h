@@ -4,6 +4,7 @@
 
 #include "common/PersistedFields.h"
 #include "common/SendOptions.h"
+#include "platform/net/BindOptions.h"
 #include "text/TextEncoding.h"
 
 // The page's timer cannot tick faster than this.
@@ -63,6 +64,9 @@ struct CliOptions {
     double idleSeconds = 0; // 0: no limit on a time with nothing received
     bool stats = false;
     bool quiet = false;
+    // --bind, --broadcast, --join, --multicast-if, --ttl, --multicast-loop: where tcp listen and
+    // udp bind take peers, and a UDP socket's broadcast and multicast options.
+    BindOptions bind;
     std::string configPath = kConfigFile;
 
     bool IsTcp() const {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/BindChoice.h"
 #include "common/PageState.h"
 #include "common/PageTexts.h"
 #include "common/SocketReason.h"
@@ -66,6 +67,7 @@ void CTcpSession::Connect() {
 }
 
 void CTcpSession::Listen() {
+    m_listen.SetBindOptions(ListenerPart(Options().bind));
     if (!m_listen.Create(Options().port, SOCK_STREAM)) {
         const int error = CAsyncSocket::GetLastError();
         m_listen.Close();
@@ -83,7 +85,10 @@ void CTcpSession::Listen() {
     m_listen.GetSockName(address, port);
     m_nState = kTcpListening;
     // The port, since port 0 takes any free one.
-    State(m_nState, std::string(kTextPeerListening) + " port " + std::to_string(port));
+    State(m_nState,
+          WithPlace(CString(std::string(kTextPeerListening) + " port " + std::to_string(port)),
+                    ListenerPart(Options().bind), false)
+              .Str());
 }
 
 void CTcpSession::OnAccept() {

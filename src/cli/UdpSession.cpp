@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/BindChoice.h"
 #include "common/PageState.h"
 #include "common/PageTexts.h"
 #include "common/SendRules.h"
@@ -59,8 +60,13 @@ void CUdpSession::Open() {
         return;
     }
     const std::string peerAddress = bind ? std::string() : peer.front().AddressText();
+    // Options other than the defaults place the socket themselves, of the peer's family.
+    const char* wildcard = WildcardToReach(peerAddress);
+    const BindOptions bindOptions =
+        bind ? Options().bind : SenderPart(Options().bind, wildcard != nullptr);
+    m_socket.SetBindOptions(bindOptions);
     if (!m_socket.Create(bind ? Options().port : 0, SOCK_DGRAM, FD_ALL_EVENTS,
-                         WildcardToReach(peerAddress))) {
+                         bindOptions.IsDefault() ? wildcard : nullptr)) {
         const int error = CAsyncSocket::GetLastError();
         m_socket.Close();
         Fail(kTextCreateWrong, error);
@@ -71,7 +77,7 @@ void CUdpSession::Open() {
         UINT port = Options().port;
         m_socket.GetSockName(address, port);
         m_nState = kUdpBound;
-        State(m_nState, PeerListeningPortText(port).Str());
+        State(m_nState, WithPlace(PeerListeningPortText(port), bindOptions, true).Str());
         return;
     }
     m_peerIp = peerAddress.c_str();

@@ -12,9 +12,10 @@ void RegisterTarvexResources() {
     if (done)
         return;
     done = true;
-    static const DialogTemplate* const dialogs[] = {
-        &kTcpPageTemplate,     &kUdpPageTemplate,        &kAboutBoxTemplate,
-        &kMessageNameTemplate, &kManageMessagesTemplate, &kMessageEditTemplate};
+    static const DialogTemplate* const dialogs[] = {&kTcpPageTemplate,        &kUdpPageTemplate,
+                                                    &kAboutBoxTemplate,       &kMessageNameTemplate,
+                                                    &kManageMessagesTemplate, &kMessageEditTemplate,
+                                                    &kListenAddressTemplate};
     RegisterDialogTemplates(dialogs, static_cast<int>(std::size(dialogs)));
     RegisterStringResources(kStringTable, kStringTableSize);
     static const MenuResource* const menus[] = {&kMainMenu};

@@ -21,6 +21,7 @@ constexpr MenuItemResource kMenuItems[] = {
     {1, "Enter &sends, Up and Down recall", ID_SEND_ENTER_SENDS},
     {1, nullptr, 0},
     {1, "&Both families (names give IPv6 and IPv4)", ID_SEND_BOTH_FAMILIES},
+    {1, "Listen a&ddress...", ID_SEND_LISTEN_ADDRESS},
     {0, "&Messages", 0},
     {1, "&Save send box as...", ID_MESSAGES_SAVE_AS},
     {1, nullptr, 0},

@@ -8,3 +8,4 @@ extern const DialogTemplate kAboutBoxTemplate;
 extern const DialogTemplate kMessageNameTemplate;
 extern const DialogTemplate kManageMessagesTemplate;
 extern const DialogTemplate kMessageEditTemplate;
+extern const DialogTemplate kListenAddressTemplate;

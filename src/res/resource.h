@@ -9,6 +9,8 @@ inline constexpr int IDD_MESSAGE_NAME = 132;
 inline constexpr int IDD_MANAGE_MESSAGES = 133;
 inline constexpr int IDD_MESSAGE_EDIT = 134;
 
+inline constexpr int IDD_LISTEN_ADDRESS = 135;
+
 // Menu, accelerators, tool bar, icon and template string of the main frame.
 inline constexpr int IDR_MAINFRAME = 128;
 
@@ -67,6 +69,23 @@ inline constexpr int IDC_MESSAGE_LINE_END_LF = 1055;
 inline constexpr int IDC_MESSAGE_LINE_END_CRLF = 1056;
 inline constexpr int IDC_MESSAGE_ESCAPES = 1057;
 
+// The listen address box of a page (Send menu, Listen address...): the four choices in their
+// order (a radio group), the address, and the UDP page's broadcast and multicast options.
+inline constexpr int IDC_LISTEN_ALL_IPV4 = 1070;
+inline constexpr int IDC_LISTEN_ALL = 1071;
+inline constexpr int IDC_LISTEN_LOOPBACK = 1072;
+inline constexpr int IDC_LISTEN_ADDRESS = 1073;
+inline constexpr int IDC_LISTEN_ADDRESS_TEXT = 1074;
+inline constexpr int IDC_UDP_OPTIONS = 1075;
+inline constexpr int IDC_UDP_BROADCAST = 1076;
+inline constexpr int IDC_MULTICAST_GROUP_LABEL = 1077;
+inline constexpr int IDC_MULTICAST_GROUP = 1078;
+inline constexpr int IDC_MULTICAST_INTERFACE_LABEL = 1079;
+inline constexpr int IDC_MULTICAST_INTERFACE = 1080;
+inline constexpr int IDC_MULTICAST_TTL_LABEL = 1081;
+inline constexpr int IDC_MULTICAST_TTL = 1082;
+inline constexpr int IDC_MULTICAST_LOOP = 1083;
+
 // Strings of the program's own (the framework's are named in platform/docview/CommandIds.h).
 inline constexpr int IDS_SOCKETS_INIT_FAILED = 104;
 
@@ -91,6 +110,7 @@ inline constexpr unsigned ID_SEND_LINE_END_CRLF = 32782;
 inline constexpr unsigned ID_SEND_ESCAPES = 32783;
 inline constexpr unsigned ID_SEND_AUTO_SENDS_BOX = 32784;
 inline constexpr unsigned ID_SEND_ENTER_SENDS = 32785;
+inline constexpr unsigned ID_SEND_LISTEN_ADDRESS = 32797;
 inline constexpr unsigned ID_SEND_BOTH_FAMILIES = 32796;
 
 // Commands of the Messages menu: Save send box as..., the item shown when there is no saved

@@ -17,6 +17,7 @@
 #include "platform/core/Rect.h"
 #include "platform/core/Size.h"
 #include "platform/core/String.h"
+#include "platform/net/BindOptions.h"
 
 class CDataExchange;
 struct SavedMessage;
@@ -107,6 +108,9 @@ public:
     void Clear();
 
     PageSettings settings;
+    // Where the page listens or binds, and its datagram options: the Send menu's Listen
+    // address..., kept per user in the profile, taken at the next Listen or Start.
+    BindOptions bindOptions;
     CStopwatch stopwatch;
     int state = 0;
     int rx = 0;

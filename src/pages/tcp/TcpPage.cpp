@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/BindChoice.h"
 #include "common/LogRecord.h"
 #include "common/PageState.h"
 #include "common/PageTexts.h"
@@ -165,6 +166,7 @@ void CTcpPage::ConnectAsClient() {
 void CTcpPage::ListenOrStop() {
     switch (m_nState) {
     case kTcpIdle:
+        m_pListenSocket->SetBindOptions(ListenerPart(m_core.bindOptions));
         m_pListenSocket->SetBothFamilies(m_core.SendChoices().bothFamilies);
         if (!m_pListenSocket->Create(m_nPort, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
             m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
@@ -177,7 +179,8 @@ void CTcpPage::ListenOrStop() {
             return;
         }
         m_nState = kTcpListening;
-        m_core.ShowEvent(EventListening(m_nPort));
+        m_core.ShowEvent(
+            WithPlace(EventListening(m_nPort), ListenerPart(m_core.bindOptions), false));
         break;
     case kTcpListening:
     case kTcpServing:

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/BindChoice.h"
 #include "common/LogRecord.h"
 #include "common/PageState.h"
 #include "common/PageTexts.h"
@@ -137,8 +138,14 @@ void CUdpPage::OnStart() {
         nextState = kUdpTalking;
         localAddress = WildcardToReach(m_remoteIp.Str());
     }
+    // Options other than the defaults place the socket themselves, of the peer's family.
+    const BindOptions bindOptions = m_nUdpType != 0
+                                        ? SenderPart(m_core.bindOptions, localAddress != nullptr)
+                                        : m_core.bindOptions;
+    m_pSocket->SetBindOptions(bindOptions);
     m_pSocket->SetBothFamilies(m_core.SendChoices().bothFamilies);
-    if (!m_pSocket->Create(localPort, SOCK_DGRAM, FD_ALL_EVENTS, localAddress)) {
+    if (!m_pSocket->Create(localPort, SOCK_DGRAM, FD_ALL_EVENTS,
+                           bindOptions.IsDefault() ? localAddress : nullptr)) {
         m_core.Failed(kTextCreateWrong, CAsyncSocket::GetLastError());
         m_pSocket->Close();
         return;
@@ -151,7 +158,7 @@ void CUdpPage::OnStart() {
         CString boundAddress;
         m_pSocket->GetSockName(boundAddress, m_nBoundPort);
     }
-    m_core.ShowEvent(EventBound(m_nBoundPort));
+    m_core.ShowEvent(WithPlace(EventBound(m_nBoundPort), bindOptions, true));
     ULONG nonBlocking = 1;
     if (ioctlsocket(m_pSocket->m_hSocket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
         m_core.Failed(kTextIoctlWrong, WSAGetLastError());

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "platform/net/AsyncSocket.h"
+#include "platform/net/BoundSocket.h"
 #include "platform/net/Resolver.h"
 #include "platform/net/SocketChannel.h"
 #include "platform/net/SocketError.h"
@@ -175,6 +177,8 @@ BOOL CAsyncSocket::Create(UINT nSocketPort, int nSocketType, long lEvent,
         return Failed(WSAESOCKTNOSUPPORT);
     if (nSocketPort > kMaxPort)
         return Failed(WSAEINVAL);
+    if ((lpszSocketAddress == nullptr || *lpszSocketAddress == '\0') && !m_bindOptions.IsDefault())
+        return CreatePlaced(nSocketPort, nSocketType, lEvent);
     SocketAddress local = SocketAddress::Any(m_bBothFamilies ? SocketAddress::Family::Ipv6
                                                              : SocketAddress::Family::Ipv4);
     if (lpszSocketAddress != nullptr && *lpszSocketAddress != '\0') {
@@ -206,8 +210,33 @@ BOOL CAsyncSocket::Create(UINT nSocketPort, int nSocketType, long lEvent,
         ::close(fd);
         return FailedErrno(err);
     }
+    // Multicast sends reach this machine's own members only when asked for.
+    if (nSocketType == SOCK_DGRAM)
+        SetMulticastLoop(fd, local.SystemFamily(), false);
     m_bound = local;
     m_dualStack = dualStack;
+    Attach(fd, nSocketType, lEvent);
+    return TRUE;
+}
+
+BOOL CAsyncSocket::CreatePlaced(UINT nSocketPort, int nSocketType, long lEvent) {
+    BindOptions options = m_bindOptions;
+    // With both families on, "every interface" takes IPv6 peers too, as a plain Create does.
+    if (m_bBothFamilies && options.scope == BindScope::AllIpv4)
+        options.scope = BindScope::AllInterfaces;
+    const int fd = OpenBoundSocket(nSocketType, nSocketPort, options);
+    if (fd < 0)
+        return FALSE;
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    const std::optional<SocketAddress> local = SocketAddress::FromSockaddr(&bound, length);
+    m_bound = local ? local->WithPort(static_cast<std::uint16_t>(nSocketPort)) : SocketAddress();
+    int v6only = 1;
+    socklen_t v6onlyLength = sizeof v6only;
+    m_dualStack = bound.ss_family == AF_INET6 &&
+                  ::getsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, &v6onlyLength) == 0 &&
+                  v6only == 0;
     Attach(fd, nSocketType, lEvent);
     return TRUE;
 }

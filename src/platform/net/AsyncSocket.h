@@ -14,6 +14,7 @@
 
 #include "platform/core/String.h"
 #include "platform/core/WinTypes.h"
+#include "platform/net/BindOptions.h"
 #include "platform/net/Resolver.h"
 #include "platform/net/SocketAddress.h"
 #include "platform/net/WinSock.h"
@@ -56,6 +57,11 @@ public:
     // shared. Differs from the Windows class library: a port above 65535 is refused, not truncated.
     BOOL Create(UINT nSocketPort = 0, int nSocketType = SOCK_STREAM, long lEvent = FD_ALL_EVENTS,
                 LPCTSTR lpszSocketAddress = nullptr);
+    // Not in the Windows class library: where the next Create binds the socket when it is
+    // given no address, and a datagram socket's broadcast and multicast options (see
+    // BindOptions). The choice stays for the handles the socket gets later.
+    void SetBindOptions(const BindOptions& options) { m_bindOptions = options; }
+    const BindOptions& GetBindOptions() const { return m_bindOptions; }
     // Closing a socket that holds no handle does nothing.
     virtual void Close();
 
@@ -166,6 +172,8 @@ protected:
 private:
     friend class SocketChannel;
     void Attach(int fd, int nSocketType, long lEvent);
+    // Create with no address and bind options that are not the default (see OpenBoundSocket).
+    BOOL CreatePlaced(UINT nSocketPort, int nSocketType, long lEvent);
 
     std::unique_ptr<SocketChannel> m_channel;
     // Kept across Close and Create: the echo is the program's choice, not the handle's.
@@ -175,4 +183,6 @@ private:
     // dual-stack IPv6 one.
     SocketAddress m_bound;
     bool m_dualStack = false;
+    // Kept across Close and Create, as the echo.
+    BindOptions m_bindOptions;
 };

@@ -17,6 +17,7 @@
 
 #include "platform/core/PerformanceCounter.h"
 #include "platform/net/NetEngine.h"
+#include "platform/net/SelfAddress.h"
 #include "platform/net/SocketError.h"
 #include "platform/net/WinSock.h"
 
@@ -152,6 +153,8 @@ struct NetEngine::Conn {
     int fd = -1;
     EngineKind kind = EngineKind::Stream;
     bool echo = false;
+    // A datagram socket's own address: what it sent itself is never echoed.
+    SelfAddress self;
     std::deque<Out> out;
     std::size_t outBytes = 0;
     std::size_t unconsumed = 0;
@@ -487,6 +490,8 @@ void NetEngine::Handle(Command& command) {
         conn->fd = command.fd;
         conn->kind = command.kind;
         conn->echo = command.on;
+        if (conn->kind == EngineKind::Datagram)
+            conn->self = SelfAddress::Of(conn->fd);
         // Reads come with the kernel's stamp of when the data arrived.
         if (conn->kind != EngineKind::Listener) {
             const int on = 1;
@@ -689,7 +694,7 @@ void NetEngine::ReadDatagrams(Conn& c) {
         const EngineAddress from = event.from;
         Emit(std::move(event));
         c.unconsumed += size;
-        if (c.echo) {
+        if (c.echo && !c.self.IsSelf(from)) {
             c.out.push_back(Conn::Out{block, 0, kEngineSendEcho, from, nullptr});
             c.outBytes += size;
             Flush(c);
