@@ -21,15 +21,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-std::string Port(unsigned port) {
-    return std::to_string(port);
-}
-
-unsigned StartedPort(CliProcess& p) {
-    EXPECT_TRUE(p.WaitFor([&] { return p.ListeningPort() != 0; })) << p.Err();
-    return p.ListeningPort();
-}
-
 void End(CliProcess& cli) {
     cli.Signal(SIGTERM);
     EXPECT_EQ(cli.WaitExit(), 143) << cli.Err();

@@ -1,5 +1,7 @@
 #include "CliProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -202,4 +204,13 @@ unsigned CliProcess::ListeningPort() {
             return static_cast<unsigned>(std::atoi(m_err.c_str() + at + std::strlen(marker)));
     }
     return 0;
+}
+
+std::string Port(unsigned port) {
+    return std::to_string(port);
+}
+
+unsigned StartedPort(CliProcess& p) {
+    EXPECT_TRUE(p.WaitFor([&] { return p.ListeningPort() != 0; })) << p.Err();
+    return p.ListeningPort();
 }

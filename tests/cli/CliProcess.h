@@ -56,3 +56,8 @@ private:
 // The programs under test.
 std::string CliPath();
 std::string AppPath();
+
+// A port as an argument.
+std::string Port(unsigned port);
+// Waits for a server command started on port 0 to say the port it got, and returns it.
+unsigned StartedPort(CliProcess& p);

@@ -40,16 +40,6 @@ std::string ShownAs(const std::string& block, bool hex) {
     return out;
 }
 
-std::string Port(unsigned port) {
-    return std::to_string(port);
-}
-
-// Starts a server command on port 0 and waits for the port it got.
-unsigned StartedPort(CliProcess& p) {
-    EXPECT_TRUE(p.WaitFor([&] { return p.ListeningPort() != 0; })) << p.Err();
-    return p.ListeningPort();
-}
-
 // The datagrams a peer gets, up to count of them: their bytes joined, and each one's size.
 struct Received {
     std::string bytes;
