@@ -13,7 +13,7 @@ CMAKE_GEN     := -G Ninja
 CTEST         := ctest --output-on-failure --no-tests=error -j $(CTEST_JOBS)
 
 .PHONY: deps deps-test deps-bench build run test check test-plain test-asan test-tsan release \
-        install package bench clean
+        install package bench clean loopback-note
 
 deps:
 	./scripts/deps.sh build
@@ -34,7 +34,13 @@ build: deps
 run: build
 	cd "$(CURDIR)" && ./$(BUILD)/src/app/tarvex
 
-test: deps-test check test-plain test-asan test-tsan
+test: deps-test check test-plain test-asan test-tsan loopback-note
+
+# The tests over ::1 skip on a machine without an IPv6 loopback; the run says so at its end.
+loopback-note:
+	@grep -qs '^0\{31\}1 ' /proc/net/if_inet6 \
+	  && echo "IPv6 loopback (::1) present: the IPv6 tests ran" \
+	  || echo "NOTE: this machine has no IPv6 loopback (::1): every IPv6 test was skipped"
 
 # What the build cannot keep: includes by folder, no socket or platform-internal header above
 # the platform, every source in a source list; and the formatting.
