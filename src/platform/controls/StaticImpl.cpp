@@ -1,6 +1,7 @@
 // The static control: text, icons and the colours its parent gives it. Differs from the Windows
 // control: a text the label is too small for (a long IPv6 peer, say) is shown whole in its
-// tooltip.
+// tooltip. A label given the control it names (QLabel's buddy, as a dialog does for a label
+// before an edit box) shows its mnemonic, and Alt with the letter goes to that control.
 #include "platform/controls/ControlMakers.h"
 
 #include <QFontMetrics>
@@ -40,6 +41,12 @@ public:
             setToolTip(tip);
     }
 
+    // How the text is laid out: '&' marks the mnemonic of a label that names a control.
+    int TextFlags() const {
+        return static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0) |
+               (buddy() ? Qt::TextShowMnemonic : 0);
+    }
+
 protected:
     void paintEvent(QPaintEvent* e) override {
         if (!m_painter || !m_painter(this))
@@ -55,7 +62,7 @@ private:
         if (text().isEmpty())
             return false;
         const QRect area = contentsRect();
-        const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+        const int flags = TextFlags();
         const QRect needed = fontMetrics().boundingRect(
             QRect(area.x(), area.y(), area.width(), QWIDGETSIZE_MAX), flags, text());
         // One line is shown whole even when the label is a little lower than the font.
@@ -120,7 +127,7 @@ private:
             m_label->setPixmap(icon ? QPixmap(icon->xpm) : QPixmap());
             return;
         }
-        m_shown = (m_style & SS_NOPREFIX) ? s : WithoutMnemonics(s);
+        m_shown = (m_style & SS_NOPREFIX) || m_label->buddy() ? s : WithoutMnemonics(s);
         ShowTextSoon();
     }
 
@@ -157,8 +164,7 @@ private:
         if (!brush->bHollow)
             p.fillRect(m_label->rect(), ToQColor(brush->color));
         const QRect area = m_label->contentsRect();
-        const int flags =
-            static_cast<int>(m_label->alignment()) | (m_label->wordWrap() ? Qt::TextWordWrap : 0);
+        const int flags = m_label->TextFlags();
         if (dc.GetCurrentFont() && dc.GetCurrentFont()->GetQFont())
             p.setFont(*dc.GetCurrentFont()->GetQFont());
         if (dc.GetBkMode() == OPAQUE)
