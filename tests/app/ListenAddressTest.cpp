@@ -267,6 +267,44 @@ TEST_F(ListenAddressTest, TheKeyboardAloneFillsTheUdpPagesBox) {
     CloseAndEnd();
 }
 
+// Tab walks the UDP page's box in the order it is read, top to bottom, and comes round again;
+// the radio group is one stop, at its ticked choice.
+TEST_F(ListenAddressTest, TabWalksTheUdpPagesBoxInTheOrderItIsRead) {
+    Start();
+    View()->SetActivePage(1);
+    PumpPending();
+    std::vector<QString> walk;
+    auto name = [](QWidget* w) {
+        if (w == nullptr)
+            return QString("(none)");
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            return button->text();
+        return w->accessibleName();
+    };
+    std::vector<std::function<void(QWidget*)>> steps;
+    for (int i = 0; i < 10; ++i)
+        steps.push_back([&](QWidget* box) {
+            walk.push_back(name(QApplication::focusWidget()));
+            QueueKey(box, Qt::Key_Tab);
+        });
+    steps.push_back([](QWidget* box) { QueueKey(box, Qt::Key_Escape); });
+    ListenAddress(steps);
+    const std::vector<QString> expected = {
+        "All &IPv4 interfaces (0.0.0.0)",
+        "One address",
+        "Allow sends to &broadcast addresses",
+        "Multicast group to join",
+        "Outgoing interface",
+        "TTL",
+        "&Multicast loopback to this machine",
+        "OK",
+        "Cancel",
+        "All &IPv4 interfaces (0.0.0.0)",
+    };
+    EXPECT_EQ(walk, expected);
+    CloseAndEnd();
+}
+
 TEST_F(ListenAddressTest, AHandEditedProfileThatCannotBeTriedGivesTheDefaults) {
     Start();
     m_app->WriteProfileInt(kTcpListenSection, "Scope", 3);
