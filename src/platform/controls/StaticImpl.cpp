@@ -1,9 +1,11 @@
 // The static control: text, icons and the colours its parent gives it. Differs from the Windows
 // control: a text the label is too small for (a long IPv6 peer, say) is shown whole in its
-// tooltip. A label given the control it names (QLabel's buddy, as a dialog does for a label
+// tooltip, and a label one line high cuts such a text at its edge rather than wrap it out of
+// sight. A label given the control it names (QLabel's buddy, as a dialog does for a label
 // before an edit box) shows its mnemonic, and Alt with the letter goes to that control.
 #include "platform/controls/ControlMakers.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -33,6 +35,14 @@ public:
         : QLabel(parent), m_painter(std::move(painter)) {}
     void DropPainter() { m_painter = nullptr; }
 
+    // A label of the wrapping styles wraps only when it is tall enough for a second line. On
+    // one line, a text too long for it (a long IPv6 peer) is cut at the edge: wrapped, it would
+    // leave the line with its first word alone and the rest out of sight.
+    void SetWraps(bool wraps) {
+        m_wraps = wraps;
+        ApplyWrap();
+    }
+
     // The text whole in the tooltip while the label cannot show all of it; no tooltip
     // otherwise.
     void UpdateCutTip() {
@@ -54,10 +64,22 @@ protected:
     }
     void resizeEvent(QResizeEvent* e) override {
         QLabel::resizeEvent(e);
+        ApplyWrap();
         UpdateCutTip();
+    }
+    void changeEvent(QEvent* e) override {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            ApplyWrap();
     }
 
 private:
+    void ApplyWrap() {
+        const bool wrap = m_wraps && contentsRect().height() >= 2 * fontMetrics().lineSpacing();
+        if (wordWrap() != wrap)
+            setWordWrap(wrap);
+    }
+
     bool IsCut() const {
         if (text().isEmpty())
             return false;
@@ -74,6 +96,7 @@ private:
     }
 
     Painter m_painter;
+    bool m_wraps = false;
 };
 
 class CStaticImpl : public CControlImpl {
@@ -93,7 +116,7 @@ public:
         if (style & SS_CENTERIMAGE)
             align = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
         m_label->setAlignment(align);
-        m_label->setWordWrap(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
+        m_label->SetWraps(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
         m_label->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
         MarkAccessibleStatic(m_label);
     }
