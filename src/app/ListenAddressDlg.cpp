@@ -32,6 +32,10 @@ std::string Trimmed(const CString& text) {
 }
 } // namespace
 
+BEGIN_MESSAGE_MAP(CListenAddressDlg, CDialog)
+ON_CONTROL(EN_CHANGE, IDC_LISTEN_ADDRESS_TEXT, &CListenAddressDlg::OnAddressChange)
+END_MESSAGE_MAP()
+
 CListenAddressDlg::CListenAddressDlg(const BindOptions& options, bool datagram, CWnd* pParent)
     : CDialog(IDD_LISTEN_ADDRESS, pParent), m_nScope(static_cast<int>(options.scope)),
       m_address(options.address.c_str()), m_bBroadcast(options.broadcast ? TRUE : FALSE),
@@ -61,6 +65,15 @@ void CListenAddressDlg::DoDataExchange(CDataExchange* pDX) {
     DDV_MaxChars(pDX, m_interface, kLongestAddress);
     DDX_Text(pDX, IDC_MULTICAST_TTL, m_nHops);
     DDX_Check(pDX, IDC_MULTICAST_LOOP, m_bMulticastLoop);
+}
+
+// Only what the user types: the text put in by the box as it opens leaves the choice read from
+// the profile, and emptying the box leaves the choice as it is.
+void CListenAddressDlg::OnAddressChange() {
+    CWnd* box = GetDlgItem(IDC_LISTEN_ADDRESS_TEXT);
+    if (box == nullptr || CWnd::GetFocus() != box || box->GetWindowTextLength() == 0)
+        return;
+    CheckRadioButton(IDC_LISTEN_ALL_IPV4, IDC_LISTEN_ADDRESS, IDC_LISTEN_ADDRESS);
 }
 
 BindOptions CListenAddressDlg::Options() const {

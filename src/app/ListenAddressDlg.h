@@ -4,7 +4,8 @@
 // the broadcast and multicast options (shown disabled for the TCP page). OK takes the choices
 // only when they can be tried (an address or group that is not a literal, a TTL out of range
 // are said in a box, which stays open on the field to mend); whether the machine has the
-// address is known when the page next listens or binds.
+// address is known when the page next listens or binds. Typing into the One address box
+// chooses One address, so the address typed is the one taken.
 #include "platform/dialogs/Dialog.h"
 #include "platform/net/BindOptions.h"
 
@@ -28,6 +29,11 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
+
+    // Typing an address into the One address box chooses One address.
+    void OnAddressChange();
+
+    DECLARE_MESSAGE_MAP()
 
 private:
     // The control to mend for a refusal of the options.

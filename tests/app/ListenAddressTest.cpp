@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,13 @@
 #include "pages/tcp/TcpPage.h"
 #include "pages/udp/UdpPage.h"
 #include "res/resource.h"
+
+// The options in a failure's message as they read.
+void PrintTo(const BindOptions& o, std::ostream* os) {
+    *os << "{scope " << static_cast<int>(o.scope) << ", address \"" << o.address << "\", broadcast "
+        << o.broadcast << ", group \"" << o.group << "\", interface \""
+        << o.interface << "\", hops " << o.hops << ", loop " << o.multicastLoop << "}";
+}
 
 namespace {
 
@@ -177,6 +186,122 @@ TEST_F(ListenAddressTest, TheUdpPagesBoxRefusesAnAddressItCannotReadAndKeepsItsO
     Start();
     EXPECT_EQ(Udp().m_core.bindOptions, expected) << "kept for the next start";
     EXPECT_EQ(Tcp().m_core.bindOptions, BindOptions{});
+    CloseAndEnd();
+}
+
+// What the keyboard alone does in the box, each step's keys queued back to back as a fast
+// typist gives them: a mnemonic chooses at once (the Enter right behind it takes the choice),
+// a label's mnemonic goes to its edit box, and typing an address chooses One address.
+TEST_F(ListenAddressTest, TheKeyboardAloneFillsTheUdpPagesBox) {
+    Start();
+    View()->SetActivePage(1);
+    PumpPending();
+    ListenAddress({
+        [](QWidget* box) {
+            QueueKey(box, Qt::Key_L, Qt::AltModifier, "l");
+            QueueKey(box, Qt::Key_Return);
+        },
+    });
+    EXPECT_EQ(Udp().m_core.bindOptions.scope, BindScope::Loopback)
+        << "the Enter behind Alt+L took the choice before the click";
+
+    ListenAddress({
+        [](QWidget* box) {
+            // The label shows its mnemonic and names its edit box for a screen reader without it.
+            QLineEdit* group = Edit(box, "Multicast group to join");
+            QLabel* label = nullptr;
+            for (QLabel* l : box->findChildren<QLabel*>())
+                if (l->buddy() == group)
+                    label = l;
+            ASSERT_NE(label, nullptr) << "the group's label goes to its edit box";
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->text(QAccessible::Name), "Multicast group to join:");
+            QueueKey(box, Qt::Key_G, Qt::AltModifier, "g");
+            Type(box, "239.255.0.7");
+            QueueKey(box, Qt::Key_N, Qt::AltModifier, "n");
+            Type(box, "lo");
+            QueueKey(box, Qt::Key_T, Qt::AltModifier, "t");
+            QueueKey(box, Qt::Key_A, Qt::ControlModifier);
+            Type(box, "3");
+            QueueKey(box, Qt::Key_Return);
+        },
+    });
+    BindOptions expected;
+    expected.scope = BindScope::Loopback;
+    expected.group = "239.255.0.7";
+    expected.interface = "lo";
+    expected.hops = 3;
+    EXPECT_EQ(Udp().m_core.bindOptions, expected);
+
+    // The address typed with another choice ticked is the one the page takes.
+    ListenAddress({
+        [](QWidget* box) {
+            TypeInto(box, "One address", "127.0.0.1");
+            QueueKey(box, Qt::Key_Return);
+        },
+    });
+    expected.scope = BindScope::Address;
+    expected.address = "127.0.0.1";
+    EXPECT_EQ(Udp().m_core.bindOptions, expected);
+    EXPECT_EQ(ProfileText(kUdpListenSection, "Address"), "127.0.0.1");
+
+    // Emptying the box leaves the choice as it is.
+    ListenAddress({
+        [](QWidget* box) {
+            QueueKey(box, Qt::Key_I, Qt::AltModifier, "i");
+            QueueClick(Edit(box, "One address"));
+            QueueKey(box, Qt::Key_A, Qt::ControlModifier);
+            QueueKey(box, Qt::Key_Delete);
+        },
+        [](QWidget* box) {
+            EXPECT_TRUE(Button(box, "All &IPv4 interfaces (0.0.0.0)")->isChecked());
+            EXPECT_FALSE(Button(box, "&One address:")->isChecked());
+            QueueKey(box, Qt::Key_Return);
+        },
+    });
+    expected.scope = BindScope::AllIpv4;
+    expected.address.clear();
+    EXPECT_EQ(Udp().m_core.bindOptions, expected);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    CloseAndEnd();
+}
+
+// Tab walks the UDP page's box in the order it is read, top to bottom, and comes round again;
+// the radio group is one stop, at its ticked choice.
+TEST_F(ListenAddressTest, TabWalksTheUdpPagesBoxInTheOrderItIsRead) {
+    Start();
+    View()->SetActivePage(1);
+    PumpPending();
+    std::vector<QString> walk;
+    auto name = [](QWidget* w) {
+        if (w == nullptr)
+            return QString("(none)");
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            return button->text();
+        return w->accessibleName();
+    };
+    std::vector<std::function<void(QWidget*)>> steps;
+    for (int i = 0; i < 10; ++i)
+        steps.push_back([&](QWidget* box) {
+            walk.push_back(name(QApplication::focusWidget()));
+            QueueKey(box, Qt::Key_Tab);
+        });
+    steps.push_back([](QWidget* box) { QueueKey(box, Qt::Key_Escape); });
+    ListenAddress(steps);
+    const std::vector<QString> expected = {
+        "All &IPv4 interfaces (0.0.0.0)",
+        "One address",
+        "Allow sends to &broadcast addresses",
+        "Multicast group to join",
+        "Outgoing interface",
+        "TTL",
+        "&Multicast loopback to this machine",
+        "OK",
+        "Cancel",
+        "All &IPv4 interfaces (0.0.0.0)",
+    };
+    EXPECT_EQ(walk, expected);
     CloseAndEnd();
 }
 

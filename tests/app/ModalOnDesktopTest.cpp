@@ -13,6 +13,7 @@
 #include "SystemInput.h"
 #include "WindowSystemInput.h"
 #include "common/MessageList.h"
+#include "pages/tcp/TcpPage.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/window/Wnd.h"
 #include "res/resource.h"
@@ -159,6 +160,42 @@ TEST_F(ModalOnDesktopTest, TheManageDialogOffersOnlyCloseAndOpensCentredWithTheS
     EXPECT_EQ(focused, IDC_MESSAGES_SEARCH);
     EXPECT_LE(offset.manhattanLength(), 2)
         << "the box is " << offset.x() << "," << offset.y() << " off the main window's centre";
+    CloseAndEnd();
+}
+
+// The Send menu's Listen address box: framed as the other boxes, centred, with the keyboard on
+// the ticked choice, and its close button closes it as Cancel.
+TEST_F(ModalOnDesktopTest, TheListenAddressBoxOffersOnlyCloseAndOpensCentredOnItsChoice) {
+    QPoint offset(1000, 1000);
+    int focused = 0;
+    const bool done = LookAtModal(
+        [this] {
+            QueueKey(Main(), Qt::Key_S, Qt::AltModifier);
+            if (PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+                SystemKey(Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+        },
+        [&](QWidget* box) {
+            EXPECT_EQ(box->windowTitle().toStdString(), "Listen address: TCP page");
+            ExpectOnlyClose(box);
+            PumpUntil(
+                [&] {
+                    offset = box->frameGeometry().center() - Main()->frameGeometry().center();
+                    return offset.manhattanLength() <= 2;
+                },
+                3000);
+            PumpUntil(
+                [&] {
+                    focused = FocusedControlId();
+                    return focused == IDC_LISTEN_ALL_IPV4;
+                },
+                3000);
+            QueueClose(box);
+        });
+    ASSERT_TRUE(done) << "the box did not open, or its close button did not close it";
+    EXPECT_EQ(focused, IDC_LISTEN_ALL_IPV4);
+    EXPECT_LE(offset.manhattanLength(), 2)
+        << "the box is " << offset.x() << "," << offset.y() << " off the main window's centre";
+    EXPECT_EQ(View()->m_pTcpPage->m_core.bindOptions, BindOptions{});
     CloseAndEnd();
 }
 

@@ -4,6 +4,7 @@
 // IPv6 address be tried first, falling back to its IPv4 one, and a label too narrow for a peer
 // shows it whole in its tooltip.
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 #include <optional>
@@ -166,6 +167,26 @@ TEST_F(TcpIpv6Test, APeerTooLongForTheLabelIsWholeInItsTooltip) {
     m_page->SetDlgItemText(IDC_PEER, "已连接：127.0.0.1:2400");
     ASSERT_TRUE(PumpUntil([&] { return label->text().startsWith("已连接：127"); }));
     EXPECT_TRUE(label->toolTip().isEmpty()) << label->toolTip().toStdString();
+}
+
+// The peer label is one line high: a peer too long for it still shows its start there, cut at
+// the label's edge, where a wrapped text would leave the line with the state's word alone.
+TEST_F(TcpIpv6Test, APeerTooLongForTheLabelShowsItsStartOnTheLabelsLine) {
+    auto* label = qobject_cast<QLabel*>(m_page->GetDlgItem(IDC_PEER)->m_hWnd);
+    ASSERT_NE(label, nullptr);
+    const std::string longPeer =
+        "已连接：" + EndpointText("fe80:1234:5678:9abc:def0:1234:5678:9abc%lo", 65535);
+    m_page->SetDlgItemText(IDC_PEER, longPeer.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return label->text().toStdString() == longPeer; }));
+    PumpPending();
+    const QImage shown = label->grab().toImage();
+    // Text pixels in the right half of the label's line.
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = shown.width() / 2; x < shown.width(); ++x)
+            dark += qGray(shown.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 20) << "the right half of the label is empty";
+    EXPECT_EQ(label->toolTip().toStdString(), longPeer);
 }
 
 class UdpIpv6Test : public UdpPageTest {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcutEvent>
 #include <algorithm>
 #include <vector>
 
@@ -15,6 +16,30 @@
 #include "platform/window/Wnd.h"
 
 namespace {
+
+// A button's mnemonic (Alt and its letter) clicks it at once, as the dialog manager does. Qt
+// would press it and click 100 ms later, so an Enter typed right behind it would end the box
+// before the choice was made. A letter that several buttons share only moves the focus, as Qt
+// has it.
+class CMnemonicClick : public QObject {
+public:
+    explicit CMnemonicClick(QAbstractButton* button) : QObject(button), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut ||
+            static_cast<QShortcutEvent*>(event)->isAmbiguous() || !m_button->isEnabled())
+            return false;
+        if (m_button->focusPolicy() != Qt::NoFocus)
+            m_button->setFocus(Qt::ShortcutFocusReason);
+        m_button->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        m_button->click();
+        return true;
+    }
+
+private:
+    QAbstractButton* m_button;
+};
 
 class CButtonImpl : public CControlImpl {
 public:
@@ -50,6 +75,7 @@ public:
             MarkAccessibleButton(m_button, m_type);
             m_button->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
             QObject::connect(m_button, &QAbstractButton::clicked, m_button, [this] { Clicked(); });
+            m_button->installEventFilter(new CMnemonicClick(m_button));
         }
     }
 

@@ -118,7 +118,7 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return Label()->text();
+            return Label()->buddy() ? WithoutMnemonics(Label()->text()) : Label()->text();
         return QAccessibleWidget::text(t);
     }
 

@@ -1,8 +1,11 @@
 // The static control: text, icons and the colours its parent gives it. Differs from the Windows
 // control: a text the label is too small for (a long IPv6 peer, say) is shown whole in its
-// tooltip.
+// tooltip, and a label one line high cuts such a text at its edge rather than wrap it out of
+// sight. A label given the control it names (QLabel's buddy, as a dialog does for a label
+// before an edit box) shows its mnemonic, and Alt with the letter goes to that control.
 #include "platform/controls/ControlMakers.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -32,12 +35,26 @@ public:
         : QLabel(parent), m_painter(std::move(painter)) {}
     void DropPainter() { m_painter = nullptr; }
 
+    // A label of the wrapping styles wraps only when it is tall enough for a second line. On
+    // one line, a text too long for it (a long IPv6 peer) is cut at the edge: wrapped, it would
+    // leave the line with its first word alone and the rest out of sight.
+    void SetWraps(bool wraps) {
+        m_wraps = wraps;
+        ApplyWrap();
+    }
+
     // The text whole in the tooltip while the label cannot show all of it; no tooltip
     // otherwise.
     void UpdateCutTip() {
         const QString tip = pixmap().isNull() && IsCut() ? text() : QString();
         if (toolTip() != tip)
             setToolTip(tip);
+    }
+
+    // How the text is laid out: '&' marks the mnemonic of a label that names a control.
+    int TextFlags() const {
+        return static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0) |
+               (buddy() ? Qt::TextShowMnemonic : 0);
     }
 
 protected:
@@ -47,15 +64,27 @@ protected:
     }
     void resizeEvent(QResizeEvent* e) override {
         QLabel::resizeEvent(e);
+        ApplyWrap();
         UpdateCutTip();
+    }
+    void changeEvent(QEvent* e) override {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            ApplyWrap();
     }
 
 private:
+    void ApplyWrap() {
+        const bool wrap = m_wraps && contentsRect().height() >= 2 * fontMetrics().lineSpacing();
+        if (wordWrap() != wrap)
+            setWordWrap(wrap);
+    }
+
     bool IsCut() const {
         if (text().isEmpty())
             return false;
         const QRect area = contentsRect();
-        const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+        const int flags = TextFlags();
         const QRect needed = fontMetrics().boundingRect(
             QRect(area.x(), area.y(), area.width(), QWIDGETSIZE_MAX), flags, text());
         // One line is shown whole even when the label is a little lower than the font.
@@ -67,6 +96,7 @@ private:
     }
 
     Painter m_painter;
+    bool m_wraps = false;
 };
 
 class CStaticImpl : public CControlImpl {
@@ -86,7 +116,7 @@ public:
         if (style & SS_CENTERIMAGE)
             align = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
         m_label->setAlignment(align);
-        m_label->setWordWrap(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
+        m_label->SetWraps(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
         m_label->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
         MarkAccessibleStatic(m_label);
     }
@@ -120,7 +150,7 @@ private:
             m_label->setPixmap(icon ? QPixmap(icon->xpm) : QPixmap());
             return;
         }
-        m_shown = (m_style & SS_NOPREFIX) ? s : WithoutMnemonics(s);
+        m_shown = (m_style & SS_NOPREFIX) || m_label->buddy() ? s : WithoutMnemonics(s);
         ShowTextSoon();
     }
 
@@ -157,8 +187,7 @@ private:
         if (!brush->bHollow)
             p.fillRect(m_label->rect(), ToQColor(brush->color));
         const QRect area = m_label->contentsRect();
-        const int flags =
-            static_cast<int>(m_label->alignment()) | (m_label->wordWrap() ? Qt::TextWordWrap : 0);
+        const int flags = m_label->TextFlags();
         if (dc.GetCurrentFont() && dc.GetCurrentFont()->GetQFont())
             p.setFont(*dc.GetCurrentFont()->GetQFont());
         if (dc.GetBkMode() == OPAQUE)

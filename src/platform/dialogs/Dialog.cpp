@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -68,6 +69,27 @@ bool ShowsOwnText(const DlgItemTemplate& item) {
 bool IsLabel(const DlgItemTemplate& item) {
     return IsClass(item, "STATIC") && (item.style & SS_TYPEMASK) != SS_ICON &&
            item.text != nullptr && *item.text != '\0';
+}
+
+// A text with a letter marked as its mnemonic ("&Group"; "&&" is a plain '&').
+bool HasMnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&' && text[i + 1] != '&')
+            return true;
+        if (text[i] == '&')
+            ++i;
+    }
+    return false;
+}
+
+// A label's mnemonic goes to the control after it, as the dialog manager moves the focus from a
+// static to the next control; the label then shows its letter underlined.
+void GiveMnemonic(CWnd& label, const DlgItemTemplate& item, QWidget* control) {
+    auto* text = qobject_cast<QLabel*>(label.m_hWnd);
+    if (text == nullptr || (item.style & SS_NOPREFIX) || !HasMnemonic(ToQ(item.text)))
+        return;
+    text->setBuddy(control);
+    label.SetWindowText(item.text); // shown again, now with its mnemonic
 }
 
 QString LabelText(const DlgItemTemplate& label) {
@@ -264,6 +286,8 @@ void CDialog::NameControls(const DialogTemplate& t) {
             w->setAccessibleName(ToQ(item.accessibleName));
         else if (i > 0 && !ShowsOwnText(item) && IsLabel(t.items[i - 1]))
             w->setAccessibleName(LabelText(t.items[i - 1]));
+        if (i > 0 && !ShowsOwnText(item) && IsLabel(t.items[i - 1]))
+            GiveMnemonic(*m_controlObjects[static_cast<std::size_t>(i - 1)], t.items[i - 1], w);
     }
 }
 
