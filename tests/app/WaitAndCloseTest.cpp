@@ -170,10 +170,7 @@ TEST_P(AppConnectCloseTest, EndsTheProgramAtOnceAndSavesTheSettings) {
     CTerminationSignals endOnSignals;
     CTcpPage* tcp = View()->m_pTcpPage.get();
     // A listener whose backlog is full and that never accepts: the connection is not answered.
-    LoopbackListener silent(0);
-    std::vector<UniqueFd> fillers;
-    for (int i = 0; i < 4; ++i)
-        fillers.push_back(ConnectLoopbackNonBlocking(silent.Port()));
+    SilentLoopbackListener silent;
     tcp->SetDlgItemText(IDC_PORT, std::to_string(silent.Port()).c_str());
     std::vector<std::string> boxes;
     SetMessageBoxHandler([&](const CString& text, UINT) {

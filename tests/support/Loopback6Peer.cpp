@@ -63,10 +63,9 @@ UniqueFd ConnectLoopback6(std::uint16_t port, bool nonBlocking) {
     return fd;
 }
 
-SilentLoopback6Listener::SilentLoopback6Listener() {
-    for (int i = 0; i < 4; ++i)
-        fillers.push_back(ConnectLoopback6(listener.Port(), true));
-}
+SilentLoopback6Listener::SilentLoopback6Listener()
+    : fillers(
+          FillBacklog(listener.Fd(), [this] { return ConnectLoopback6(listener.Port(), true); })) {}
 
 Udp6Peer::Udp6Peer() : m_fd(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
     if (!Bind6(m_fd.Get(), 0))

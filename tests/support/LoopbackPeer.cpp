@@ -177,3 +177,15 @@ std::optional<Datagram> UdpPeer::Receive(int timeoutMs) {
     ::inet_ntop(AF_INET, &sin.sin_addr, text, sizeof text);
     return Datagram{std::string(buf, static_cast<std::size_t>(n)), text, ntohs(sin.sin_port)};
 }
+
+std::vector<UniqueFd> FillBacklog(int listenerFd, const std::function<UniqueFd()>& connect) {
+    std::vector<UniqueFd> fillers;
+    for (int i = 0; i < 4; ++i)
+        fillers.push_back(connect());
+    pollfd pfd{listenerFd, POLLIN, 0};
+    ::poll(&pfd, 1, 5000);
+    return fillers;
+}
+
+SilentLoopbackListener::SilentLoopbackListener()
+    : fillers(FillBacklog(listener.Fd(), [this] { return ConnectLoopbackNonBlocking(Port()); })) {}

@@ -2,8 +2,10 @@
 // Peers for socket tests, made of plain POSIX sockets on 127.0.0.1 only. Waits run the event
 // loop (PumpUntil), so the socket under test keeps working while a peer waits for it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Owns one file descriptor.
 class UniqueFd {
@@ -46,6 +48,20 @@ private:
 // A TCP connection to 127.0.0.1:port. Non-blocking ones return while still connecting.
 UniqueFd ConnectLoopback(std::uint16_t port);
 UniqueFd ConnectLoopbackNonBlocking(std::uint16_t port);
+
+// Makes connections with connect to a listener of backlog 0 that never accepts, and waits until
+// its queue holds one: from then on the queue is full, so a connection made after it is never
+// answered, as from a silent host. (Before the queue is full, a connection could be answered
+// and then dropped, which a client sees as connected.)
+std::vector<UniqueFd> FillBacklog(int listenerFd, const std::function<UniqueFd()>& connect);
+
+// A listener on 127.0.0.1 whose backlog is full and that never accepts.
+struct SilentLoopbackListener {
+    LoopbackListener listener{0};
+    std::vector<UniqueFd> fillers;
+    SilentLoopbackListener();
+    std::uint16_t Port() const { return listener.Port(); }
+};
 
 // Sends all of data (the fd may be non-blocking; waits pump the event loop).
 bool SendAll(int fd, const std::string& data, int timeoutMs = 5000);

@@ -244,10 +244,7 @@ TEST_P(TcpFailureTest, ShowsItsMessageAndLeavesStateZeroUnrefreshed) {
     CSocket::SetTimeoutsForTest({300, SocketTimeouts::kDefaultSendStallMs});
     LoopbackListener live;
     // A listener whose backlog is full and that never accepts: a connection is never answered.
-    LoopbackListener silent(0);
-    std::vector<UniqueFd> fillers;
-    for (int i = 0; i < 4; ++i)
-        fillers.push_back(ConnectLoopbackNonBlocking(silent.Port()));
+    SilentLoopbackListener silent;
     OpenPage();
     if (c.mode == 1)
         Click(IDC_SERVER);

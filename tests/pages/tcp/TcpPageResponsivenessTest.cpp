@@ -42,10 +42,7 @@ class TcpResponsivenessTest : public TcpPageTest {};
 TEST_F(TcpResponsivenessTest, AClickDuringABlockedConnectIsHandledAfterItReturns) {
     CSocket::SetTimeoutsForTest({400, SocketTimeouts::kDefaultSendStallMs});
     // A listener whose backlog is full and that never accepts: the connection is not answered.
-    LoopbackListener silent(0);
-    std::vector<UniqueFd> fillers;
-    for (int i = 0; i < 4; ++i)
-        fillers.push_back(ConnectLoopbackNonBlocking(silent.Port()));
+    SilentLoopbackListener silent;
     OpenPage();
     SetText(IDC_PORT, std::to_string(silent.Port()));
 

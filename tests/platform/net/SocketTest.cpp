@@ -63,18 +63,6 @@ protected:
     void (*previousSigpipe)(int) = nullptr;
 };
 
-// A listener whose backlog is full and that never accepts: a connection to it is never
-// answered, as from an unreachable host.
-struct SilentListener {
-    LoopbackListener listener{0};
-    std::vector<UniqueFd> fillers;
-
-    SilentListener() {
-        for (int i = 0; i < 4; ++i)
-            fillers.push_back(ConnectLoopbackNonBlocking(listener.Port()));
-    }
-};
-
 // A connection made by CSocket::Connect, with the accepted peer end.
 struct ConnectedPair {
     LoopbackListener listener;
@@ -186,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SocketTest, ConnectToAPeerThatNeverAnswersGivesUpAtTheBound) {
     CSocket::SetTimeoutsForTest({300, SocketTimeouts::kDefaultSendStallMs});
-    SilentListener silent;
+    SilentLoopbackListener silent;
     CSocket socket;
     ASSERT_TRUE(socket.Create());
     EXPECT_FALSE(socket.Connect("127.0.0.1", silent.listener.Port()));
@@ -208,7 +196,7 @@ class SocketHeldDuringConnect : public SocketTest,
 TEST_P(SocketHeldDuringConnect, InputAndNotificationsComeAfterItInOrder) {
     const HeldOrderCase c = GetParam();
     CSocket::SetTimeoutsForTest({1000, SocketTimeouts::kDefaultSendStallMs});
-    SilentListener silent;
+    SilentLoopbackListener silent;
     ConnectedPair other;
     QPushButton button("Send");
     button.resize(80, 30);
