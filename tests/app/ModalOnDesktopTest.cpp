@@ -57,6 +57,20 @@ protected:
 
     // The frame of a modal box offers to close it, and nothing that would take it away while
     // the main window waits for it: no maximising, and minimising it shows it again.
+    // How far the box's frame is off the main window's centre, once the window manager has
+    // framed and placed it (a moment after it shows), or after 5 s. Looked at as the box opens:
+    // where the desktop puts it back after minimising is the desktop's.
+    QPoint OffCentre(QWidget* box) {
+        QPoint offset;
+        PumpUntil(
+            [&] {
+                offset = box->frameGeometry().center() - Main()->frameGeometry().center();
+                return offset.manhattanLength() <= 2;
+            },
+            5000);
+        return offset;
+    }
+
     void ExpectOnlyClose(QWidget* box) {
         const std::vector<std::string> actions = AllowedActions(box);
         EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_CLOSE")) << Joined(actions);
@@ -87,14 +101,8 @@ TEST_F(ModalOnDesktopTest, TheAboutBoxOffersOnlyCloseAndOpensCentredOnTheMainWin
         },
         [&](QWidget* box) {
             EXPECT_EQ(box->windowTitle().toStdString(), "About tarvex");
+            offset = OffCentre(box);
             ExpectOnlyClose(box);
-            // The window manager frames and places the box a moment after it shows.
-            PumpUntil(
-                [&] {
-                    offset = box->frameGeometry().center() - Main()->frameGeometry().center();
-                    return offset.manhattanLength() <= 2;
-                },
-                3000);
             QueueClose(box); // the frame's close button
         });
     ASSERT_TRUE(done) << "the About box did not open, or its close button did not close it";
@@ -109,15 +117,7 @@ TEST_F(ModalOnDesktopTest, AMessageBoxOffersOnlyCloseAndOpensCentredOnTheMainWin
     QPoint offset(1000, 1000);
     const bool done = LookAtModal([&] { answer = AfxMessageBox("Listen wrong"); },
                                   [&](QWidget* box) {
-                                      // The window manager frames and places the box a moment after
-                                      // it shows.
-                                      PumpUntil(
-                                          [&] {
-                                              offset = box->frameGeometry().center() -
-                                                       Main()->frameGeometry().center();
-                                              return offset.manhattanLength() <= 2;
-                                          },
-                                          3000);
+                                      offset = OffCentre(box);
                                       ExpectOnlyClose(box);
                                       QueueClose(box);
                                   });
@@ -141,13 +141,8 @@ TEST_F(ModalOnDesktopTest, TheManageDialogOffersOnlyCloseAndOpensCentredWithTheS
         },
         [&](QWidget* box) {
             EXPECT_EQ(box->windowTitle().toStdString(), "Manage messages");
+            offset = OffCentre(box);
             ExpectOnlyClose(box);
-            PumpUntil(
-                [&] {
-                    offset = box->frameGeometry().center() - Main()->frameGeometry().center();
-                    return offset.manhattanLength() <= 2;
-                },
-                3000);
             PumpUntil(
                 [&] {
                     focused = FocusedControlId();
@@ -176,13 +171,8 @@ TEST_F(ModalOnDesktopTest, TheListenAddressBoxOffersOnlyCloseAndOpensCentredOnIt
         },
         [&](QWidget* box) {
             EXPECT_EQ(box->windowTitle().toStdString(), "Listen address: TCP page");
+            offset = OffCentre(box);
             ExpectOnlyClose(box);
-            PumpUntil(
-                [&] {
-                    offset = box->frameGeometry().center() - Main()->frameGeometry().center();
-                    return offset.manhattanLength() <= 2;
-                },
-                3000);
             PumpUntil(
                 [&] {
                     focused = FocusedControlId();

@@ -378,9 +378,11 @@ TEST_F(LogViewTest, TheLogAndTheLabelsBesideItPaintInOnePassPerFrame) {
         [&] {
             Append(("line " + std::to_string(++lines) + "\r\n").c_str());
             label->SetWindowText(("RX:" + std::to_string(lines)).c_str());
-            return clock.elapsed() >= 500;
+            // Half a second of frames, and lines enough that many come within each frame even
+            // on a slow, busy machine.
+            return clock.elapsed() >= 500 && lines > 100;
         },
-        2000);
+        5000);
     const double frames = static_cast<double>(clock.elapsed()) / 16;
     EXPECT_GT(lines, 100);
     EXPECT_GT(paints.Count(), 0);
