@@ -94,15 +94,14 @@ TEST(CliIpv6, BothFamiliesFallBackToIpv4WhenTheIpv6AddressFails) {
     TARVEX_REQUIRE_IPV6_LOOPBACK();
     for (const bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "silent" : "refused");
-        std::optional<SilentLoopback6Listener> quiet;
-        std::optional<LoopbackListener> v4;
-        if (silent) {
-            quiet.emplace();
-            v4.emplace(16, quiet->listener.Port());
-        } else {
-            v4.emplace();
-        }
-        ASSERT_GT(v4->Port(), 0);
+        // Refused: nothing listens on ::1 at the IPv4 listener's port.
+        SilentIpv6BesideIpv4 pair;
+        if (silent)
+            pair = MakeSilentIpv6BesideIpv4();
+        else
+            pair.v4 = std::make_unique<LoopbackListener>();
+        ASSERT_GT(pair.Port(), 0);
+        LoopbackListener* v4 = pair.v4.get();
         CliProcess cli(CliPath(),
                        {"tcp", "connect", "dual", Port(v4->Port()), "-6", "--send", "four"},
                        "dual=::1,dual=127.0.0.1");

@@ -95,9 +95,9 @@ TEST_F(TcpIpv6Test, ANameWithOnlyAnIpv6AddressNeedsBothFamilies) {
 // one is tried 250 ms later and taken, well within the connect bound.
 TEST_F(TcpIpv6Test, BothFamiliesFallBackToIpv4WhenTheIpv6AddressIsSilent) {
     TARVEX_REQUIRE_IPV6_LOOPBACK();
-    SilentLoopback6Listener silent;
-    LoopbackListener v4(16, silent.listener.Port());
-    ASSERT_EQ(v4.Port(), silent.listener.Port());
+    const SilentIpv6BesideIpv4 pair = MakeSilentIpv6BesideIpv4();
+    ASSERT_NE(pair.Port(), 0) << "no port free on both families";
+    LoopbackListener& v4 = *pair.v4;
     CSocket::SetTimeoutsForTest({5000, SocketTimeouts::kDefaultSendStallMs});
     m_send.bothFamilies = true;
     ASSERT_TRUE(ConnectTo("dual.test", v4.Port()));
@@ -109,9 +109,9 @@ TEST_F(TcpIpv6Test, BothFamiliesFallBackToIpv4WhenTheIpv6AddressIsSilent) {
 // Connect has returned, connected over IPv4.
 TEST_F(TcpIpv6Test, AClickDuringTheAttemptsIsHandledAfterConnectReturns) {
     TARVEX_REQUIRE_IPV6_LOOPBACK();
-    SilentLoopback6Listener silent;
-    LoopbackListener v4(16, silent.listener.Port());
-    ASSERT_EQ(v4.Port(), silent.listener.Port());
+    const SilentIpv6BesideIpv4 pair = MakeSilentIpv6BesideIpv4();
+    ASSERT_NE(pair.Port(), 0) << "no port free on both families";
+    LoopbackListener& v4 = *pair.v4;
     CSocket::SetTimeoutsForTest({5000, SocketTimeouts::kDefaultSendStallMs});
     m_send.bothFamilies = true;
     QWidget* box = m_page->GetDlgItem(IDC_HEX_VIEW)->m_hWnd;

@@ -67,6 +67,16 @@ SilentLoopback6Listener::SilentLoopback6Listener()
     : fillers(
           FillBacklog(listener.Fd(), [this] { return ConnectLoopback6(listener.Port(), true); })) {}
 
+SilentIpv6BesideIpv4 MakeSilentIpv6BesideIpv4() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        auto silent = std::make_unique<SilentLoopback6Listener>();
+        auto v4 = std::make_unique<LoopbackListener>(16, silent->listener.Port());
+        if (v4->Port() != 0 && v4->Port() == silent->listener.Port())
+            return {std::move(silent), std::move(v4)};
+    }
+    return {};
+}
+
 Udp6Peer::Udp6Peer() : m_fd(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
     if (!Bind6(m_fd.Get(), 0))
         m_fd.Reset();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,17 @@ struct SilentLoopback6Listener {
     std::vector<UniqueFd> fillers;
     SilentLoopback6Listener();
 };
+
+// A silent listener on [::1]:port beside a listener on 127.0.0.1:port: a name with both
+// addresses gets no answer over IPv6 and is accepted over IPv4. Another test may hold the port
+// on 127.0.0.1 already; then other ports are tried, a bounded number of times, and Port() is 0
+// when none was free.
+struct SilentIpv6BesideIpv4 {
+    std::unique_ptr<SilentLoopback6Listener> silent;
+    std::unique_ptr<LoopbackListener> v4;
+    std::uint16_t Port() const { return v4 ? v4->Port() : 0; }
+};
+SilentIpv6BesideIpv4 MakeSilentIpv6BesideIpv4();
 
 // A UDP socket bound to ::1 on a free port.
 class Udp6Peer {

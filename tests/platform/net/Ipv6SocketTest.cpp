@@ -138,16 +138,15 @@ class Ipv6FallbackTest : public Ipv6SocketTest,
 
 TEST_P(Ipv6FallbackTest, ConnectsToTheIpv4AddressWhenTheIpv6OneFails) {
     TARVEX_REQUIRE_IPV6_LOOPBACK();
-    LoopbackListener v4;
-    std::optional<SilentLoopback6Listener> silent;
-    std::uint16_t port = v4.Port();
-    if (GetParam().silent) {
-        // The silent listener holds its own port; the IPv4 listener takes the same one.
-        silent.emplace();
-        v4 = LoopbackListener(16, silent->listener.Port());
-        port = silent->listener.Port();
-        ASSERT_EQ(v4.Port(), port);
-    }
+    // Refused: nothing listens on ::1 at the IPv4 listener's port.
+    SilentIpv6BesideIpv4 pair;
+    if (GetParam().silent)
+        pair = MakeSilentIpv6BesideIpv4();
+    else
+        pair.v4 = std::make_unique<LoopbackListener>();
+    const std::uint16_t port = pair.Port();
+    ASSERT_NE(port, 0) << "no port free on both families";
+    LoopbackListener& v4 = *pair.v4;
     // Long enough that a connect stuck on the silent address would fail the test.
     CSocket::SetTimeoutsForTest({4000, SocketTimeouts::kDefaultSendStallMs});
     ReceivingSocket socket;
