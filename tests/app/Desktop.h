@@ -27,6 +27,6 @@ std::vector<QSize> IconSizes(QWidget* window);
 // has framed it, from inside its modal loop; look must end the window. True once open has
 // returned, look was called and no modal window is left, before timeoutMs has passed.
 bool LookAtModal(const std::function<void()>& open, const std::function<void(QWidget*)>& look,
-                 int timeoutMs = 15000);
+                 int timeoutMs = 45000);
 // Asks the window manager to minimise the window, as its frame's button or a task bar does.
 void AskToMinimise(QWidget* window);

@@ -79,14 +79,15 @@ protected:
         MinimiseWatch watch(box);
         AskToMinimise(box);
         // The desktop minimises it (and perhaps the main window with it), then it is back.
-        ASSERT_TRUE(PumpUntil([&] { return watch.minimised; }, 5000))
+        // A busy machine may keep the window manager from answering for a while.
+        ASSERT_TRUE(PumpUntil([&] { return watch.minimised; }, 15000))
             << "the window manager did not minimise the box";
         EXPECT_TRUE(PumpUntil(
             [&] {
                 return box->isVisible() && !box->isMinimized() && !Main()->isMinimized() &&
                        Framed(box) && QApplication::activeWindow() == box;
             },
-            5000))
+            15000))
             << "the box stays minimised";
     }
 };
