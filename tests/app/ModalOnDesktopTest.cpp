@@ -55,11 +55,8 @@ protected:
     }
     QWidget* Main() const { return Frame()->m_hWnd; }
 
-    // The frame of a modal box offers to close it, and nothing that would take it away while
-    // the main window waits for it: no maximising, and minimising it shows it again.
     // How far the box's frame is off the main window's centre, once the window manager has
-    // framed and placed it (a moment after it shows), or after 5 s. Looked at as the box opens:
-    // where the desktop puts it back after minimising is the desktop's.
+    // framed and placed it (a moment after it shows), or after 5 s.
     QPoint OffCentre(QWidget* box) {
         QPoint offset;
         PumpUntil(
@@ -71,6 +68,8 @@ protected:
         return offset;
     }
 
+    // The frame of a modal box offers to close it, and nothing that would take it away while
+    // the main window waits for it: no maximising, and minimising it shows it again.
     void ExpectOnlyClose(QWidget* box) {
         const std::vector<std::string> actions = AllowedActions(box);
         EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_CLOSE")) << Joined(actions);
@@ -102,8 +101,8 @@ TEST_F(ModalOnDesktopTest, TheAboutBoxOffersOnlyCloseAndOpensCentredOnTheMainWin
         },
         [&](QWidget* box) {
             EXPECT_EQ(box->windowTitle().toStdString(), "About tarvex");
-            offset = OffCentre(box);
             ExpectOnlyClose(box);
+            offset = OffCentre(box);
             QueueClose(box); // the frame's close button
         });
     ASSERT_TRUE(done) << "the About box did not open, or its close button did not close it";
@@ -142,8 +141,8 @@ TEST_F(ModalOnDesktopTest, TheManageDialogOffersOnlyCloseAndOpensCentredWithTheS
         },
         [&](QWidget* box) {
             EXPECT_EQ(box->windowTitle().toStdString(), "Manage messages");
-            offset = OffCentre(box);
             ExpectOnlyClose(box);
+            offset = OffCentre(box);
             PumpUntil(
                 [&] {
                     focused = FocusedControlId();
@@ -172,8 +171,8 @@ TEST_F(ModalOnDesktopTest, TheListenAddressBoxOffersOnlyCloseAndOpensCentredOnIt
         },
         [&](QWidget* box) {
             EXPECT_EQ(box->windowTitle().toStdString(), "Listen address: TCP page");
-            offset = OffCentre(box);
             ExpectOnlyClose(box);
+            offset = OffCentre(box);
             PumpUntil(
                 [&] {
                     focused = FocusedControlId();
