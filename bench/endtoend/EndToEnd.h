@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -64,6 +67,45 @@ inline std::uint16_t LocalPort(int fd) {
     socklen_t len = sizeof sin;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
     return ntohs(sin.sin_port);
+}
+
+// A TCP connection to the address, tried until the peer listens (at most 3 s), with Nagle off.
+inline std::optional<int> ConnectTcp(const sockaddr_storage& to, socklen_t length) {
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < end) {
+        const int fd = ::socket(to.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), length) == 0) {
+            int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return fd;
+        }
+        ::close(fd);
+        ::poll(nullptr, 0, 10);
+    }
+    return std::nullopt;
+}
+
+// Whether a socket has bytes, its end or an error within timeoutMs.
+inline bool ReadableWithin(int fd, int timeoutMs) {
+    pollfd pfd{fd, POLLIN, 0};
+    return ::poll(&pfd, 1, timeoutMs) > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// The bytes the stream benchmarks send and check: a pattern whose period is not a multiple of
+// any block size, so a lost, doubled or reordered piece shows; held twice over and a chunk
+// more, so that any offset starts a whole chunk.
+constexpr std::size_t kStreamChunk = 256 * 1024;
+constexpr std::size_t kPatternPeriod = 256 * 1024 + 13;
+inline const std::vector<char>& Pattern() {
+    static const std::vector<char> pattern = [] {
+        std::vector<char> p(2 * kPatternPeriod + kStreamChunk);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const std::size_t k = i % kPatternPeriod;
+            p[i] = static_cast<char>((k * 131 + k / 251) & 0xFF);
+        }
+        return p;
+    }();
+    return pattern;
 }
 
 inline double Percentile(std::vector<double> v, double p) {

@@ -47,8 +47,7 @@ constexpr auto kEchoCap = std::chrono::seconds(30);
 constexpr int kRoundTrips = 2000;
 constexpr auto kRoundTripCap = std::chrono::seconds(10);
 constexpr auto kFloodRun = std::chrono::milliseconds(750);
-constexpr std::size_t kChunk = 256 * 1024;
-constexpr std::size_t kPatternPeriod = 256 * 1024 + 13;
+constexpr std::size_t kChunk = kStreamChunk;
 
 enum class Family { Ipv4, Ipv6 };
 
@@ -97,37 +96,9 @@ std::uint16_t FreePort(int type) {
 
 // A TCP connection to the family's loopback at port, tried until the peer listens (at most 3 s).
 std::optional<int> Connect(Family f, std::uint16_t port) {
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    while (Clock::now() < end) {
-        const int fd = ::socket(Domain(f), SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_storage to{};
-        const socklen_t len = LoopbackOf(f, port, to);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), len) == 0) {
-            int on = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            return fd;
-        }
-        ::close(fd);
-        ::poll(nullptr, 0, 10);
-    }
-    return std::nullopt;
-}
-
-bool Readable(int fd, int timeoutMs) {
-    pollfd pfd{fd, POLLIN, 0};
-    return ::poll(&pfd, 1, timeoutMs) > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-}
-
-const std::vector<char>& Pattern() {
-    static const std::vector<char> pattern = [] {
-        std::vector<char> p(2 * kPatternPeriod + kChunk);
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            const std::size_t k = i % kPatternPeriod;
-            p[i] = static_cast<char>((k * 131 + k / 251) & 0xFF);
-        }
-        return p;
-    }();
-    return pattern;
+    sockaddr_storage to{};
+    const socklen_t len = LoopbackOf(f, port, to);
+    return ConnectTcp(to, len);
 }
 
 // A page as the view makes it, started (TCP: Listen as a server; UDP: Start in Bind), with
@@ -205,7 +176,7 @@ Samples Echo(Family f, std::uint16_t port) {
     std::uint64_t received = 0;
     std::uint64_t wrong = 0;
     while (received < kEchoBytes && Clock::now() < start + kEchoCap) {
-        if (!Readable(*fd, 200))
+        if (!ReadableWithin(*fd, 200))
             continue;
         const ssize_t n = ::recv(*fd, in.data(), in.size(), 0);
         if (n <= 0)
@@ -272,7 +243,7 @@ Samples UdpRoundTrips(Family f, std::uint16_t port) {
         if (::send(fd.Get(), out, sizeof out, 0) != static_cast<ssize_t>(sizeof out))
             break;
         // A lost datagram is given up after a second, and not counted.
-        if (!Readable(fd.Get(), 1000))
+        if (!ReadableWithin(fd.Get(), 1000))
             continue;
         if (::recv(fd.Get(), in, sizeof in, 0) != static_cast<ssize_t>(sizeof in))
             continue;
@@ -298,7 +269,8 @@ Samples Ingest(Family f, std::uint16_t port) {
     }
     ::shutdown(*fd, SHUT_WR);
     // The page has read everything when it closes its end in answer to the close.
-    while (!Readable(*fd, 50) && Clock::now() - start < kFloodRun + std::chrono::seconds(30)) {
+    while (!ReadableWithin(*fd, 50) &&
+           Clock::now() - start < kFloodRun + std::chrono::seconds(30)) {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ::close(*fd);

@@ -72,9 +72,7 @@ constexpr int kLogRuns = 3;
 // The Log menu's options that add to every line.
 const LogOptions kAllOptionsOn{true, true, true, TextEncoding::Utf8};
 constexpr int kTickMs = 10;
-constexpr std::size_t kChunk = 256 * 1024;
-// Not a multiple of any block size, so a lost, doubled or reordered piece shows.
-constexpr std::size_t kPatternPeriod = 256 * 1024 + 13;
+constexpr std::size_t kChunk = kStreamChunk;
 
 std::uint16_t FreePort() {
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -87,24 +85,9 @@ std::uint16_t FreePort() {
 
 // A connection to 127.0.0.1:port, tried until the peer listens (at most 3 s).
 std::optional<int> Connect(std::uint16_t port) {
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    while (Clock::now() < end) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sin = Loopback(port);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0) {
-            int on = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            return fd;
-        }
-        ::close(fd);
-        ::poll(nullptr, 0, 10);
-    }
-    return std::nullopt;
-}
-
-bool Readable(int fd, int timeoutMs) {
-    pollfd pfd{fd, POLLIN, 0};
-    return ::poll(&pfd, 1, timeoutMs) > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    sockaddr_storage to{};
+    reinterpret_cast<sockaddr_in&>(to) = Loopback(port);
+    return ConnectTcp(to, sizeof(sockaddr_in));
 }
 
 // Resident memory of this process, in kB.
@@ -116,19 +99,6 @@ double ResidentKb() {
             return std::atof(line.c_str() + 6);
     }
     return 0;
-}
-
-// The bytes every client sends: a pattern twice over, so any offset starts a whole chunk.
-const std::vector<char>& Pattern() {
-    static const std::vector<char> pattern = [] {
-        std::vector<char> p(2 * kPatternPeriod + kChunk);
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            const std::size_t k = i % kPatternPeriod;
-            p[i] = static_cast<char>((k * 131 + k / 251) & 0xFF);
-        }
-        return p;
-    }();
-    return pattern;
 }
 
 bool Installed(const char* program) {
@@ -321,7 +291,7 @@ EchoResult RunEcho(int fd) {
     std::uint64_t received = 0;
     const auto cap = start + kEchoCap;
     while (received < kEchoBytes && Clock::now() < cap) {
-        if (!Readable(fd, 200))
+        if (!ReadableWithin(fd, 200))
             continue;
         const ssize_t n = ::recv(fd, in.data(), in.size(), 0);
         if (n <= 0)
@@ -401,7 +371,7 @@ EchoResult RunWindowedEcho(int fd) {
                 break;
             sent += static_cast<std::uint64_t>(m);
         }
-        if (!Readable(fd, 200))
+        if (!ReadableWithin(fd, 200))
             continue;
         const ssize_t n = ::recv(fd, in.data(), in.size(), MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN))
@@ -601,7 +571,7 @@ void IngestFigure(const char* name, bool noView, bool hexView, double& mbPerSeco
         if (std::optional<int> fd = Connect(p.Port())) {
             sent = Flood(*fd, limit);
             // The page has read everything when it closes its end in answer to the close.
-            while (!Readable(*fd, 50) &&
+            while (!ReadableWithin(*fd, 50) &&
                    Clock::now() - start < kFloodRun + std::chrono::seconds(30)) {
             }
             ::close(*fd);
