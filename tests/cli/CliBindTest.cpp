@@ -143,18 +143,7 @@ TEST(CliBind, UdpBindJoinsItsGroupOnTheLoopbackInterface) {
         GTEST_SKIP() << "this machine does not let a socket join 239.255.0.7 on lo: " << cli.Err();
     const unsigned port = cli.ListeningPort();
     EXPECT_NE(cli.Err().find("(group 239.255.0.7; interface lo)"), std::string::npos) << cli.Err();
-    UniqueFd sender(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    in_addr loopback{};
-    loopback.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::setsockopt(sender.Get(), IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback),
-              0);
-    sockaddr_in group{};
-    group.sin_family = AF_INET;
-    group.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, "239.255.0.7", &group.sin_addr);
-    ASSERT_EQ(::sendto(sender.Get(), "group", 5, 0, reinterpret_cast<const sockaddr*>(&group),
-                       sizeof group),
-              5);
+    ASSERT_TRUE(SendToGroupOnLoopback("239.255.0.7", static_cast<std::uint16_t>(port), "group"));
     EXPECT_TRUE(cli.WaitForOut("group"));
     End(cli);
 }

@@ -226,19 +226,7 @@ TEST_F(UdpListenAddressTest, ABindJoinsItsGroupAndHearsItOnLoopback) {
                      << LogText();
     EXPECT_EQ(LogText(),
               "* bound to port " + std::to_string(port) + " (group 239.255.0.4; interface lo)\r\n");
-    // A sender of the test, whose multicast goes out on lo.
-    UniqueFd sender(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    in_addr loopback{};
-    loopback.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::setsockopt(sender.Get(), IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback),
-              0);
-    sockaddr_in group{};
-    group.sin_family = AF_INET;
-    group.sin_port = htons(port);
-    ::inet_pton(AF_INET, "239.255.0.4", &group.sin_addr);
-    ASSERT_EQ(::sendto(sender.Get(), "grp", 3, 0, reinterpret_cast<const sockaddr*>(&group),
-                       sizeof group),
-              3);
+    ASSERT_TRUE(SendToGroupOnLoopback("239.255.0.4", port, "grp"));
     EXPECT_TRUE(PumpUntil([&] { return m_page->m_nRx == 3; }));
     EXPECT_EQ(m_page->m_nState, 2);
 }

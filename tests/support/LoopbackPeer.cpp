@@ -189,3 +189,19 @@ std::vector<UniqueFd> FillBacklog(int listenerFd, const std::function<UniqueFd()
 
 SilentLoopbackListener::SilentLoopbackListener()
     : fillers(FillBacklog(listener.Fd(), [this] { return ConnectLoopbackNonBlocking(Port()); })) {}
+
+bool SendToGroupOnLoopback(const char* group, std::uint16_t port, const std::string& bytes) {
+    UniqueFd sender(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    in_addr loopback{};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    if (::setsockopt(sender.Get(), IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback) != 0)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    if (::inet_pton(AF_INET, group, &to.sin_addr) != 1)
+        return false;
+    return ::sendto(sender.Get(), bytes.data(), bytes.size(), 0,
+                    reinterpret_cast<const sockaddr*>(&to),
+                    sizeof to) == static_cast<ssize_t>(bytes.size());
+}

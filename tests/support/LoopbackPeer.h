@@ -63,6 +63,10 @@ struct SilentLoopbackListener {
     std::uint16_t Port() const { return listener.Port(); }
 };
 
+// Sends bytes as one datagram to an IPv4 multicast group at port, out of the loopback interface
+// (where the members of these tests are); true when the system took it whole.
+bool SendToGroupOnLoopback(const char* group, std::uint16_t port, const std::string& bytes);
+
 // Sends all of data (the fd may be non-blocking; waits pump the event loop).
 bool SendAll(int fd, const std::string& data, int timeoutMs = 5000);
 // Reads until count bytes have come, the peer closes, or the deadline passes.
